@@ -1,0 +1,68 @@
+// kez: puts the bar back into the continuation lines of a board's file
+// listings. The stages run in this order, each on the last one's result:
+// readcmdline, readpcbdat, readcnames, readdirlst, fixpcbdir, end.
+#ifndef KEZ_KEZ_H
+#define KEZ_KEZ_H
+
+#include <cstdint>
+
+#include "host.h"
+
+constexpr int pathmax = 128;  // 127 characters and the NUL
+constexpr int listmax = 500;  // records the directory list holds at most
+
+// The line that names the next file: line 31 of the main configuration
+// file, and line 31 of each conference's 33-line block in the
+// conference-names file.
+constexpr int nameline = 31;
+constexpr int cnfblock = 33;
+// Conference numbers served; line cnfmax * 33 + 31 still fits 32 bits.
+constexpr int32_t cnfmax = 65535;
+
+// Exit codes, which a batch file sees as its ErrorLevel.
+constexpr int16_t exitok = 0;
+constexpr int16_t exitopen = 1;  // a file cannot be opened
+constexpr int16_t exiteof = 2;   // a configuration file ends early or cannot be read
+constexpr int16_t exitbounds = 3;  // in the message table; nothing raises it
+constexpr int16_t exitio = 4;    // reading or writing a listing failed
+
+extern const char* const version;
+extern const char* const errmsg[];
+
+// One 96-byte record of the directory list, each field with its NUL.
+struct dir_list_struct {
+  char file[31];  // the listing's path, space-padded to 30 characters
+  char dir[31];
+  char desc[36];
+  char sort[2];
+};
+
+// A file open for DOS text reading: CRs are dropped, a Ctrl-Z ends the data.
+constexpr int dosblockmax = 4096;  // bytes read from the file at a time
+struct dostext_struct {
+  hostfile fd;
+  bool ended;   // end of file, Ctrl-Z or an error: nothing more is delivered
+  bool failed;  // the system reported a read error
+  int pos, len;  // the unread bytes of buf
+  unsigned char buf[dosblockmax];
+};
+
+bool dosopen(dostext_struct* f, const char* path);
+// Reads one line of at most n - 1 bytes, its LF included, into s and ends it
+// with a NUL. Fails when the data ended before a byte was taken or the file
+// could not be read.
+bool dosgets(dostext_struct* f, char* s, int n);
+void dosclose(dostext_struct* f);
+
+char* lowercase(char* s);  // ASCII A to Z only, in place
+char* rtrim(char* s);      // trailing spaces only, in place
+
+[[noreturn]] void end(int16_t errcode, const char* cause);
+[[noreturn]] void help();
+void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum);
+void readpcbdat(const char* pcbdat, char* cnames);
+void readcnames(const char* cnames, int32_t cnfnum, char* dirlst);
+void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir);
+void fixpcbdir(dir_list_struct* list, int16_t numdir);
+
+#endif

@@ -1,0 +1,277 @@
+// DOS text reading, the command line and the configuration readers, called
+// directly. What the program prints and how it exits is tested end to end in
+// tests/blackbox.sh.
+#include "kez.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+using std::string;
+using std::vector;
+
+namespace {
+
+const string fail = "<fails>";
+
+// The results of line reading with maximum n until the first failure.
+vector<string> readlines(const string& file, int n) {
+  dostext_struct f;
+  vector<string> got;
+  if (!dosopen(&f, file.c_str())) return {"<cannot open>"};
+  vector<char> buf(size_t(n) + 1, 'X');
+  while (dosgets(&f, buf.data(), n)) {
+    got.push_back(buf.data());
+    if (got.size() > 10000) break;
+  }
+  got.push_back(fail);
+  // Once it has ended, the data stays ended.
+  if (dosgets(&f, buf.data(), n)) got.push_back("<read after the end>");
+  dosclose(&f);
+  return got;
+}
+
+class DosTextTest : public TempDirTest {};
+
+struct DosCase {
+  const char* name;
+  string bytes;
+  int max;
+  vector<string> lines;
+};
+
+TEST_F(DosTextTest, LineReading) {
+  string a127(127, 'a'), a200(200, 'a');
+  const DosCase cases[] = {
+      {"lf lines", "ab\ncd\n", 128, {"ab\n", "cd\n", fail}},
+      {"cr lf lines", "ab\r\ncd\r\n", 128, {"ab\n", "cd\n", fail}},
+      {"cr dropped anywhere", "a\rb\r\r\n\rc", 128, {"ab\n", "c", fail}},
+      {"last line without lf", "ab\ncd", 128, {"ab\n", "cd", fail}},
+      {"ctrl-z ends the data", "ab\ncd\x1a" "ef\n", 128, {"ab\n", "cd", fail}},
+      {"ctrl-z at a line start", "ab\n\x1a" "cd\n", 128, {"ab\n", fail}},
+      {"empty file", "", 128, {fail}},
+      {"only crs", "\r\r\r", 128, {fail}},
+      {"empty lines", "\n\n", 128, {"\n", "\n", fail}},
+      {"200 characters read as two lines", a200 + "\nz\n", 128,
+       {a127, string(73, 'a') + "\n", "z\n", fail}},
+      {"127 characters then the lf", a127 + "\n", 128, {a127, "\n", fail}},
+      {"126 characters and the lf", string(126, 'a') + "\n", 128, {string(126, 'a') + "\n", fail}},
+      {"maximum 2 takes a byte", "ab\n", 2, {"a", "b", "\n", fail}},
+      {"a nul ends the text, not the line", string("a\0b\nc\n", 6), 128, {"a", "c\n", fail}},
+  };
+  for (const DosCase& c : cases) {
+    writefile(path("f"), c.bytes);
+    EXPECT_EQ(readlines(path("f"), c.max), c.lines) << c.name;
+  }
+}
+
+TEST_F(DosTextTest, CrLfAcrossTheBlockBoundary) {
+  // The CR is the last byte of the first block read, its LF the first of the next.
+  string line(63, 'a');
+  string bytes;
+  for (int i = 0; i < dosblockmax / 64 - 1; i++) bytes += line + "\n";
+  bytes += line + "\r\nz\r\n";
+  ASSERT_EQ(bytes[dosblockmax - 1], '\r');
+  writefile(path("f"), bytes);
+  vector<string> got = readlines(path("f"), 128);
+  ASSERT_EQ(got.size(), size_t(dosblockmax / 64 + 2));
+  EXPECT_EQ(got[got.size() - 3], line + "\n");
+  EXPECT_EQ(got[got.size() - 2], "z\n");
+}
+
+TEST_F(DosTextTest, DirectoryCannotBeOpened) {
+  dostext_struct f;
+  EXPECT_FALSE(dosopen(&f, dir.c_str()));
+  EXPECT_FALSE(dosopen(&f, ""));
+}
+
+TEST(TextHelpers, LowercaseAndRtrim) {
+  char s[] = "C:\\PCB\\Main.CNF \xC4Z";
+  EXPECT_STREQ(lowercase(s), "c:\\pcb\\main.cnf \xC4z");
+  struct {
+    const char* in;
+    const char* out;
+  } trims[] = {{"abc   ", "abc"}, {"   ", ""}, {"", ""}, {" a b ", " a b"}, {"a\t", "a\t"}, {"a \t ", "a \t"}};
+  for (auto& t : trims) {
+    char buf[32];
+    strcpy(buf, t.in);
+    EXPECT_STREQ(rtrim(buf), t.out) << '"' << t.in << '"';
+  }
+}
+
+struct CmdCase {
+  vector<string> args;
+  string pcbdat;
+  int32_t cnfnum;
+};
+
+TEST(ReadCmdLine, Switches) {
+  const CmdCase cases[] = {
+      {{"/PC:\\PCB\\PCBOARD.DAT"}, "c:\\pcb\\pcboard.dat", 0},
+      {{"/C4"}, "", 4},
+      {{"/c4", "/pd:\\x"}, "d:\\x", 4},
+      {{"/c"}, "", 0},
+      {{"/cx"}, "", 0},
+      {{"/c4", "/c"}, "", 4},
+      {{"/c4", "/c-"}, "", 4},
+      {{"/c4x"}, "", 4},
+      {{"/c+4"}, "", 4},
+      {{"/c04"}, "", 4},
+      {{"/c-1"}, "", -1},
+      {{"/c 7"}, "", 7},
+      {{"/c70000"}, "", 70000},
+      {{"/c2147483647"}, "", INT32_MAX},
+      {{"/c99999999999999999999"}, "", INT32_MAX},
+      {{"/c-99999999999999999999"}, "", INT32_MIN},
+      {{"/c4", "/c5"}, "", 5},
+      {{"p:\\x", "c5"}, "", 0},
+      {{"/x5", "/", "//c5"}, "", 0},
+      {{"/pa", "/pb"}, "b", 0},
+      {{"/pa", "/p"}, "a", 0},
+      {{"/p c:\\my dir\\x"}, "c:\\my", 0},
+      {{"/p\tb"}, "b", 0},
+      {{"/ pa"}, "", 0},
+      {{"/p" + string(127, 'x')}, string(127, 'x'), 0},
+  };
+  for (const CmdCase& c : cases) {
+    vector<string> args = c.args;
+    vector<char*> argv{const_cast<char*>("kez")};
+    for (string& a : args) argv.push_back(&a[0]);
+    char pcbdat[pathmax] = "";
+    int32_t cnfnum = 0;
+    readcmdline(int(argv.size()), argv.data(), pcbdat, &cnfnum);
+    string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(pcbdat, c.pcbdat) << shown;
+    EXPECT_EQ(cnfnum, c.cnfnum) << shown;
+  }
+}
+
+TEST(ReadCmdLine, LowercasesTheArgumentsInPlace) {
+  char arg[] = "/PD:\\PCB\\X.DAT";
+  char* argv[] = {const_cast<char*>("kez"), arg};
+  char pcbdat[pathmax] = "";
+  int32_t cnfnum = 0;
+  readcmdline(2, argv, pcbdat, &cnfnum);
+  EXPECT_STREQ(arg, "/pd:\\pcb\\x.dat");
+}
+
+class ConfigTest : public TempDirTest {
+ protected:
+  // n lines "line 1\n" ... with the given text as line `at`.
+  static string lines(int n, int at, const string& text, const char* end = "\n") {
+    string s;
+    for (int i = 1; i <= n; i++) s += (i == at ? text : "line " + std::to_string(i)) + end;
+    return s;
+  }
+  string pcbdat(const string& bytes) {
+    writefile(path("pcboard.dat"), bytes);
+    char cnames[pathmax];
+    memset(cnames, 'X', sizeof cnames);
+    readpcbdat(path("pcboard.dat").c_str(), cnames);
+    return cnames;
+  }
+  string cnames(int32_t cnfnum) {
+    char dirlst[pathmax];
+    readcnames(path("cnames").c_str(), cnfnum, dirlst);
+    return dirlst;
+  }
+};
+
+TEST_F(ConfigTest, Line31OfTheMainConfigurationFile) {
+  EXPECT_EQ(pcbdat(lines(31, 31, "C:\\PCB\\MAIN\\CNF")), "c:\\pcb\\main\\cnf");
+  EXPECT_EQ(pcbdat(lines(40, 31, "C:\\PCB\\CNAMES", "\r\n")), "c:\\pcb\\cnames");
+  string last = lines(30, 0, "") + "C:\\NO\\LF";
+  EXPECT_EQ(pcbdat(last), "c:\\no\\lf");
+  EXPECT_EQ(pcbdat(lines(31, 31, string("C:\\A\0B", 6))), "c:\\a");
+  EXPECT_EQ(pcbdat(lines(31, 31, "")), "");
+  // A 200-character line counts twice, so file line 30 is the 31st read.
+  string s = lines(31, 5, string(200, 'w'));
+  s.replace(s.find("line 30"), 7, "C:\\LINE30");
+  EXPECT_EQ(pcbdat(s), "c:\\line30");
+  // A 127-character line needs a read of its own for the LF.
+  string s127 = lines(31, 5, string(127, 'w'));
+  s127.replace(s127.find("line 30"), 7, "C:\\LINE30");
+  EXPECT_EQ(pcbdat(s127), "c:\\line30");
+}
+
+TEST_F(ConfigTest, ConferenceBlocks) {
+  string s;
+  for (int cnf = 0; cnf <= 1000; cnf++)
+    for (int line = 1; line <= cnfblock; line++)
+      s += line == nameline ? "C:\\DIR\\CNF" + std::to_string(cnf) + "\r\n" : "x\r\n";
+  writefile(path("cnames"), s);
+  EXPECT_EQ(cnames(0), "c:\\dir\\cnf0");
+  EXPECT_EQ(cnames(1), "c:\\dir\\cnf1");
+  EXPECT_EQ(cnames(4), "c:\\dir\\cnf4");
+  EXPECT_EQ(cnames(992), "c:\\dir\\cnf992");  // line 32767
+  EXPECT_EQ(cnames(1000), "c:\\dir\\cnf1000");
+}
+
+TEST_F(ConfigTest, HighestConference) {
+  string s;
+  s.reserve(size_t(cnfmax + 1) * cnfblock * 2);
+  for (int32_t line = 1; line < cnfmax * cnfblock + nameline; line++) s += "x\n";
+  s += "C:\\LAST\n";
+  writefile(path("cnames"), s);
+  EXPECT_EQ(cnames(cnfmax), "c:\\last");
+}
+
+class DirListTest : public TempDirTest {
+ protected:
+  int16_t read(const string& bytes) {
+    writefile(path("dir.lst"), bytes);
+    memset(list, 'X', sizeof list);
+    int16_t numdir = -1;
+    readdirlst(path("dir.lst").c_str(), list, &numdir);
+    return numdir;
+  }
+  static string record(const string& file, const string& sort = "N") {
+    string r = file + string(30 - file.size(), ' ') + string(30, 'd') + string(35, 'e') + sort;
+    return r;
+  }
+  dir_list_struct list[listmax];
+};
+
+TEST_F(DirListTest, Records) {
+  string ten;
+  for (int i = 0; i < 10; i++) ten += record("C:\\PCB\\DIR" + std::to_string(i));
+  ASSERT_EQ(ten.size(), 960u);
+  EXPECT_EQ(read(ten), 10);
+  EXPECT_STREQ(list[9].file, ("C:\\PCB\\DIR9" + string(19, ' ')).c_str());
+  EXPECT_STREQ(list[9].dir, string(30, 'd').c_str());
+  EXPECT_STREQ(list[9].desc, string(35, 'e').c_str());
+  EXPECT_STREQ(list[9].sort, "N");
+  EXPECT_STREQ(list[10].file, "");  // emptied, not left as it was
+
+  string many;
+  for (int i = 0; i < 1000; i++) many += record("F" + std::to_string(i));
+  EXPECT_EQ(read(many), 500);
+  EXPECT_STREQ(list[499].file, ("F499" + string(26, ' ')).c_str());
+
+  EXPECT_EQ(read(record("A") + "abcd"), 1);
+  EXPECT_EQ(read(""), 0);
+  EXPECT_EQ(read(record("A") + record("B") + record("C", "\x1a") + record("D")), 2);
+  EXPECT_EQ(read(record("A") + "\x1a" + record("B")), 1);
+}
+
+TEST_F(DirListTest, LineEndsShiftTheFields) {
+  // An LF ends the file field after 3 bytes; what follows moves up.
+  string r0 = "ab\n" + string(27, 'x') + string(30, 'd') + string(35, 'e') + "s";
+  EXPECT_EQ(read(r0 + record("NEXT")), 2);
+  EXPECT_STREQ(list[0].file, "ab\n");
+  EXPECT_STREQ(list[0].dir, (string(27, 'x') + "ddd").c_str());
+  EXPECT_STREQ(list[0].desc, (string(27, 'd') + string(8, 'e')).c_str());
+  EXPECT_STREQ(list[0].sort, "e");
+  // A CR is dropped: the record takes one byte of the next.
+  EXPECT_EQ(read("\r" + record("A") + record("B")), 2);
+  EXPECT_STREQ(list[0].file, ("A" + string(29, ' ')).c_str());
+  EXPECT_EQ(read("A\r" + record("") + record("B")), 2);
+  EXPECT_STREQ(list[0].file, ("A" + string(29, ' ')).c_str());
+  EXPECT_STREQ(list[0].dir, (" " + string(29, 'd')).c_str());
+  EXPECT_STREQ(list[0].sort, "e");
+  EXPECT_STREQ(list[1].file, ("NB" + string(28, ' ')).c_str());
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// kez /p<pcboard.dat> /c<conference>
+//
+// Follows the board's main configuration file to the conference-names file,
+// that to the conference's directory list, and repairs every listing the
+// list names. main owns all the run's data; each stage fills what it is given.
+#include <cstdio>
+
+#include "kez.h"
+
+int main(int argc, char** argv) {
+  char pcbdat[pathmax] = "";  // left empty, it opens nothing and fails as code 1
+  char cnames[pathmax];
+  char dirlst[pathmax];
+  int32_t cnfnum = 0;
+  static dir_list_struct list[listmax];
+  int16_t numdir = 0;
+
+  hostclearconsole();
+  printf("\nBrelvane Utility Version %s.\n", version);
+  printf("(C) 2026 the kez developers.\n");
+  printf("Reach us through the kez project's issue tracker.\n");
+  printf("\n");
+
+  readcmdline(argc, argv, pcbdat, &cnfnum);
+  readpcbdat(pcbdat, cnames);
+  readcnames(cnames, cnfnum, dirlst);
+  readdirlst(dirlst, list, &numdir);
+  fixpcbdir(list, numdir);
+  end(exitok, nullptr);
+}
