@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# kez as a user runs it: each case makes a board in a directory of its own,
+# runs the program with the C: drive mapped there, and checks the exact bytes
+# of standard output, the exit code, and the listings' bytes and times after.
+#
+#   tests/blackbox.sh path/to/kez
+set -u
+KEZ=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+T=$(mktemp -d "${TMPDIR:-/tmp}/kez-blackbox-XXXXXX")
+trap 'rm -rf "$T"' EXIT
+cases=0 failures=0 n=0 B=
+
+banner=$'\nBrelvane Utility Version 1.00.\n(C) 2026 the kez developers.\nReach us through the kez project\'s issue tracker.\n\n'
+usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n\n'
+PCB='/pC:\PCB\PCBOARD.DAT'
+
+sp() { printf "%${1}s" ""; }
+bar() { printf '%s|' "$(sp 31)"; }  # the start of a repaired line
+
+# The transcripts of a run that ends well and of one that fails, with the
+# progress lines given.
+good() { printf '%s' "$banner"; [ $# -eq 0 ] || printf '%s\n' "$@"; printf '\nExiting w/ ErrorLevel 0.\n'; }
+failed() {
+  local code=$1 cause=$2 msg=$3; shift 3
+  printf '%s' "$banner"; [ $# -eq 0 ] || printf '%s\n' "$@"
+  printf '\n(%s) %s!\nExiting w/ ErrorLevel %d.\n' "$cause" "$msg" "$code"
+}
+cantopen() { failed 1 "$1" "Error Opening File" "${@:2}"; }
+early() { failed 2 "$1" "Unexpected EOF or Out-Of-Sync" "${@:2}"; }
+
+# lines N TEXT...: N filler lines, then each TEXT as a line of its own, CR LF ended.
+lines() { local i; for ((i = 1; i <= $1; i++)); do printf 'setting %d\r\n' "$i"; done; shift; [ $# -eq 0 ] || printf '%s\r\n' "$@"; }
+# A directory-list record: the listing's path padded to 30, then the other fields.
+record() { printf '%-30s%-30s%-35s%s' "$1" 'C:\FILES\' 'Listing' 'N'; }
+
+# A fresh board: C: holds PCB\PCBOARD.DAT, whose line 31 names PCB\CNAMES, whose
+# conferences 0 to 2 name PCB\DIR0.LST to PCB\DIR2.LST. DIR1.LST, the list
+# that most cases fill, starts empty.
+newboard() {
+  n=$((n + 1)); B=$T/$n; mkdir -p "$B/c/PCB/LISTS"
+  lines 30 'C:\PCB\CNAMES' >"$B/c/PCB/PCBOARD.DAT"
+  local c; for c in 0 1 2; do lines 30 "C:\\PCB\\DIR$c.LST" ' ' ' '; done >"$B/c/PCB/CNAMES"
+  : >"$B/c/PCB/DIR0.LST"; : >"$B/c/PCB/DIR1.LST"; : >"$B/c/PCB/DIR2.LST"
+}
+# dirlist PATH...: DIR1.LST naming these listings.
+dirlist() { local p; for p in "$@"; do record "$p"; done >"$B/c/PCB/DIR1.LST"; }
+
+# kez ARGS...: runs in $B with no controlling terminal, at most 20 seconds.
+kez() {
+  (cd "$B" && KEZ_DRIVE_C=$B/c TERM=xterm timeout 20 setsid -w "$KEZ" "$@" >"$B/out" 2>"$B/err"; echo $? >"$B/code")
+}
+
+fail() { failures=$((failures + 1)); printf 'FAIL: %s\n' "$*"; }
+# expect NAME CODE < transcript: the last run's stdout and exit code.
+expect() {
+  cases=$((cases + 1))
+  cat >"$B/want"
+  local code; code=$(cat "$B/code")
+  if [ "$code" != "$2" ]; then fail "$1: exit code $code, wanted $2"; fi
+  if ! cmp -s "$B/want" "$B/out"; then
+    fail "$1: standard output differs (wanted, then got)"
+    od -c "$B/want" | tail -n 12; od -c "$B/out" | tail -n 12
+  fi
+  [ -s "$B/err" ] && fail "$1: wrote to standard error: $(head -c 200 "$B/err")"
+}
+# same NAME FILE < bytes: the file holds exactly these bytes.
+same() {
+  cases=$((cases + 1))
+  if ! cmp -s - "$2"; then fail "$1: $2 is not as wanted"; fi
+}
+old() { touch -d '2001-02-03 04:05:06' "$@"; }
+# kept NAME FILE...: still the time old() gave them.
+kept() {
+  local f; cases=$((cases + 1))
+  for f in "${@:2}"; do [ "$(stat -c %Y "$f")" = 981173106 ] || fail "$1: $f was written"; done
+}
+
+# --- the command line and the main configuration file -------------------
+
+newboard
+kez
+expect "no arguments: usage, code 0, no closing line" 0 < <(printf '%s%s' "$banner" "$usage")
+
+kez '/pD:\PCB0\PCBOARD.DAT'
+expect "the usage example where D: is not mapped" 1 < <(cantopen 'd:\pcb0\pcboard.dat')
+mkdir -p "$B/d"
+(cd "$B" && KEZ_DRIVE_D=$B/d timeout 20 setsid -w "$KEZ" '/pD:\PCB0\PCBOARD.DAT' >"$B/out" 2>"$B/err"; echo $? >"$B/code")
+expect "the usage example where D: has no such file" 1 < <(cantopen 'd:\pcb0\pcboard.dat')
+
+kez /c1 pcboard.dat
+expect "no /p switch: an empty path, code 1" 1 < <(cantopen '')
+long=$(printf 'X%.0s' {1..200})
+kez "/pC:\\$long"
+expect "a /p path past 127 characters" 1 < <(cantopen "c:\\$(printf 'x%.0s' {1..124})")
+kez '/pC:\PCB'
+expect "/p names a directory" 1 < <(cantopen 'c:\pcb')
+
+newboard
+lines 30 >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+expect "a main configuration file of 30 lines" 2 < <(early 'c:\pcb\pcboard.dat')
+{ lines 20; printf '\x1a'; lines 20 'C:\PCB\CNAMES'; } >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+expect "a Ctrl-Z before line 31" 2 < <(early 'c:\pcb\pcboard.dat')
+{ lines 30; printf 'C:\\PCB\\CNAMES'; } >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+expect "line 31 without a line end is taken whole" 0 < <(good)
+lines 30 '' >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+expect "an empty line 31: an empty path, code 1" 1 < <(cantopen '')
+{ lines 3; printf '%0200d\r\n' 0; lines 25 'C:\PCB\CNAMES' 'C:\WRONG'; } >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+expect "a 200-character line counts as two" 0 < <(good)
+if [ -r /proc/self/mem ]; then
+  kez /p/proc/self/mem
+  expect "a main configuration file whose reads fail" 2 < <(early '/proc/self/mem')
+fi
+
+# --- the conference-names file and the directory list ---------------------
+
+newboard
+rm "$B/c/PCB/CNAMES"
+kez "$PCB"
+expect "no conference-names file" 1 < <(cantopen 'c:\pcb\cnames')
+newboard
+kez "$PCB" /c3
+expect "a conference past the end of the file" 2 < <(early 'c:\pcb\cnames')
+kez "$PCB" /c-1
+expect "a negative conference" 2 < <(early 'c:\pcb\cnames')
+kez "$PCB" /c2
+expect "conference 2" 0 < <(good)
+rm "$B/c/PCB/DIR2.LST"
+kez "$PCB" /C2
+expect "no directory list" 1 < <(cantopen 'c:\pcb\dir2.lst')
+
+newboard
+# Conferences up to 65536, each naming LAST.LST, in a file made here.
+yes 'x' | head -n $((65536 * 33 + 30)) | awk 'NR % 33 == 31 { print "C:\\PCB\\LAST.LST"; next } { print }' >"$B/c/PCB/CNAMES"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/LAST.LST"
+printf '%s\n' "$(sp 40)" >"$B/c/PCB/LISTS/A"
+kez "$PCB" /c65535
+expect "conference 65535" 0 < <(good '#  1  c:\pcb\lists\a')
+kez "$PCB" /c65536
+expect "conference 65536 is refused" 2 < <(early 'c:\pcb\cnames')
+kez "$PCB" /c4294967327
+expect "a number that would wrap to conference 31" 2 < <(early 'c:\pcb\cnames')
+
+# --- listing repair -------------------------------------------------------
+
+newboard
+L=$B/c/PCB/LISTS
+{ printf 'FILE1.ZIP  1234  01-02-93  A file\n'; printf '%s more\n' "$(sp 40)"; sp 32; printf '\n%s\n' "$(sp 32)"; } >"$L/LF.DIR"
+{ printf 'FILE2.ZIP  1234  01-02-93  A file\r\n'; printf '%s| done\r\n' "$(sp 31)"; printf '%s| x\r\n' "$(sp 32)"; sp 33; } >"$L/CRLF.DIR"
+cp "$(dirname "$0")/data/notes-sample.dir" "$L/SAMPLE.DIR"
+printf 'no continuation lines here\n' >"$L/PLAIN.DIR"
+: >"$L/EMPTY.DIR"
+old "$L"/*
+dirlist 'C:\PCB\LISTS\LF.DIR' 'c:\pcb\lists\crlf.dir' 'C:\PCB\LISTS\Sample.Dir' 'C:\PCB\LISTS\PLAIN.DIR' 'C:\PCB\LISTS\EMPTY.DIR'
+progress=('#  1  c:\pcb\lists\lf.dir' '#  2  c:\pcb\lists\crlf.dir' '#  3  c:\pcb\lists\sample.dir'
+  '#  4  c:\pcb\lists\plain.dir' '#  5  c:\pcb\lists\empty.dir')
+kez "$PCB" /c1
+expect "five listings" 0 < <(good "${progress[@]}")
+same "LF lines" "$L/LF.DIR" < <(printf 'FILE1.ZIP  1234  01-02-93  A file\n%s%s more\n%s\n%s\n' "$(bar)" "$(sp 8)" "$(bar)" "$(bar)")
+same "CR LF lines" "$L/CRLF.DIR" < <(printf 'FILE2.ZIP  1234  01-02-93  A file\r\n%s done\r\n%s| x\r\n%s ' "$(bar)" "$(bar)" "$(bar)")
+same "a listing already repaired" "$L/SAMPLE.DIR" <"$(dirname "$0")/data/notes-sample.dir"
+kept "listings that need no bar are not written" "$L/SAMPLE.DIR" "$L/PLAIN.DIR" "$L/EMPTY.DIR"
+cp "$L/LF.DIR" "$B/lf.first"; cp "$L/CRLF.DIR" "$B/crlf.first"
+old "$L"/*
+kez "$PCB" /c1
+expect "a second run" 0 < <(good "${progress[@]}")
+same "a second run leaves LF lines" "$L/LF.DIR" <"$B/lf.first"
+same "a second run leaves CR LF lines" "$L/CRLF.DIR" <"$B/crlf.first"
+kept "a second run writes nothing" "$L"/*
+
+newboard
+L=$B/c/PCB/LISTS
+for f in A B C; do sp 32 >"$L/$f"; done
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\Gone.DIR   ' 'C:\PCB\LISTS\C'
+kez "$PCB" /c1
+expect "a missing listing: the cause trimmed, its case kept" 1 < <(cantopen 'C:\PCB\LISTS\Gone.DIR' '#  1  c:\pcb\lists\a')
+same "the listing before it is repaired" "$L/A" < <(bar)
+same "the listing after it is untouched" "$L/C" < <(sp 32)
+mkfifo "$L/FIFO"
+mkdir "$L/SUB"
+for p in 'C:\PCB\LISTS\FIFO' 'C:\PCB\LISTS\SUB' '/dev/null' 'C:\PCB\LISTS\A\B' '' 'E:\A'; do
+  dirlist "$p" 'C:\PCB\LISTS\C'
+  kez "$PCB" /c1
+  expect "a listing named '$p' is no regular file" 1 < <(cantopen "$p")
+done
+same "nothing after it is opened" "$L/C" < <(sp 32)
+if [ "$(id -u)" != 0 ]; then
+  chmod a-w "$L/C"
+  dirlist 'C:\PCB\LISTS\C'
+  kez "$PCB" /c1
+  expect "a listing kez may not write" 1 < <(cantopen 'C:\PCB\LISTS\C')
+  chmod u+w "$L/C"
+fi
+if [ -r /proc/self/mem ]; then
+  dirlist 'C:\PCB\LISTS\B' '/proc/self/mem' 'C:\PCB\LISTS\C'
+  kez "$PCB" /c1
+  expect "a listing whose reads fail" 4 < <(failed 4 '/proc/self/mem' 'Error Reading or Writing File' '#  1  c:\pcb\lists\b' '#  2  /proc/self/mem')
+  same "the listing before the failure is repaired" "$L/B" < <(bar)
+  same "the listing after the failure is untouched" "$L/C" < <(sp 32)
+fi
+
+newboard
+L=$B/c/PCB/LISTS
+sp 40 >"$L/ONE"
+for i in $(seq 501); do record 'C:\PCB\LISTS\ONE'; done >"$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+progress=(); for i in $(seq 500); do progress+=("$(printf '#%3d  c:\\pcb\\lists\\one' "$i")"); done
+expect "501 records: 500 progress lines" 0 < <(good "${progress[@]}")
+same "one listing named 500 times gets one bar" "$L/ONE" < <(printf '%s%s' "$(bar)" "$(sp 8)")
+
+# --- the console ------------------------------------------------------------
+
+newboard
+if command -v script >/dev/null; then
+  # script gives kez a terminal of its own; standard output still goes to a file.
+  (cd "$B" && KEZ_DRIVE_C=$B/c TERM=xterm timeout 20 script -qec "'$KEZ' '$PCB' /c1 >'$B/out'" /dev/null >"$B/tty" </dev/null)
+  echo 0 >"$B/code"; : >"$B/err"
+  expect "standard output holds no trace of the clearing" 0 < <(good)
+  cases=$((cases + 1))
+  grep -q $'\e\[H\e\[2J' "$B/tty" || fail "the terminal was not cleared: $(od -c "$B/tty" | head -n 3)"
+else
+  echo "skipped: no script(1) to give kez a terminal"
+fi
+
+printf '%d checks, %d failed\n' "$cases" "$failures"
+[ "$failures" = 0 ]
