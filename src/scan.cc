@@ -1,5 +1,11 @@
 #include "scan.h"
 
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 int fixplain(unsigned char* buf, size_t n, int posi) {
   for (size_t i = 0; i < n; i++) {
     unsigned char ch = buf[i];
@@ -17,25 +23,80 @@ int fixplain(unsigned char* buf, size_t n, int posi) {
   return posi;
 }
 
+namespace {
+
+const unsigned char spaces[barcol + 1] = "                                ";
+
+// The first line feed at or after i that a space follows, or that ends the
+// block; n when there is none. Only lines that begin with a space can need a
+// bar, so every other line is passed over here, 32 bytes at a time where
+// the processor compares 16 at once.
+size_t nextspaceline(const unsigned char* buf, size_t i, size_t n) {
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sp = _mm_set1_epi8(' ');
+  for (; i + 33 <= n; i += 32) {
+    const auto* p = reinterpret_cast<const __m128i*>(buf + i);
+    const auto* q = reinterpret_cast<const __m128i*>(buf + i + 1);
+    __m128i lo = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(p), lf), _mm_cmpeq_epi8(_mm_loadu_si128(q), sp));
+    __m128i hi = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(p + 1), lf),
+                               _mm_cmpeq_epi8(_mm_loadu_si128(q + 1), sp));
+    unsigned m = unsigned(_mm_movemask_epi8(lo)) | unsigned(_mm_movemask_epi8(hi)) << 16;
+    if (m != 0) return i + size_t(__builtin_ctz(m));
+  }
+#endif
+  for (;;) {
+    auto* lf = static_cast<const unsigned char*>(memchr(buf + i, '\n', n - i));
+    if (lf == nullptr) return n;
+    i = size_t(lf - buf);
+    if (i + 1 == n || buf[i + 1] == ' ') return i;
+    i++;
+  }
+}
+
+}  // namespace
+
+// A line that begins with a space is decided by one compare of 32 bytes, and
+// the others are skipped with it by nextspaceline. Only a line cut by the end
+// of the block, or continued from the last one, is counted a byte at a time.
 int fixblock(unsigned char* buf, size_t n, int posi, size_t* first, size_t* last) {
-  *first = n;
-  *last = n;
-  for (size_t i = 0; i < n; i++) {
-    unsigned char ch = buf[i];
-    if (ch == '\n')
+  *first = *last = n;
+  size_t i = 0;
+  for (;;) {
+    if (posi < 0) {
+      i = nextspaceline(buf, i, n);
+      if (i == n) return linedone;
+      i++;
       posi = linestart;
-    else if (ch == ' ' && posi >= 0)
+    }
+    if (posi == linestart && n - i >= size_t(barcol)) {
+      if (buf[i] == ' ' && memcmp(buf + i, spaces, barcol) == 0) {
+        i += barcol - 1;
+        buf[i] = '|';
+        if (*first == n) *first = i;
+        *last = i++;
+      }
+      posi = linedone;  // a line feed among those 32 bytes is found by memchr
+      continue;
+    }
+    while (i < n && buf[i] == ' ' && posi < barcol) {
+      i++;
       posi++;
-    else
-      posi = linedone;
+    }
     if (posi == barcol) {
-      buf[i] = '|';
+      buf[i - 1] = '|';
+      if (*first == n) *first = i - 1;
+      *last = i - 1;
       posi = linedone;
-      if (*first == n) *first = i;
-      *last = i;
+    } else if (i == n) {
+      return posi;
+    } else if (buf[i] == '\n') {
+      i++;
+      posi = linestart;
+    } else {
+      posi = linedone;
     }
   }
-  return posi;
 }
 
 bool fixlisting(hostfile f, unsigned char* buf, long bufsize) {

@@ -11,7 +11,7 @@
 constexpr int barcol = 32;      // the leading space that becomes the bar
 constexpr int linestart = 0;    // scan state at the first byte of a line
 constexpr int linedone = -1;    // scan state once a line needs nothing more
-constexpr long listblockmax = 256 * 1024;  // bytes of a listing held at a time
+constexpr long listblockmax = 128 * 1024;  // bytes of a listing held at a time
 
 // The rule a byte at a time. posi carries the line's state from one call to
 // the next: linestart, 1 to 31 leading spaces seen, or linedone. Returns the

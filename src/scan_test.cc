@@ -4,6 +4,10 @@
 
 #include <string>
 #include <vector>
+#include <random>
+#include <algorithm>
+
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -127,6 +131,123 @@ TEST_F(ListingTest, RealListing) {
   writefile(path("l"), broken);
   ASSERT_TRUE(fix("l", listblockmax));
   EXPECT_EQ(readfile(path("l")), sample);
+}
+
+}  // namespace
+
+namespace {
+
+// Random listings made of the bytes that matter to the rule, in runs that
+// make long space prefixes, many lines and lines longer than a block.
+string randomlisting(std::mt19937_64& rng, size_t size) {
+  static const char alphabet[] = {' ', ' ', ' ', ' ', '\n', '|', '\r', '\x1a', '\0', 'x', '\t'};
+  string s;
+  while (s.size() < size) {
+    uint64_t r = rng();
+    switch (r % 6) {
+      case 0: s += sp(int((r >> 8) % 40) + 25); break;  // around the 32nd column
+      case 1: s += "\n"; break;
+      case 2: s += "\r\n"; break;
+      case 3: s += string(size_t((r >> 8) % 300), alphabet[(r >> 20) % sizeof alphabet]); break;
+      default: s += alphabet[(r >> 8) % sizeof alphabet]; break;
+    }
+  }
+  s.resize(size);
+  return s;
+}
+
+TEST(Scan, FastEqualsPlainOnRandomListings) {
+  std::mt19937_64 rng(20261222);
+  for (int round = 0; round < 3000; round++) {
+    string in = randomlisting(rng, size_t(rng() % 4000));
+    string want = plain(in);
+    // Cut into blocks of random sizes, now and then a single byte.
+    string got = in;
+    auto* p = reinterpret_cast<unsigned char*>(&got[0]);
+    int posi = linestart;
+    for (size_t at = 0; at < got.size();) {
+      size_t len = std::min(got.size() - at, size_t(rng() % 4 == 0 ? 1 : rng() % 700 + 1));
+      string before = got.substr(at, len);
+      size_t first, last;
+      posi = fixblock(p + at, len, posi, &first, &last);
+      // first and last bound exactly the bytes that changed.
+      for (size_t k = 0; k < len; k++) {
+        bool changed = got[at + k] != before[k];
+        if (changed) {
+          ASSERT_TRUE(k >= first && k <= last) << "round " << round;
+        }
+        if (k == first || k == last) {
+          ASSERT_TRUE(changed) << "round " << round;
+        }
+      }
+      at += len;
+    }
+    ASSERT_EQ(got, want) << "round " << round;
+    ASSERT_EQ(posi, fixplain(reinterpret_cast<unsigned char*>(&in[0]), in.size(), linestart));
+  }
+}
+
+TEST(Scan, BlockEdgesAtEveryPlace) {
+  // A block that ends anywhere in the spaces, on the line feed or right after it.
+  for (int lead = 0; lead < 70; lead++) {
+    string in = string(size_t(lead), 'x') + "\n" + sp(40) + "\n" + sp(32) + "\n";
+    string want = plain(in);
+    for (size_t cut = 0; cut <= in.size(); cut++) {
+      string got = in;
+      auto* p = reinterpret_cast<unsigned char*>(&got[0]);
+      size_t first, last;
+      int posi = fixblock(p, cut, linestart, &first, &last);
+      fixblock(p + cut, got.size() - cut, posi, &first, &last);
+      ASSERT_EQ(got, want) << lead << " " << cut;
+    }
+  }
+}
+
+TEST_F(ListingTest, RandomFilesEqualThePlainRule) {
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 200; round++) {
+    string in = randomlisting(rng, size_t(rng() % 300000));
+    writefile(path("l"), in);
+    long size = round % 3 == 0 ? listblockmax : long(rng() % 5000 + 1);
+    ASSERT_TRUE(fix("l", size));
+    string got = readfile(path("l"));
+    ASSERT_EQ(got.size(), in.size());
+    ASSERT_TRUE(got == plain(in)) << "round " << round << ", buffer of " << size;
+  }
+}
+
+// Bars past 2 GiB and 4 GiB, in a sparse file: the holes read as NULs and
+// must stay holes, since no block of them needs a bar.
+TEST_F(ListingTest, PastFourGiB) {
+  const int64_t gib = int64_t(1) << 30;
+  struct {
+    int64_t line;  // where a line of 40 spaces starts, just after its LF
+  } at[] = {{2 * gib - 16}, {4 * gib - 31}, {4 * gib + 1000}};  // bars at 2 GiB + 15, 4 GiB, ...
+  int fd = open(path("big").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const int64_t size = 4 * gib + 4096;
+  string line = "\n" + sp(40) + "x\n";
+  bool sparse = ftruncate(fd, off_t(size)) == 0;
+  for (auto& a : at) sparse = sparse && pwrite(fd, line.data(), line.size(), off_t(a.line - 1)) == ssize_t(line.size());
+  struct stat st;
+  sparse = sparse && fstat(fd, &st) == 0 && st.st_blocks * 512 < 64 * 1024 * 1024;
+  if (!sparse) {
+    close(fd);
+    unlink(path("big").c_str());
+    GTEST_SKIP() << "no sparse files here";
+  }
+  std::vector<unsigned char> buf(static_cast<size_t>(listblockmax));
+  ASSERT_TRUE(fixlisting(fd, buf.data(), listblockmax));
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(int64_t(st.st_size), size);
+  EXPECT_LT(st.st_blocks * 512, 64 * 1024 * 1024) << "holes were written";
+  for (auto& a : at) {
+    char got[43];
+    ASSERT_EQ(pread(fd, got, sizeof got, off_t(a.line - 1)), ssize_t(sizeof got));
+    EXPECT_EQ(string(got, sizeof got), "\n" + bar31 + sp(8) + "x\n") << "line at " << a.line;
+  }
+  close(fd);
+  unlink(path("big").c_str());
 }
 
 }  // namespace
