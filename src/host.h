@@ -42,6 +42,14 @@ bool hostpwrite(hostfile f, const void* buf, long n, int64_t off);
 // Closes the file; false when the system reports a delayed error.
 bool hostclose(hostfile f);
 
+// A seam for tests: after this many more calls, reads (hostread, hostpread)
+// or writes (hostpwrite) fail as a device error would. -1: never.
+struct hostfaults_struct {
+  long reads;
+  long writes;
+};
+extern hostfaults_struct hostfaults;
+
 // Clears the screen of the terminal or console the program runs on, never
 // through standard output. With no such screen it does nothing.
 void hostclearconsole();

@@ -82,7 +82,20 @@ hostfile openregular(const char* dospath, int mode) {
   return fd;
 }
 
+// True when the seam says this call fails.
+bool faulted(long* left) {
+  if (*left < 0) return false;
+  if (*left == 0) {
+    errno = EIO;
+    return true;
+  }
+  --*left;
+  return false;
+}
+
 }  // namespace
+
+hostfaults_struct hostfaults = {-1, -1};
 
 bool hostpath(const char* dospath, char* out, size_t outsize) {
   if (dospath[0] == '\0' || outsize < 2) return false;
@@ -132,6 +145,7 @@ hostfile hostopenread(const char* dospath) { return openregular(dospath, O_RDONL
 hostfile hostopenupdate(const char* dospath) { return openregular(dospath, O_RDWR); }
 
 long hostread(hostfile f, void* buf, long n) {
+  if (faulted(&hostfaults.reads)) return -1;
   for (;;) {
     ssize_t got = read(f, buf, size_t(n));
     if (got >= 0 || errno != EINTR) return long(got);
@@ -139,6 +153,7 @@ long hostread(hostfile f, void* buf, long n) {
 }
 
 long hostpread(hostfile f, void* buf, long n, int64_t off) {
+  if (faulted(&hostfaults.reads)) return -1;
   for (;;) {
     ssize_t got = pread(f, buf, size_t(n), off_t(off));
     if (got >= 0 || errno != EINTR) return long(got);
@@ -147,6 +162,7 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
 
 bool hostpwrite(hostfile f, const void* buf, long n, int64_t off) {
   const char* p = static_cast<const char*>(buf);
+  if (faulted(&hostfaults.writes)) return false;
   while (n > 0) {
     ssize_t put = pwrite(f, p, size_t(n), off_t(off));
     if (put < 0 && errno == EINTR) continue;

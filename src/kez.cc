@@ -33,11 +33,15 @@ char* rtrim(char* s) {
 
 // DOS text reading
 
-bool dosopen(dostext_struct* f, const char* path) {
-  f->fd = hostopenread(path);
+void dosattach(dostext_struct* f, hostfile fd) {
+  f->fd = fd;
   f->ended = false;
   f->failed = false;
   f->pos = f->len = 0;
+}
+
+bool dosopen(dostext_struct* f, const char* path) {
+  dosattach(f, hostopenread(path));
   return f->fd != hostnofile;
 }
 
@@ -112,51 +116,56 @@ static void readcnfnum(const char* s, int32_t* cfgnum) {
   *cfgnum = n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : int32_t(n);
 }
 
-// "/p%s": white space, then the path up to the next white space. A path that
-// does not fit pcbdat is refused here, before anything is opened: cut short,
-// it could name some other file.
-static void readpath(const char* s, char* pcbdat) {
+// "/p%s": white space, then the path up to the next white space. False
+// when the path does not fit pcbdat, which then holds its first 127
+// characters.
+static bool readpath(const char* s, char* pcbdat) {
   while (isspacebyte(*s)) s++;
   size_t n = 0;
   while (s[n] && !isspacebyte(s[n])) n++;
-  if (n == 0) return;
-  if (n > size_t(pathmax - 1)) {
-    memcpy(pcbdat, s, pathmax - 1);
-    pcbdat[pathmax - 1] = '\0';
-    end(exitopen, pcbdat);
-  }
+  if (n == 0) return true;
+  bool fits = n <= size_t(pathmax - 1);
+  if (!fits) n = pathmax - 1;
   memcpy(pcbdat, s, n);
   pcbdat[n] = '\0';
+  return fits;
 }
 
+bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum) {
+  lowercase(arg);
+  if (arg[0] != '/' || arg[1] == '\0') return true;
+  char option = arg[1];
+  if (option == 'c') readcnfnum(arg + 2, cfgnum);
+  if (option == 'p') return readpath(arg + 2, pcbdat);
+  return true;
+}
+
+// A path too long for pcbdat ends the run before anything is opened: cut
+// short, it could name some other file.
 void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum) {
   if (argc <= 1) help();
-  for (int posi = 1; posi < argc; posi++) {
-    char* arg = lowercase(argv[posi]);
-    if (arg[0] != '/' || arg[1] == '\0') continue;
-    char option = arg[1];
-    if (option == 'c')
-      readcnfnum(arg + 2, cfgnum);
-    else if (option == 'p')
-      readpath(arg + 2, pcbdat);
-  }
+  for (int posi = 1; posi < argc; posi++)
+    if (!readswitch(argv[posi], pcbdat, cfgnum)) end(exitopen, pcbdat);
 }
 
 // Configuration readers
 
-// Reads lines 1 to wanted of a configuration file and keeps the last one,
-// lowercased and without its line end, in out. A wanted line below 1 is a
-// line the file cannot have.
-static void readnameline(const char* path, int64_t wanted, char* out) {
-  dostext_struct f;
+bool readnthline(dostext_struct* f, int64_t wanted, char* out) {
   char textline[pathmax];
-  if (!dosopen(&f, path)) end(exitopen, path);
-  if (wanted < 1) end(exiteof, path);
+  if (wanted < 1) return false;
   for (int64_t posi = 0; posi < wanted; posi++)
-    if (!dosgets(&f, textline, pathmax)) end(exiteof, path);
+    if (!dosgets(f, textline, pathmax)) return false;
   size_t n = strlen(textline);
   if (n > 0 && textline[n - 1] == '\n') textline[n - 1] = '\0';
   strcpy(out, lowercase(textline));
+  return true;
+}
+
+// A wanted line below 1 is one the file cannot have.
+static void readnameline(const char* path, int64_t wanted, char* out) {
+  dostext_struct f;
+  if (!dosopen(&f, path)) end(exitopen, path);
+  if (!readnthline(&f, wanted, out)) end(exiteof, path);
   dosclose(&f);
 }
 
@@ -167,17 +176,22 @@ void readcnames(const char* cnames, int32_t cnfnum, char* dirlst) {
   readnameline(cnames, wanted, dirlst);
 }
 
-void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir) {
-  dostext_struct dir_f;
-  if (!dosopen(&dir_f, dirlst)) end(exitopen, dirlst);
+int16_t readrecords(dostext_struct* f, dir_list_struct* list) {
   memset(list, 0, sizeof(dir_list_struct) * listmax);
   int16_t posi = 0;
   for (; posi < listmax; posi++) {
     dir_list_struct* r = &list[posi];
-    if (!dosgets(&dir_f, r->file, sizeof r->file) || !dosgets(&dir_f, r->dir, sizeof r->dir) ||
-        !dosgets(&dir_f, r->desc, sizeof r->desc) || !dosgets(&dir_f, r->sort, sizeof r->sort))
+    if (!dosgets(f, r->file, sizeof r->file) || !dosgets(f, r->dir, sizeof r->dir) ||
+        !dosgets(f, r->desc, sizeof r->desc) || !dosgets(f, r->sort, sizeof r->sort))
       break;
   }
+  return posi;
+}
+
+void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir) {
+  dostext_struct dir_f;
+  if (!dosopen(&dir_f, dirlst)) end(exitopen, dirlst);
+  int16_t posi = readrecords(&dir_f, list);
   // A list cut short by the end of its data is complete; one cut short by a
   // read error is not, and repairing only part of it would look like success.
   if (dir_f.failed) end(exiteof, dirlst);

@@ -48,6 +48,7 @@ struct dostext_struct {
 };
 
 bool dosopen(dostext_struct* f, const char* path);
+void dosattach(dostext_struct* f, hostfile fd);  // reads a file already open
 // Reads one line of at most n - 1 bytes, its LF included, into s and ends it
 // with a NUL. Fails when the data ended before a byte was taken or the file
 // could not be read.
@@ -56,6 +57,18 @@ void dosclose(dostext_struct* f);
 
 char* lowercase(char* s);  // ASCII A to Z only, in place
 char* rtrim(char* s);      // trailing spaces only, in place
+
+// The parts of the stages that read outside bytes, callable on their own.
+// They report failure instead of ending the run.
+//
+// One argument: lowercases it and applies a /p or /c switch. False when a
+// /p path does not fit pcbdat.
+bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum);
+// Reads lines 1 to wanted and keeps the last, lowercased and without its
+// line end, in out. False when the data ends first or cannot be read.
+bool readnthline(dostext_struct* f, int64_t wanted, char* out);
+// Empties list and reads up to 500 records into it; returns their count.
+int16_t readrecords(dostext_struct* f, dir_list_struct* list);
 
 [[noreturn]] void end(int16_t errcode, const char* cause);
 [[noreturn]] void help();

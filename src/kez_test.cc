@@ -275,3 +275,47 @@ TEST_F(DirListTest, LineEndsShiftTheFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads that fail part way, through the host layer's seam.
+class ReadErrorTest : public TempDirTest {
+ protected:
+  void TearDown() override {
+    hostfaults = {-1, -1};
+    TempDirTest::TearDown();
+  }
+};
+
+TEST_F(ReadErrorTest, LineReadingFailsAndStaysFailed) {
+  string line(99, 'a');
+  string bytes;
+  for (int i = 0; i < 100; i++) bytes += line + "\n";  // 10000 bytes: three reads
+  writefile(path("f"), bytes);
+  dostext_struct f;
+  ASSERT_TRUE(dosopen(&f, path("f").c_str()));
+  hostfaults.reads = 1;  // the first block arrives, the second read fails
+  char buf[128];
+  int lines = 0;
+  while (dosgets(&f, buf, sizeof buf)) lines++;
+  EXPECT_EQ(lines, dosblockmax / 100);  // the line cut by the error is not delivered
+  EXPECT_TRUE(f.failed);
+  hostfaults.reads = -1;
+  EXPECT_FALSE(dosgets(&f, buf, sizeof buf));
+  dosclose(&f);
+}
+
+TEST_F(ReadErrorTest, DirectoryListStopsAtTheError) {
+  string bytes;
+  for (int i = 0; i < 100; i++) bytes += string(95, 'r') + "\n";
+  writefile(path("dir.lst"), bytes);
+  dostext_struct f;
+  ASSERT_TRUE(dosopen(&f, path("dir.lst").c_str()));
+  static dir_list_struct list[listmax];
+  hostfaults.reads = 1;
+  EXPECT_EQ(readrecords(&f, list), dosblockmax / 96);
+  EXPECT_TRUE(f.failed);
+  dosclose(&f);
+}
+
+}  // namespace

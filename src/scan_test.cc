@@ -251,3 +251,35 @@ TEST_F(ListingTest, PastFourGiB) {
 }
 
 }  // namespace
+
+namespace {
+
+class ListingFaultTest : public ListingTest {
+ protected:
+  void TearDown() override {
+    hostfaults = {-1, -1};
+    ListingTest::TearDown();
+  }
+};
+
+TEST_F(ListingFaultTest, ReadErrorEndsTheScan) {
+  string line = sp(40) + "\n";  // 41 bytes
+  string in;
+  for (int i = 0; i < 10; i++) in += line;
+  writefile(path("l"), in);
+  hostfaults.reads = 2;  // two blocks of 100 bytes, then an error
+  EXPECT_FALSE(fix("l", 100));
+  string got = readfile(path("l"));
+  string want = plain(in.substr(0, 200)) + in.substr(200);
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(ListingFaultTest, WriteErrorEndsTheScan) {
+  string in = sp(40) + "\n" + sp(40) + "\n";
+  writefile(path("l"), in);
+  hostfaults.writes = 0;
+  EXPECT_FALSE(fix("l", 41));
+  EXPECT_EQ(readfile(path("l")), in);
+}
+
+}  // namespace
