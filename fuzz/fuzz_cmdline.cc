@@ -1,0 +1,39 @@
+// The command line: arguments split at NUL bytes, each applied as a switch;
+// the conference number held against strtoll.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kez.h"
+#include "model.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args(1);
+  for (size_t i = 0; i < size && args.size() < 2000; i++) {
+    if (data[i] == 0)
+      args.emplace_back();
+    else
+      args.back() += char(data[i]);
+  }
+  char pcbdat[pathmax] = "";
+  int32_t cnfnum = 0, want = 0;
+  for (std::string& a : args) {
+    std::string arg = a;
+    bool fits = readswitch(&arg[0], pcbdat, &cnfnum);
+    CHECK(strlen(pcbdat) < size_t(pathmax));
+    for (char c : arg) CHECK(!(c >= 'A' && c <= 'Z'));
+    if (!fits) return 0;  // the run ends here
+    if (arg.compare(0, 2, "/c") == 0) {
+      const char* s = arg.c_str() + 2;
+      char* end;
+      errno = 0;
+      long long v = strtoll(s, &end, 10);
+      if (end != s) want = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+    }
+    CHECK(cnfnum == want);
+  }
+  return 0;
+}
