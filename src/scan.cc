@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(KEZ_PORTABLE_SCAN)
+#define KEZ_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -32,7 +33,7 @@ const unsigned char spaces[barcol + 1] = "                                ";
 // bar, so every other line is passed over here, 32 bytes at a time where
 // the processor compares 16 at once.
 size_t nextspaceline(const unsigned char* buf, size_t i, size_t n) {
-#ifdef __SSE2__
+#ifdef KEZ_SSE2
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i sp = _mm_set1_epi8(' ');
   for (; i + 33 <= n; i += 32) {

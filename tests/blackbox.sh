@@ -4,76 +4,7 @@
 # of standard output, the exit code, and the listings' bytes and times after.
 #
 #   tests/blackbox.sh path/to/kez
-set -u
-KEZ=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-T=$(mktemp -d "${TMPDIR:-/tmp}/kez-blackbox-XXXXXX")
-trap 'rm -rf "$T"' EXIT
-cases=0 failures=0 n=0 B=
-
-banner=$'\nBrelvane Utility Version 1.00.\n(C) 2026 the kez developers.\nReach us through the kez project\'s issue tracker.\n\n'
-usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n\n'
-PCB='/pC:\PCB\PCBOARD.DAT'
-
-sp() { printf "%${1}s" ""; }
-bar() { printf '%s|' "$(sp 31)"; }  # the start of a repaired line
-
-# The transcripts of a run that ends well and of one that fails, with the
-# progress lines given.
-good() { printf '%s' "$banner"; [ $# -eq 0 ] || printf '%s\n' "$@"; printf '\nExiting w/ ErrorLevel 0.\n'; }
-failed() {
-  local code=$1 cause=$2 msg=$3; shift 3
-  printf '%s' "$banner"; [ $# -eq 0 ] || printf '%s\n' "$@"
-  printf '\n(%s) %s!\nExiting w/ ErrorLevel %d.\n' "$cause" "$msg" "$code"
-}
-cantopen() { failed 1 "$1" "Error Opening File" "${@:2}"; }
-early() { failed 2 "$1" "Unexpected EOF or Out-Of-Sync" "${@:2}"; }
-
-# lines N TEXT...: N filler lines, then each TEXT as a line of its own, CR LF ended.
-lines() { local i; for ((i = 1; i <= $1; i++)); do printf 'setting %d\r\n' "$i"; done; shift; [ $# -eq 0 ] || printf '%s\r\n' "$@"; }
-# A directory-list record: the listing's path padded to 30, then the other fields.
-record() { printf '%-30s%-30s%-35s%s' "$1" 'C:\FILES\' 'Listing' 'N'; }
-
-# A fresh board: C: holds PCB\PCBOARD.DAT, whose line 31 names PCB\CNAMES, whose
-# conferences 0 to 2 name PCB\DIR0.LST to PCB\DIR2.LST. DIR1.LST, the list
-# that most cases fill, starts empty.
-newboard() {
-  n=$((n + 1)); B=$T/$n; mkdir -p "$B/c/PCB/LISTS"
-  lines 30 'C:\PCB\CNAMES' >"$B/c/PCB/PCBOARD.DAT"
-  local c; for c in 0 1 2; do lines 30 "C:\\PCB\\DIR$c.LST" ' ' ' '; done >"$B/c/PCB/CNAMES"
-  : >"$B/c/PCB/DIR0.LST"; : >"$B/c/PCB/DIR1.LST"; : >"$B/c/PCB/DIR2.LST"
-}
-# dirlist PATH...: DIR1.LST naming these listings.
-dirlist() { local p; for p in "$@"; do record "$p"; done >"$B/c/PCB/DIR1.LST"; }
-
-# kez ARGS...: runs in $B with no controlling terminal, at most 20 seconds.
-kez() {
-  (cd "$B" && KEZ_DRIVE_C=$B/c TERM=xterm timeout 20 setsid -w "$KEZ" "$@" >"$B/out" 2>"$B/err"; echo $? >"$B/code")
-}
-
-fail() { failures=$((failures + 1)); printf 'FAIL: %s\n' "$*"; }
-# expect NAME CODE < transcript: the last run's stdout and exit code.
-expect() {
-  cases=$((cases + 1))
-  cat >"$B/want"
-  local code; code=$(cat "$B/code")
-  if [ "$code" != "$2" ]; then fail "$1: exit code $code, wanted $2"; fi
-  if ! cmp -s "$B/want" "$B/out"; then
-    fail "$1: standard output differs (wanted, then got)"
-    od -c "$B/want" | tail -n 12; od -c "$B/out" | tail -n 12
-  fi
-  [ -s "$B/err" ] && fail "$1: wrote to standard error: $(head -c 200 "$B/err")"
-}
-# same NAME FILE < bytes: the file holds exactly these bytes.
-same() {
-  cases=$((cases + 1))
-  if ! cmp -s - "$2"; then fail "$1: $2 is not as wanted"; fi
-}
-old() { touch -d '2001-02-03 04:05:06' "$@"; }
-# kept NAME FILE...: still the time old() gave them.
-kept() {
-  local f; cases=$((cases + 1))
-  for f in "${@:2}"; do [ "$(stat -c %Y "$f")" = 981173106 ] || fail "$1: $f was written"; done
-}
+source "$(dirname "$0")/lib.sh" "$1"
 
 # --- the command line and the main configuration file -------------------
 
@@ -115,6 +46,11 @@ if [ -r /proc/self/mem ]; then
   kez /p/proc/self/mem
   expect "a main configuration file whose reads fail" 2 < <(early '/proc/self/mem')
 fi
+mkfifo "$B/c/FIFO"
+for p in 'C:\FIFO' /dev/zero /dev/tty; do
+  kez "/p$p"
+  expect "a main configuration file at '$p' is no regular file" 1 < <(cantopen "$(printf '%s' "$p" | tr A-Z a-z)")
+done
 
 # --- the conference-names file and the directory list ---------------------
 
@@ -132,6 +68,17 @@ expect "conference 2" 0 < <(good)
 rm "$B/c/PCB/DIR2.LST"
 kez "$PCB" /C2
 expect "no directory list" 1 < <(cantopen 'c:\pcb\dir2.lst')
+
+if [ -r /proc/self/mem ]; then
+  newboard
+  lines 30 '/proc/self/mem' >"$B/c/PCB/PCBOARD.DAT"
+  kez "$PCB"
+  expect "a conference-names file whose reads fail" 2 < <(early '/proc/self/mem')
+  newboard
+  lines 30 '/proc/self/mem' ' ' ' ' >"$B/c/PCB/CNAMES"
+  kez "$PCB"
+  expect "a directory list whose reads fail" 2 < <(early '/proc/self/mem')
+fi
 
 newboard
 # Conferences up to 65536, each naming LAST.LST, in a file made here.
@@ -151,7 +98,7 @@ newboard
 L=$B/c/PCB/LISTS
 { printf 'FILE1.ZIP  1234  01-02-93  A file\n'; printf '%s more\n' "$(sp 40)"; sp 32; printf '\n%s\n' "$(sp 32)"; } >"$L/LF.DIR"
 { printf 'FILE2.ZIP  1234  01-02-93  A file\r\n'; printf '%s| done\r\n' "$(sp 31)"; printf '%s| x\r\n' "$(sp 32)"; sp 33; } >"$L/CRLF.DIR"
-cp "$(dirname "$0")/data/notes-sample.dir" "$L/SAMPLE.DIR"
+cp "$here/data/notes-sample.dir" "$L/SAMPLE.DIR"
 printf 'no continuation lines here\n' >"$L/PLAIN.DIR"
 : >"$L/EMPTY.DIR"
 old "$L"/*
@@ -162,7 +109,7 @@ kez "$PCB" /c1
 expect "five listings" 0 < <(good "${progress[@]}")
 same "LF lines" "$L/LF.DIR" < <(printf 'FILE1.ZIP  1234  01-02-93  A file\n%s%s more\n%s\n%s\n' "$(bar)" "$(sp 8)" "$(bar)" "$(bar)")
 same "CR LF lines" "$L/CRLF.DIR" < <(printf 'FILE2.ZIP  1234  01-02-93  A file\r\n%s done\r\n%s| x\r\n%s ' "$(bar)" "$(bar)" "$(bar)")
-same "a listing already repaired" "$L/SAMPLE.DIR" <"$(dirname "$0")/data/notes-sample.dir"
+same "a listing already repaired" "$L/SAMPLE.DIR" <"$here/data/notes-sample.dir"
 kept "listings that need no bar are not written" "$L/SAMPLE.DIR" "$L/PLAIN.DIR" "$L/EMPTY.DIR"
 cp "$L/LF.DIR" "$B/lf.first"; cp "$L/CRLF.DIR" "$B/crlf.first"
 old "$L"/*
@@ -188,13 +135,33 @@ for p in 'C:\PCB\LISTS\FIFO' 'C:\PCB\LISTS\SUB' '/dev/null' 'C:\PCB\LISTS\A\B' '
   expect "a listing named '$p' is no regular file" 1 < <(cantopen "$p")
 done
 same "nothing after it is opened" "$L/C" < <(sp 32)
+
+# A listing kez may not write: as root, the run is made as nobody.
+newboard
+L=$B/c/PCB/LISTS
+for f in A B C; do sp 32 >"$L/$f"; done
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\C'
+AS=
 if [ "$(id -u)" != 0 ]; then
-  chmod a-w "$L/C"
-  dirlist 'C:\PCB\LISTS\C'
-  kez "$PCB" /c1
-  expect "a listing kez may not write" 1 < <(cantopen 'C:\PCB\LISTS\C')
-  chmod u+w "$L/C"
+  chmod a-w "$L/B"
+elif command -v setpriv >/dev/null; then
+  chmod 755 "$T" "$B"; chmod 666 "$L/A" "$L/C"; chmod 644 "$L/B"
+  AS="setpriv --reuid=65534 --regid=65534 --clear-groups"
+else
+  echo "skipped: running as root without setpriv(1)"; AS=skip
 fi
+if [ "$AS" != skip ]; then
+  kez "$PCB" /c1
+  expect "a listing kez may not write" 1 < <(cantopen 'C:\PCB\LISTS\B' '#  1  c:\pcb\lists\a')
+  same "the listing before it keeps its bar" "$L/A" < <(bar)
+  same "the listing it may not write is untouched" "$L/B" < <(sp 32)
+  same "the listing after it is untouched" "$L/C" < <(sp 32)
+fi
+AS=
+
+newboard
+L=$B/c/PCB/LISTS
+for f in B C; do sp 32 >"$L/$f"; done
 if [ -r /proc/self/mem ]; then
   dirlist 'C:\PCB\LISTS\B' '/proc/self/mem' 'C:\PCB\LISTS\C'
   kez "$PCB" /c1
@@ -226,5 +193,4 @@ else
   echo "skipped: no script(1) to give kez a terminal"
 fi
 
-printf '%d checks, %d failed\n' "$cases" "$failures"
-[ "$failures" = 0 ]
+summary

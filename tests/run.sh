@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Builds kez and runs every test.
+# Builds kez and runs every test, in each of these builds:
+#   build/        GCC, warnings as errors
+#   build-clang/  Clang, warnings as errors, the scan without its SSE2 search
+#   build-asan/   GCC with AddressSanitizer and UndefinedBehaviorSanitizer
+# then runs each fuzz target for KEZ_FUZZ_SECONDS (default 10).
 #
 #   tests/run.sh
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs"
+suite() {
+  local dir=$1; shift
+  echo "=== $dir: $*"
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$jobs"
+}
+
+suite build -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON
+suite build-clang -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DKEZ_PORTABLE_SCAN=ON
+suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEZ_WERROR=ON -DKEZ_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+echo "=== fuzzing"
+fuzz/run.sh "${KEZ_FUZZ_SECONDS:-10}"

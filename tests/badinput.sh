@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# kez fed what it should never get: configuration files of random bytes,
+# huge lines, no line ends, binary noise, thousands of arguments of any
+# bytes. Whatever happens, it must end with the closing line for its exit
+# code, with the report line that code calls for, and never crash or hang.
+#
+#   tests/badinput.sh path/to/kez path/to/noise
+source "$(dirname "$0")/lib.sh" "$1"
+NOISE=$2
+msgs=("" "Error Opening File" "Unexpected EOF or Out-Of-Sync" "" "Error Reading or Writing File")
+tried=0
+
+# ended NAME: the last run ended as a run must, whatever its code.
+ended() {
+  cases=$((cases + 1)) tried=$((tried + 1))
+  local code; code=$(cat "$B/code")
+  case "$code" in
+    0 | 1 | 2 | 4) ;;
+    *) fail "$1: exit code $code"; return ;;
+  esac
+  [ "$(head -c ${#banner} "$B/out")" = "${banner%$'\n\n'}" ] || fail "$1: no banner"
+  [ "$(tail -c 1 "$B/out" | od -An -c | tr -d ' ')" = '\n' ] || fail "$1: the output does not end with a line end"
+  [ "$(tail -n 1 "$B/out")" = "Exiting w/ ErrorLevel $code." ] || fail "$1: closing line $(tail -n 1 "$B/out" | head -c 80)"
+  # A cause is printed as held, and a path from a shifted record can hold a
+  # line feed, so the report is found from the end of the output.
+  if [ "$code" != 0 ]; then
+    local tail; tail=$(tail -c 300 "$B/out")
+    case "$tail" in
+      *$'\n('*") ${msgs[$code]}!"$'\n'"Exiting w/ ErrorLevel $code.") ;;
+      *) fail "$1: no report line for code $code" ;;
+    esac
+  fi
+  [ -s "$B/err" ] && fail "$1: wrote to standard error"
+}
+
+# --- random configuration files, one stage deeper each time ---------------
+for seed in $(seq 1 150); do
+  newboard
+  kind=text; [ $((seed % 4)) = 0 ] && kind=bytes
+  len=$(( (seed * 7919) % 20000 ))
+  case $((seed % 3)) in
+    0) "$NOISE" "$seed" "$len" "$kind" >"$B/c/PCB/PCBOARD.DAT" ;;
+    1) "$NOISE" "$seed" "$len" "$kind" >"$B/c/PCB/CNAMES" ;;
+    2) "$NOISE" "$seed" "$len" "$kind" >"$B/c/PCB/DIR1.LST"
+       { record 'C:\PCB\LISTS\A'; "$NOISE" "$seed" 960 text; } >"$B/c/PCB/DIR2.LST"
+       "$NOISE" "$((seed + 1000))" 5000 text >"$B/c/PCB/LISTS/A" ;;
+  esac
+  cnf=$(( seed % 5 == 4 ? -seed : seed % 3 ))
+  kez "$PCB" "/c$cnf"
+  ended "random $kind, $len bytes, seed $seed, conference $cnf"
+done
+
+# --- huge lines and no line ends ----------------------------------------------
+newboard
+"$NOISE" 1 5000000 line >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+ended "a main configuration file of one 5 MB line"
+"$NOISE" 2 3000 line >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+expect "3000 bytes and no line end: fewer than 31 reads" 2 < <(early 'c:\pcb\pcboard.dat')
+{ lines 30; "$NOISE" 3 1000000 line; printf '\r\n'; } >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+ended "a 1 MB line 31"
+{ lines 30 'C:\PCB\CNAMES'; } >"$B/c/PCB/PCBOARD.DAT"
+"$NOISE" 4 3000000 bytes >"$B/c/PCB/CNAMES"
+kez "$PCB" /c7
+ended "a conference-names file of binary noise"
+newboard
+"$NOISE" 5 200000 bytes >"$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+ended "a directory list of binary noise"
+
+# --- arguments ------------------------------------------------------------------
+newboard
+args=()
+for i in $(seq 5000); do args+=("/c$i"); done
+kez "${args[@]}" "$PCB"
+expect "5000 /c switches: the last one counts" 2 < <(early 'c:\pcb\cnames')
+mapfile -d '' -t args < <("$NOISE" 6 200000 bytes)
+kez "${args[@]}"
+ended "${#args[@]} arguments of random bytes"
+mapfile -d '' -t args < <("$NOISE" 7 100000 text)
+kez "${args[@]}" "$PCB" /c1
+ended "${#args[@]} arguments of configuration-like noise, then a board"
+long=$("$NOISE" 8 100000 line | tr -d '\0')
+kez "/p$long"
+ended "a /p switch of 100000 bytes"
+kez "$long" "/c$long" "/c-$long"
+ended "other arguments of 100000 bytes"
+
+echo "$tried runs on bad input"
+summary

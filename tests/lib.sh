@@ -1,0 +1,82 @@
+# What the end-to-end tests share: boards made in a directory of their own,
+# kez run on them with drive C: mapped there, and checks of what it printed,
+# how it exited and what it left in the files.
+#
+#   source tests/lib.sh path/to/kez
+set -u
+KEZ=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+T=$(mktemp -d "${TMPDIR:-/tmp}/kez-blackbox-XXXXXX")
+trap 'rm -rf "$T"' EXIT
+cases=0 failures=0 n=0 B=
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+banner=$'\nBrelvane Utility Version 1.00.\n(C) 2026 the kez developers.\nReach us through the kez project\'s issue tracker.\n\n'
+usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n\n'
+PCB='/pC:\PCB\PCBOARD.DAT'
+
+sp() { printf "%${1}s" ""; }
+bar() { printf '%s|' "$(sp 31)"; }  # the start of a repaired line
+
+# The transcripts of a run that ends well and of one that fails, with the
+# progress lines given.
+good() { printf '%s' "$banner"; [ $# -eq 0 ] || printf '%s\n' "$@"; printf '\nExiting w/ ErrorLevel 0.\n'; }
+failed() {
+  local code=$1 cause=$2 msg=$3; shift 3
+  printf '%s' "$banner"; [ $# -eq 0 ] || printf '%s\n' "$@"
+  printf '\n(%s) %s!\nExiting w/ ErrorLevel %d.\n' "$cause" "$msg" "$code"
+}
+cantopen() { failed 1 "$1" "Error Opening File" "${@:2}"; }
+early() { failed 2 "$1" "Unexpected EOF or Out-Of-Sync" "${@:2}"; }
+
+# lines N TEXT...: N filler lines, then each TEXT as a line of its own, CR LF ended.
+lines() { local i; for ((i = 1; i <= $1; i++)); do printf 'setting %d\r\n' "$i"; done; shift; [ $# -eq 0 ] || printf '%s\r\n' "$@"; }
+# A directory-list record: the listing's path padded to 30, then the other fields.
+record() { printf '%-30s%-30s%-35s%s' "$1" 'C:\FILES\' 'Listing' 'N'; }
+
+# A fresh board: C: holds PCB\PCBOARD.DAT, whose line 31 names PCB\CNAMES, whose
+# conferences 0 to 2 name PCB\DIR0.LST to PCB\DIR2.LST. DIR1.LST, the list
+# that most cases fill, starts empty.
+newboard() {
+  n=$((n + 1)); B=$T/$n; mkdir -p "$B/c/PCB/LISTS"
+  lines 30 'C:\PCB\CNAMES' >"$B/c/PCB/PCBOARD.DAT"
+  local c; for c in 0 1 2; do lines 30 "C:\\PCB\\DIR$c.LST" ' ' ' '; done >"$B/c/PCB/CNAMES"
+  : >"$B/c/PCB/DIR0.LST"; : >"$B/c/PCB/DIR1.LST"; : >"$B/c/PCB/DIR2.LST"
+}
+# dirlist PATH...: DIR1.LST naming these listings.
+dirlist() { local p; for p in "$@"; do record "$p"; done >"$B/c/PCB/DIR1.LST"; }
+
+# kez ARGS...: runs in $B with no controlling terminal, at most 20 seconds,
+# as the user that $AS names when it is set (a command that runs another).
+kez() {
+  (cd "$B" && KEZ_DRIVE_C=$B/c TERM=xterm timeout 20 setsid -w ${AS:-} "$KEZ" "$@" >"$B/out" 2>"$B/err"; echo $? >"$B/code")
+}
+
+fail() { failures=$((failures + 1)); printf 'FAIL: %s\n' "$*"; }
+# expect NAME CODE < transcript: the last run's stdout and exit code.
+expect() {
+  cases=$((cases + 1))
+  cat >"$B/want"
+  local code; code=$(cat "$B/code")
+  if [ "$code" != "$2" ]; then fail "$1: exit code $code, wanted $2"; fi
+  if ! cmp -s "$B/want" "$B/out"; then
+    fail "$1: standard output differs (wanted, then got)"
+    od -c "$B/want" | tail -n 12; od -c "$B/out" | tail -n 12
+  fi
+  [ -s "$B/err" ] && fail "$1: wrote to standard error: $(head -c 200 "$B/err")"
+}
+# same NAME FILE < bytes: the file holds exactly these bytes.
+same() {
+  cases=$((cases + 1))
+  if ! cmp -s - "$2"; then fail "$1: $2 is not as wanted"; fi
+}
+old() { touch -d '2001-02-03 04:05:06' "$@"; }
+# kept NAME FILE...: still the time old() gave them.
+kept() {
+  local f; cases=$((cases + 1))
+  for f in "${@:2}"; do [ "$(stat -c %Y "$f")" = 981173106 ] || fail "$1: $f was written"; done
+}
+
+summary() {
+  printf '%d checks, %d failed\n' "$cases" "$failures"
+  [ "$failures" = 0 ]
+}
