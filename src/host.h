@@ -49,6 +49,8 @@ struct hostfaults_struct {
   long writes;
 };
 extern hostfaults_struct hostfaults;
+// Counts a call against one of the counts above; true when it fails.
+bool hostfaulted(long* left);
 
 // Clears the screen of the terminal or console the program runs on, never
 // through standard output. With no such screen it does nothing.

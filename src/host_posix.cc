@@ -84,18 +84,12 @@ hostfile openregular(const char* dospath, int mode) {
 
 // True when the seam says this call fails.
 bool faulted(long* left) {
-  if (*left < 0) return false;
-  if (*left == 0) {
-    errno = EIO;
-    return true;
-  }
-  --*left;
-  return false;
+  if (!hostfaulted(left)) return false;
+  errno = EIO;
+  return true;
 }
 
 }  // namespace
-
-hostfaults_struct hostfaults = {-1, -1};
 
 bool hostpath(const char* dospath, char* out, size_t outsize) {
   if (dospath[0] == '\0' || outsize < 2) return false;

@@ -2,10 +2,13 @@
 #include "host.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "testutil.h"
 
@@ -13,21 +16,35 @@ using std::string;
 
 namespace {
 
+void setvar(const char* name, const string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+void unsetvar(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");
+#else
+  unsetenv(name);
+#endif
+}
+
 class HostPathTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    mkdir(path("PCB").c_str(), 0755);
-    mkdir(path("PCB/Dir").c_str(), 0755);
+    std::filesystem::create_directories(path("PCB/Dir"));
     writefile(path("PCB/CNAMES"), "");
     writefile(path("PCB/Dir/DIR1"), "");
-    setenv("KEZ_DRIVE_C", dir.c_str(), 1);
-    setenv("KEZ_DRIVE_D", (dir + "/PCB/").c_str(), 1);
-    unsetenv("KEZ_DRIVE_E");
+    setvar("KEZ_DRIVE_C", dir);
+    setvar("KEZ_DRIVE_D", dir + "/PCB/");
+    unsetvar("KEZ_DRIVE_E");
   }
   void TearDown() override {
-    unsetenv("KEZ_DRIVE_C");
-    unsetenv("KEZ_DRIVE_D");
+    unsetvar("KEZ_DRIVE_C");
+    unsetvar("KEZ_DRIVE_D");
     TempDirTest::TearDown();
   }
   // The host path, relative to the test's directory, or "<none>".
@@ -38,6 +55,8 @@ class HostPathTest : public TempDirTest {
     return s.compare(0, dir.size(), dir) == 0 ? s.substr(dir.size()) : s;
   }
 };
+
+#ifndef _WIN32
 
 TEST_F(HostPathTest, Drives) {
   struct {
@@ -96,5 +115,41 @@ TEST_F(HostPathTest, OnlyRegularFilesOpen) {
     EXPECT_EQ(hostopenupdate(p), hostnofile) << p;
   }
 }
+
+#else  // Windows, where a DOS path is native and case is the file system's
+
+TEST_F(HostPathTest, Drives) {
+  struct {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"C:\\PCB\\CNAMES", "\\PCB\\CNAMES"},
+      {"c:/pcb//dir/./dir1", "\\pcb\\dir\\dir1"},
+      {"c:pcb\\cnames", "\\pcb\\cnames"},
+      {"d:\\cnames", "/PCB\\cnames"},
+      {"c:\\..\\..\\pcb\\cnames", "\\pcb\\cnames"},  // ".." stops at the drive's root
+      {"c:\\", "\\"},
+      {"e:\\pcb\\cnames", "e:\\pcb\\cnames"},  // no KEZ_DRIVE_E: the native drive
+      {"pcb\\cnames", "pcb\\cnames"},
+      {"", "<none>"},
+  };
+  for (auto& c : cases) EXPECT_EQ(resolve(c.dos), c.host) << c.dos;
+}
+
+TEST_F(HostPathTest, OnlyRegularFilesOpen) {
+  hostfile f = hostopenread("c:\\pcb\\cnames");
+  EXPECT_NE(f, hostnofile);
+  hostclose(f);
+  f = hostopenupdate("C:\\PCB\\DIR\\DIR1");
+  EXPECT_NE(f, hostnofile);
+  hostclose(f);
+  for (const char* p : {"c:\\pcb", "c:\\missing", "NUL", "c:\\pcb\\con.txt", "COM1", "lpt2.dir",
+                        "\\\\.\\pipe\\kez", ""}) {
+    EXPECT_EQ(hostopenread(p), hostnofile) << p;
+    EXPECT_EQ(hostopenupdate(p), hostnofile) << p;
+  }
+}
+
+#endif
 
 }  // namespace

@@ -7,10 +7,11 @@
 #include <random>
 #include <algorithm>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include "testutil.h"
 
@@ -96,11 +97,11 @@ class ListingTest : public TempDirTest {
  protected:
   // Repairs the file through a buffer of bufsize bytes.
   bool fix(const string& name, long bufsize) {
-    int fd = open(path(name).c_str(), O_RDWR);
-    EXPECT_GE(fd, 0);
+    hostfile f = hostopenupdate(path(name).c_str());
+    EXPECT_NE(f, hostnofile);
     std::vector<unsigned char> buf(static_cast<size_t>(bufsize));
-    bool ok = fixlisting(fd, buf.data(), bufsize);
-    close(fd);
+    bool ok = fixlisting(f, buf.data(), bufsize);
+    hostclose(f);
     return ok;
   }
 };
@@ -220,34 +221,37 @@ TEST_F(ListingTest, RandomFilesEqualThePlainRule) {
 // must stay holes, since no block of them needs a bar.
 TEST_F(ListingTest, PastFourGiB) {
   const int64_t gib = int64_t(1) << 30;
-  struct {
-    int64_t line;  // where a line of 40 spaces starts, just after its LF
-  } at[] = {{2 * gib - 16}, {4 * gib - 31}, {4 * gib + 1000}};  // bars at 2 GiB + 15, 4 GiB, ...
-  int fd = open(path("big").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
   const int64_t size = 4 * gib + 4096;
-  string line = "\n" + sp(40) + "x\n";
-  bool sparse = ftruncate(fd, off_t(size)) == 0;
-  for (auto& a : at) sparse = sparse && pwrite(fd, line.data(), line.size(), off_t(a.line - 1)) == ssize_t(line.size());
+  const int64_t at[] = {2 * gib - 16, 4 * gib - 31, 4 * gib + 1000};  // bars at 2 GiB + 15, 4 GiB, ...
+  const string line = "\n" + sp(40) + "x\n";
+  std::error_code ec;
+  writefile(path("big"), "");
+  std::filesystem::resize_file(path("big"), uintmax_t(size), ec);
+  hostfile f = hostopenupdate(path("big").c_str());
+  ASSERT_NE(f, hostnofile);
+  bool made = !ec;
+  for (int64_t a : at) made = made && hostpwrite(f, line.data(), long(line.size()), a - 1);
+#ifndef _WIN32
   struct stat st;
-  sparse = sparse && fstat(fd, &st) == 0 && st.st_blocks * 512 < 64 * 1024 * 1024;
-  if (!sparse) {
-    close(fd);
-    unlink(path("big").c_str());
+  made = made && stat(path("big").c_str(), &st) == 0 && st.st_blocks * 512 < 64 * 1024 * 1024;
+#endif
+  if (!made) {
+    hostclose(f);
     GTEST_SKIP() << "no sparse files here";
   }
   std::vector<unsigned char> buf(static_cast<size_t>(listblockmax));
-  ASSERT_TRUE(fixlisting(fd, buf.data(), listblockmax));
-  ASSERT_EQ(fstat(fd, &st), 0);
-  EXPECT_EQ(int64_t(st.st_size), size);
-  EXPECT_LT(st.st_blocks * 512, 64 * 1024 * 1024) << "holes were written";
-  for (auto& a : at) {
+  ASSERT_TRUE(fixlisting(f, buf.data(), listblockmax));
+  for (int64_t a : at) {
     char got[43];
-    ASSERT_EQ(pread(fd, got, sizeof got, off_t(a.line - 1)), ssize_t(sizeof got));
-    EXPECT_EQ(string(got, sizeof got), "\n" + bar31 + sp(8) + "x\n") << "line at " << a.line;
+    ASSERT_EQ(hostpread(f, got, sizeof got, a - 1), long(sizeof got));
+    EXPECT_EQ(string(got, sizeof got), "\n" + bar31 + sp(8) + "x\n") << "line at " << a;
   }
-  close(fd);
-  unlink(path("big").c_str());
+  hostclose(f);
+  EXPECT_EQ(std::filesystem::file_size(path("big")), uintmax_t(size));
+#ifndef _WIN32
+  ASSERT_EQ(stat(path("big").c_str(), &st), 0);
+  EXPECT_LT(st.st_blocks * 512, 64 * 1024 * 1024) << "holes were written";
+#endif
 }
 
 }  // namespace

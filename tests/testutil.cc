@@ -1,11 +1,11 @@
 #include "testutil.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
-#include <unistd.h>
+namespace fs = std::filesystem;
 
 std::string readfile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -21,13 +21,17 @@ void writefile(const std::string& path, const std::string& bytes) {
 }
 
 void TempDirTest::SetUp() {
-  const char* base = getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/kez-test-XXXXXX";
-  ASSERT_NE(mkdtemp(&templ[0]), nullptr);
-  dir = templ;
+  std::random_device rd;
+  for (int tries = 0; tries < 100 && dir.empty(); tries++) {
+    fs::path p = fs::temp_directory_path() / ("kez-test-" + std::to_string(rd()));
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) dir = p.generic_string();
+  }
+  ASSERT_FALSE(dir.empty()) << "no temporary directory";
 }
 
 void TempDirTest::TearDown() {
-  std::string cmd = "rm -rf '" + dir + "'";
-  if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (ec) ADD_FAILURE() << "could not remove " << dir << ": " << ec.message();
 }
