@@ -8,7 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // bytes, not text with CR LF
+#endif
   if (argc != 2) {
     fprintf(stderr, "usage: mklisting MEGABYTES\n");
     return 2;

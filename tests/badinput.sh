@@ -18,13 +18,18 @@ ended() {
     0 | 1 | 2 | 4) ;;
     *) fail "$1: exit code $code"; return ;;
   esac
-  [ "$(head -c ${#banner} "$B/out")" = "${banner%$'\n\n'}" ] || fail "$1: no banner"
-  [ "$(tail -c 1 "$B/out" | od -An -c | tr -d ' ')" = '\n' ] || fail "$1: the output does not end with a line end"
-  [ "$(tail -n 1 "$B/out")" = "Exiting w/ ErrorLevel $code." ] || fail "$1: closing line $(tail -n 1 "$B/out" | head -c 80)"
+  local out=$B/out
+  if ! posix; then  # every line end CR LF, then read as LF
+    grep -q $'[^\r]$\|^$' "$out" && fail "$1: a line end without its CR"
+    tr -d '\r' <"$out" >"$B/out.lf"; out=$B/out.lf
+  fi
+  [ "$(head -c ${#banner} "$out")" = "${banner%$'\n\n'}" ] || fail "$1: no banner"
+  [ "$(tail -c 1 "$out" | od -An -c | tr -d ' ')" = '\n' ] || fail "$1: the output does not end with a line end"
+  [ "$(tail -n 1 "$out")" = "Exiting w/ ErrorLevel $code." ] || fail "$1: closing line $(tail -n 1 "$out" | head -c 80)"
   # A cause is printed as held, and a path from a shifted record can hold a
   # line feed, so the report is found from the end of the output.
   if [ "$code" != 0 ]; then
-    local tail; tail=$(tail -c 300 "$B/out")
+    local tail; tail=$(tail -c 300 "$out")
     case "$tail" in
       *$'\n('*") ${msgs[$code]}!"$'\n'"Exiting w/ ErrorLevel $code.") ;;
       *) fail "$1: no report line for code $code" ;;
@@ -39,11 +44,11 @@ for seed in $(seq 1 150); do
   kind=text; [ $((seed % 4)) = 0 ] && kind=bytes
   len=$(( (seed * 7919) % 20000 ))
   case $((seed % 3)) in
-    0) "$NOISE" "$seed" "$len" "$kind" >"$B/c/PCB/PCBOARD.DAT" ;;
-    1) "$NOISE" "$seed" "$len" "$kind" >"$B/c/PCB/CNAMES" ;;
-    2) "$NOISE" "$seed" "$len" "$kind" >"$B/c/PCB/DIR1.LST"
-       { record 'C:\PCB\LISTS\A'; "$NOISE" "$seed" 960 text; } >"$B/c/PCB/DIR2.LST"
-       "$NOISE" "$((seed + 1000))" 5000 text >"$B/c/PCB/LISTS/A" ;;
+    0) $EMU "$NOISE" "$seed" "$len" "$kind" >"$B/c/PCB/PCBOARD.DAT" ;;
+    1) $EMU "$NOISE" "$seed" "$len" "$kind" >"$B/c/PCB/CNAMES" ;;
+    2) $EMU "$NOISE" "$seed" "$len" "$kind" >"$B/c/PCB/DIR1.LST"
+       { record 'C:\PCB\LISTS\A'; $EMU "$NOISE" "$seed" 960 text; } >"$B/c/PCB/DIR2.LST"
+       $EMU "$NOISE" "$((seed + 1000))" 5000 text >"$B/c/PCB/LISTS/A" ;;
   esac
   cnf=$(( seed % 5 == 4 ? -seed : seed % 3 ))
   kez "$PCB" "/c$cnf"
@@ -52,41 +57,43 @@ done
 
 # --- huge lines and no line ends ----------------------------------------------
 newboard
-"$NOISE" 1 5000000 line >"$B/c/PCB/PCBOARD.DAT"
+$EMU "$NOISE" 1 5000000 line >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
 ended "a main configuration file of one 5 MB line"
-"$NOISE" 2 3000 line >"$B/c/PCB/PCBOARD.DAT"
+$EMU "$NOISE" 2 3000 line >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
 expect "3000 bytes and no line end: fewer than 31 reads" 2 < <(early 'c:\pcb\pcboard.dat')
-{ lines 30; "$NOISE" 3 1000000 line; printf '\r\n'; } >"$B/c/PCB/PCBOARD.DAT"
+{ lines 30; $EMU "$NOISE" 3 1000000 line; printf '\r\n'; } >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
 ended "a 1 MB line 31"
 { lines 30 'C:\PCB\CNAMES'; } >"$B/c/PCB/PCBOARD.DAT"
-"$NOISE" 4 3000000 bytes >"$B/c/PCB/CNAMES"
+$EMU "$NOISE" 4 3000000 bytes >"$B/c/PCB/CNAMES"
 kez "$PCB" /c7
 ended "a conference-names file of binary noise"
 newboard
-"$NOISE" 5 200000 bytes >"$B/c/PCB/DIR1.LST"
+$EMU "$NOISE" 5 200000 bytes >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
 ended "a directory list of binary noise"
 
 # --- arguments ------------------------------------------------------------------
+# A Windows command line holds at most 32767 characters.
+if posix; then switches=5000 bytes=200000; else switches=3000 bytes=20000; fi
 newboard
 args=()
-for i in $(seq 5000); do args+=("/c$i"); done
+for ((i = 1; i <= switches; i++)); do args+=("/c$i"); done
 kez "${args[@]}" "$PCB"
-expect "5000 /c switches: the last one counts" 2 < <(early 'c:\pcb\cnames')
-mapfile -d '' -t args < <("$NOISE" 6 200000 bytes)
+expect "$switches /c switches: the last one counts" 2 < <(early 'c:\pcb\cnames')
+mapfile -d '' -t args < <($EMU "$NOISE" 6 "$bytes" bytes)
 kez "${args[@]}"
 ended "${#args[@]} arguments of random bytes"
-mapfile -d '' -t args < <("$NOISE" 7 100000 text)
+mapfile -d '' -t args < <($EMU "$NOISE" 7 $((bytes / 2)) text)
 kez "${args[@]}" "$PCB" /c1
 ended "${#args[@]} arguments of configuration-like noise, then a board"
-long=$("$NOISE" 8 100000 line | tr -d '\0')
+long=$($EMU "$NOISE" 8 $((bytes / 2)) line | tr -d '\0')
 kez "/p$long"
-ended "a /p switch of 100000 bytes"
+ended "a /p switch of ${#long} bytes"
 kez "$long" "/c$long" "/c-$long"
-ended "other arguments of 100000 bytes"
+ended "other arguments of ${#long} bytes"
 
 echo "$tried runs on bad input"
 summary

@@ -15,7 +15,7 @@ expect "no arguments: usage, code 0, no closing line" 0 < <(printf '%s%s' "$bann
 kez '/pD:\PCB0\PCBOARD.DAT'
 expect "the usage example where D: is not mapped" 1 < <(cantopen 'd:\pcb0\pcboard.dat')
 mkdir -p "$B/d"
-(cd "$B" && KEZ_DRIVE_D=$B/d timeout 20 setsid -w "$KEZ" '/pD:\PCB0\PCBOARD.DAT' >"$B/out" 2>"$B/err"; echo $? >"$B/code")
+(cd "$B" && KEZ_DRIVE_D=$(drive "$B/d") timeout 20 setsid -w $EMU "$KEZ" '/pD:\PCB0\PCBOARD.DAT' >"$B/out" 2>"$B/err"; echo $? >"$B/code")
 expect "the usage example where D: has no such file" 1 < <(cantopen 'd:\pcb0\pcboard.dat')
 
 kez /c1 pcboard.dat
@@ -42,12 +42,17 @@ expect "an empty line 31: an empty path, code 1" 1 < <(cantopen '')
 { lines 3; printf '%0200d\r\n' 0; lines 25 'C:\PCB\CNAMES' 'C:\WRONG'; } >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
 expect "a 200-character line counts as two" 0 < <(good)
-if [ -r /proc/self/mem ]; then
+if posix && [ -r /proc/self/mem ]; then
   kez /p/proc/self/mem
   expect "a main configuration file whose reads fail" 2 < <(early '/proc/self/mem')
 fi
-mkfifo "$B/c/FIFO"
-for p in 'C:\FIFO' /dev/zero /dev/tty; do
+if posix; then
+  mkfifo "$B/c/FIFO"
+  devices=('C:\FIFO' /dev/zero /dev/tty)
+else
+  devices=(NUL 'C:\PCB\CON.DAT' COM1)
+fi
+for p in "${devices[@]}"; do
   kez "/p$p"
   expect "a main configuration file at '$p' is no regular file" 1 < <(cantopen "$(printf '%s' "$p" | tr A-Z a-z)")
 done
@@ -69,7 +74,7 @@ rm "$B/c/PCB/DIR2.LST"
 kez "$PCB" /C2
 expect "no directory list" 1 < <(cantopen 'c:\pcb\dir2.lst')
 
-if [ -r /proc/self/mem ]; then
+if posix && [ -r /proc/self/mem ]; then
   newboard
   lines 30 '/proc/self/mem' >"$B/c/PCB/PCBOARD.DAT"
   kez "$PCB"
@@ -127,9 +132,14 @@ kez "$PCB" /c1
 expect "a missing listing: the cause trimmed, its case kept" 1 < <(cantopen 'C:\PCB\LISTS\Gone.DIR' '#  1  c:\pcb\lists\a')
 same "the listing before it is repaired" "$L/A" < <(bar)
 same "the listing after it is untouched" "$L/C" < <(sp 32)
-mkfifo "$L/FIFO"
 mkdir "$L/SUB"
-for p in 'C:\PCB\LISTS\FIFO' 'C:\PCB\LISTS\SUB' '/dev/null' 'C:\PCB\LISTS\A\B' '' 'E:\A'; do
+if posix; then
+  mkfifo "$L/FIFO"
+  devices=('C:\PCB\LISTS\FIFO' /dev/null)
+else
+  devices=(NUL 'C:\PCB\LISTS\AUX.DIR')
+fi
+for p in "${devices[@]}" 'C:\PCB\LISTS\SUB' 'C:\PCB\LISTS\A\B' '' 'Q:\A'; do
   dirlist "$p" 'C:\PCB\LISTS\C'
   kez "$PCB" /c1
   expect "a listing named '$p' is no regular file" 1 < <(cantopen "$p")
@@ -142,7 +152,9 @@ L=$B/c/PCB/LISTS
 for f in A B C; do sp 32 >"$L/$f"; done
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\C'
 AS=
-if [ "$(id -u)" != 0 ]; then
+if ! posix; then
+  echo "skipped under the emulator: a listing kez may not write"; AS=skip
+elif [ "$(id -u)" != 0 ]; then
   chmod a-w "$L/B"
 elif command -v setpriv >/dev/null; then
   chmod 755 "$T" "$B"; chmod 666 "$L/A" "$L/C"; chmod 644 "$L/B"
@@ -162,7 +174,7 @@ AS=
 newboard
 L=$B/c/PCB/LISTS
 for f in B C; do sp 32 >"$L/$f"; done
-if [ -r /proc/self/mem ]; then
+if posix && [ -r /proc/self/mem ]; then
   dirlist 'C:\PCB\LISTS\B' '/proc/self/mem' 'C:\PCB\LISTS\C'
   kez "$PCB" /c1
   expect "a listing whose reads fail" 4 < <(failed 4 '/proc/self/mem' 'Error Reading or Writing File' '#  1  c:\pcb\lists\b' '#  2  /proc/self/mem')
@@ -182,7 +194,9 @@ same "one listing named 500 times gets one bar" "$L/ONE" < <(printf '%s%s' "$(ba
 # --- the console ------------------------------------------------------------
 
 newboard
-if command -v script >/dev/null; then
+if ! posix; then
+  echo "skipped under the emulator: clearing a terminal"
+elif command -v script >/dev/null; then
   # script gives kez a terminal of its own; standard output still goes to a file.
   (cd "$B" && KEZ_DRIVE_C=$B/c TERM=xterm timeout 20 script -qec "'$KEZ' '$PCB' /c1 >'$B/out'" /dev/null >"$B/tty" </dev/null)
   echo 0 >"$B/code"; : >"$B/err"

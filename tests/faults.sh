@@ -9,7 +9,7 @@ MK=$2 OLDORNEW=$3
 newboard
 L=$B/c/PCB/LISTS
 dirlist 'C:\PCB\LISTS\BIG'
-"$MK" 150 >"$B/orig"
+$EMU "$MK" 150 >"$B/orig"
 cp "$B/orig" "$L/BIG"
 kez "$PCB" /c1
 expect "a big listing" 0 < <(good '#  1  c:\pcb\lists\big')
@@ -18,7 +18,7 @@ size=$(stat -c %s "$B/orig")
 # start: kez in the background on a fresh copy of the big listing; $pid is kez.
 start() {
   cp "$B/orig" "$L/BIG"; cat "$L/BIG" >/dev/null
-  (cd "$B" && KEZ_DRIVE_C=$B/c exec "$KEZ" "$PCB" /c1 >"$B/out" 2>"$B/err") &
+  (cd "$B" && KEZ_DRIVE_C=$(drive "$B/c") exec $EMU "$KEZ" "$PCB" /c1 >"$B/out" 2>"$B/err") &
   pid=$!
 }
 
@@ -30,7 +30,7 @@ for delay in 0.005 0.01 0.015 0.02 0.03 0.04 0.05 0.07 0.1 0.15 0.2 0.3; do
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   tries=$((tries + 1)) cases=$((cases + 1))
-  if result=$("$OLDORNEW" "$B/orig" "$B/ref" "$L/BIG"); then
+  if result=$($EMU "$OLDORNEW" "$B/orig" "$B/ref" "$L/BIG"); then
     case "$result" in *" 0 repaired"* | *" 0 not yet") ;; *) mid=$((mid + 1)) ;; esac
   else
     fail "killed after ${delay}s: $result"
@@ -68,7 +68,7 @@ echo "$appended lines appended during 3 repairs, all intact"
 # --- two runs at once ---------------------------------------------------------
 for round in 1 2 3; do
   start
-  (cd "$B" && KEZ_DRIVE_C=$B/c "$KEZ" "$PCB" /c1 >"$B/out2" 2>&1; echo $? >"$B/code2")
+  (cd "$B" && KEZ_DRIVE_C=$(drive "$B/c") $EMU "$KEZ" "$PCB" /c1 >"$B/out2" 2>&1; echo $? >"$B/code2")
   wait "$pid"; echo $? >"$B/code"
   expect "the first of two runs at once" 0 < <(good '#  1  c:\pcb\lists\big')
   cp "$B/out2" "$B/out"; cp "$B/code2" "$B/code"; : >"$B/err"

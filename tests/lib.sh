@@ -45,17 +45,28 @@ newboard() {
 # dirlist PATH...: DIR1.LST naming these listings.
 dirlist() { local p; for p in "$@"; do record "$p"; done >"$B/c/PCB/DIR1.LST"; }
 
+# A Windows kez runs under the emulator that KEZ_EMULATOR names (wine): its
+# drives map to Windows paths (wine's Z: is /), and its transcripts end their
+# lines with CR LF.
+EMU=${KEZ_EMULATOR:-}
+# posix: true where kez runs as a POSIX program, for the cases only such a
+# host has (FIFOs, /proc, users, a terminal).
+posix() { [ -z "$EMU" ]; }
+# drive DIR: DIR as the value of a KEZ_DRIVE_x variable.
+drive() { if posix; then printf '%s' "$1"; else printf 'Z:%s' "${1//\//\\}"; fi; }
+
 # kez ARGS...: runs in $B with no controlling terminal, at most 20 seconds,
 # as the user that $AS names when it is set (a command that runs another).
 kez() {
-  (cd "$B" && KEZ_DRIVE_C=$B/c TERM=xterm timeout 20 setsid -w ${AS:-} "$KEZ" "$@" >"$B/out" 2>"$B/err"; echo $? >"$B/code")
+  (cd "$B" && KEZ_DRIVE_C=$(drive "$B/c") TERM=xterm timeout 20 setsid -w ${AS:-} $EMU "$KEZ" "$@" >"$B/out" 2>"$B/err"
+   echo $? >"$B/code")
 }
 
 fail() { failures=$((failures + 1)); printf 'FAIL: %s\n' "$*"; }
 # expect NAME CODE < transcript: the last run's stdout and exit code.
 expect() {
   cases=$((cases + 1))
-  cat >"$B/want"
+  if posix; then cat >"$B/want"; else sed 's/$/\r/' >"$B/want"; fi
   local code; code=$(cat "$B/code")
   if [ "$code" != "$2" ]; then fail "$1: exit code $code, wanted $2"; fi
   if ! cmp -s "$B/want" "$B/out"; then

@@ -10,7 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // bytes, not text with CR LF
+#endif
   if (argc != 4) {
     fprintf(stderr, "usage: noise SEED SIZE bytes|text|line\n");
     return 2;

@@ -3,6 +3,7 @@
 #   build/        GCC, warnings as errors
 #   build-clang/  Clang, warnings as errors, the scan without its SSE2 search
 #   build-asan/   GCC with AddressSanitizer and UndefinedBehaviorSanitizer
+#   build-win/    mingw-w64, run under wine (tests/wine.sh), where both are here
 # then runs each fuzz target for KEZ_FUZZ_SECONDS (default 10).
 #
 #   tests/run.sh
@@ -22,5 +23,10 @@ suite build -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON
 suite build-clang -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DKEZ_PORTABLE_SCAN=ON
 suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEZ_WERROR=ON -DKEZ_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+  tests/wine.sh
+else
+  echo "=== skipped the Windows build: no mingw-w64 or wine here (.ci/run installs them)"
+fi
 echo "=== fuzzing"
 fuzz/run.sh "${KEZ_FUZZ_SECONDS:-10}"

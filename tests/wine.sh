@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The Windows part: cross-builds kez.exe and its tests with mingw-w64 and
+# runs them under wine in a fresh prefix, then checks that the program alone
+# builds without GoogleTest.
+#
+#   tests/wine.sh
+set -eu
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+toolchain=cmake/mingw-w64-x86_64.cmake
+
+export WINEDEBUG=-all
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/kez-wine-XXXXXX")
+export WINEPREFIX
+# wineserver stays up for the whole run with its streams on /dev/null, so
+# that no captured output waits on it; it is stopped at the end.
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot -i </dev/null >/dev/null 2>&1
+
+echo "=== build-win: mingw-w64, under wine"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON \
+  -DKEZ_GTEST_SOURCE=/usr/src/googletest >/dev/null
+cmake --build build-win -j "$jobs"
+ctest --test-dir build-win --output-on-failure --timeout 300
+
+echo "=== build-win-exe: the program alone"
+cmake -S . -B build-win-exe -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON \
+  -DBUILD_TESTING=OFF -DKEZ_BENCH=OFF >/dev/null
+cmake --build build-win-exe -j "$jobs"
+test -f build-win-exe/kez.exe
