@@ -161,7 +161,8 @@ bool readnthline(dostext_struct* f, int64_t wanted, char* out) {
   return true;
 }
 
-// A wanted line below 1 is one the file cannot have.
+// The stage around readnthline: a file that does not open ends the run with
+// code 1, one without the wanted line (or whose reads fail) with code 2.
 static void readnameline(const char* path, int64_t wanted, char* out) {
   dostext_struct f;
   if (!dosopen(&f, path)) end(exitopen, path);

@@ -65,7 +65,8 @@ char* rtrim(char* s);      // trailing spaces only, in place
 // /p path does not fit pcbdat.
 bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum);
 // Reads lines 1 to wanted and keeps the last, lowercased and without its
-// line end, in out. False when the data ends first or cannot be read.
+// line end, in out. False when the data ends first or cannot be read, and
+// for a wanted line below 1, which no file has.
 bool readnthline(dostext_struct* f, int64_t wanted, char* out);
 // Empties list and reads up to 500 records into it; returns their count.
 int16_t readrecords(dostext_struct* f, dir_list_struct* list);

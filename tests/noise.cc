@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   long long size = atoll(argv[2]);
   const char* kind = argv[3];
   static const char text[] = "\r\n\n\n\x1a  \\\\::ABCDEFcnames.dat/|\t01239";
-  const size_t textlen = sizeof text - 1;  // the NUL of the literal counts as a byte too, below
+  const size_t textlen = sizeof text - 1;  // NULs come one in 64, below
   for (long long i = 0; i < size; i++) {
     seed ^= seed << 13;
     seed ^= seed >> 7;
