@@ -157,13 +157,18 @@ if ! posix; then
 elif [ "$(id -u)" != 0 ]; then
   chmod a-w "$L/B"
 elif command -v setpriv >/dev/null; then
+  # nobody may not reach the build tree (a clone in a private home), so it
+  # runs a copy from the test's directory.
   chmod 755 "$T" "$B"; chmod 666 "$L/A" "$L/C"; chmod 644 "$L/B"
+  cp "$KEZ" "$T/kez-as-nobody"; chmod 755 "$T/kez-as-nobody"
   AS="setpriv --reuid=65534 --regid=65534 --clear-groups"
 else
   echo "skipped: running as root without setpriv(1)"; AS=skip
 fi
 if [ "$AS" != skip ]; then
+  real=$KEZ; [ -z "$AS" ] || KEZ=$T/kez-as-nobody
   kez "$PCB" /c1
+  KEZ=$real
   expect "a listing kez may not write" 1 < <(cantopen 'C:\PCB\LISTS\B' '#  1  c:\pcb\lists\a')
   same "the listing before it keeps its bar" "$L/A" < <(bar)
   same "the listing it may not write is untouched" "$L/B" < <(sp 32)
