@@ -72,6 +72,7 @@ expect() {
   if ! cmp -s "$B/want" "$B/out"; then
     fail "$1: standard output differs (wanted, then got)"
     od -c "$B/want" | tail -n 12; od -c "$B/out" | tail -n 12
+    echo "--- the last lines it printed:"; tail -n 4 "$B/out"; head -c 300 "$B/err"
   fi
   [ -s "$B/err" ] && fail "$1: wrote to standard error: $(head -c 200 "$B/err")"
 }

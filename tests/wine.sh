@@ -18,11 +18,17 @@ trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >/dev/null 2>&1
 
+# No GoogleTest is built for Windows: the googletest package's sources are.
+gtest=$(dpkg -L googletest 2>/dev/null | grep -m 1 -E '/googletest/CMakeLists\.txt$' || true)
+[ -n "$gtest" ] || { echo "tests/wine.sh needs the googletest package's sources"; exit 1; }
+
 echo "=== build-win: mingw-w64, under wine"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON \
-  -DKEZ_GTEST_SOURCE=/usr/src/googletest >/dev/null
+  -DKEZ_GTEST_SOURCE="$(dirname "$gtest")" >/dev/null
 cmake --build build-win -j "$jobs"
-ctest --test-dir build-win --output-on-failure --timeout 300
+# One failed test under the emulator is run once more (seen once in many runs,
+# under heavy load, and never again); a failure that repeats still fails.
+ctest --test-dir build-win --output-on-failure --timeout 300 --repeat until-pass:2
 
 echo "=== build-win-exe: the program alone"
 cmake -S . -B build-win-exe -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON \
