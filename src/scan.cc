@@ -62,6 +62,11 @@ size_t nextspaceline(const unsigned char* buf, size_t i, size_t n) {
 // of the block, or continued from the last one, is counted a byte at a time.
 int fixblock(unsigned char* buf, size_t n, int posi, size_t* first, size_t* last) {
   *first = *last = n;
+  auto writebar = [&](size_t at) {
+    buf[at] = '|';
+    if (*first == n) *first = at;
+    *last = at;
+  };
   size_t i = 0;
   for (;;) {
     if (posi < 0) {
@@ -72,12 +77,10 @@ int fixblock(unsigned char* buf, size_t n, int posi, size_t* first, size_t* last
     }
     if (posi == linestart && n - i >= size_t(barcol)) {
       if (buf[i] == ' ' && memcmp(buf + i, spaces, barcol) == 0) {
-        i += barcol - 1;
-        buf[i] = '|';
-        if (*first == n) *first = i;
-        *last = i++;
+        writebar(i + barcol - 1);
+        i += barcol;
       }
-      posi = linedone;  // a line feed among those 32 bytes is found by memchr
+      posi = linedone;  // a line feed among those 32 bytes is found by nextspaceline
       continue;
     }
     while (i < n && buf[i] == ' ' && posi < barcol) {
@@ -85,9 +88,7 @@ int fixblock(unsigned char* buf, size_t n, int posi, size_t* first, size_t* last
       posi++;
     }
     if (posi == barcol) {
-      buf[i - 1] = '|';
-      if (*first == n) *first = i - 1;
-      *last = i - 1;
+      writebar(i - 1);
       posi = linedone;
     } else if (i == n) {
       return posi;
