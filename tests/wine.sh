@@ -10,6 +10,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 toolchain=cmake/mingw-w64-x86_64.cmake
 
 export WINEDEBUG=-all
+# No .NET or HTML engine to offer to install on a machine without a screen.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/kez-wine-XXXXXX")
 export WINEPREFIX
 # wineserver stays up for the whole run with its streams on /dev/null, so
