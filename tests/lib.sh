@@ -81,7 +81,7 @@ same() {
   cases=$((cases + 1))
   if ! cmp -s - "$2"; then fail "$1: $2 is not as wanted"; fi
 }
-old() { touch -d '2001-02-03 04:05:06' "$@"; }
+old() { touch -d @981173106 "$@"; }  # 2001-02-03, in any time zone
 # kept NAME FILE...: still the time old() gave them.
 kept() {
   local f; cases=$((cases + 1))
