@@ -82,13 +82,6 @@ hostfile openregular(const char* dospath, int mode) {
   return fd;
 }
 
-// True when the seam says this call fails.
-bool faulted(long* left) {
-  if (!hostfaulted(left)) return false;
-  errno = EIO;
-  return true;
-}
-
 }  // namespace
 
 bool hostpath(const char* dospath, char* out, size_t outsize) {
@@ -139,7 +132,7 @@ hostfile hostopenread(const char* dospath) { return openregular(dospath, O_RDONL
 hostfile hostopenupdate(const char* dospath) { return openregular(dospath, O_RDWR); }
 
 long hostread(hostfile f, void* buf, long n) {
-  if (faulted(&hostfaults.reads)) return -1;
+  if (hostfaulted(&hostfaults.reads)) return -1;
   for (;;) {
     ssize_t got = read(f, buf, size_t(n));
     if (got >= 0 || errno != EINTR) return long(got);
@@ -147,7 +140,7 @@ long hostread(hostfile f, void* buf, long n) {
 }
 
 long hostpread(hostfile f, void* buf, long n, int64_t off) {
-  if (faulted(&hostfaults.reads)) return -1;
+  if (hostfaulted(&hostfaults.reads)) return -1;
   for (;;) {
     ssize_t got = pread(f, buf, size_t(n), off_t(off));
     if (got >= 0 || errno != EINTR) return long(got);
@@ -156,7 +149,7 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
 
 bool hostpwrite(hostfile f, const void* buf, long n, int64_t off) {
   const char* p = static_cast<const char*>(buf);
-  if (faulted(&hostfaults.writes)) return false;
+  if (hostfaulted(&hostfaults.writes)) return false;
   while (n > 0) {
     ssize_t put = pwrite(f, p, size_t(n), off_t(off));
     if (put < 0 && errno == EINTR) continue;
