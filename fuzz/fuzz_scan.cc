@@ -11,19 +11,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t cuts = uint32_t(data[0] | data[1] << 8 | data[2] << 16 | data[3] << 24);
   std::vector<unsigned char> in(data + 4, data + size);
   std::vector<unsigned char> want = in, got = in;
+  searchkind = int(data[0] % unsigned(searchbest() + 1));  // each search this processor has
   int wantposi = fixplain(want.data(), want.size(), linestart);
   int posi = linestart;
   for (size_t at = 0; at < got.size();) {
     size_t len = std::min(got.size() - at, size_t(cuts % 97 + 1) * ((cuts >> 7) % 3 == 0 ? 1 : 13));
     cuts = cuts * 1103515245u + 12345u;
-    size_t first, last;
-    posi = fixblock(got.data() + at, len, posi, &first, &last);
+    std::vector<uint32_t> bars(barsmax(len));
+    size_t nbars = 0, b = 0;
+    posi = fixblock(got.data() + at, len, posi, bars.data(), &nbars);
+    CHECK(nbars <= bars.size());
+    // bars names exactly the bytes that changed, in order.
     for (size_t k = 0; k < len; k++) {
-      bool changed = got[at + k] != in[at + k];
-      CHECK(!changed || (k >= first && k <= last));
-      CHECK(!(k == first || k == last) || changed);
+      if (got[at + k] == in[at + k]) continue;
+      CHECK(b < nbars && bars[b] == k);
+      b++;
     }
-    CHECK(first == len || last < len);
+    CHECK(b == nbars);
     at += len;
   }
   CHECK(got == want && posi == wantposi);

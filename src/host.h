@@ -31,26 +31,42 @@ bool hostpath(const char* dospath, char* out, size_t outsize);
 // else (missing, a directory, a FIFO, a device, no right to it) gives
 // hostnofile, without blocking.
 hostfile hostopenread(const char* dospath);
-hostfile hostopenupdate(const char* dospath);  // for reading and writing
+// For reading and writing. A file that nobody may write (the host's form of
+// the DOS read-only attribute) is refused, even where the user could.
+hostfile hostopenupdate(const char* dospath);
 
 // Reads up to n bytes: the count read, 0 at the end of the file, -1 on error.
 long hostread(hostfile f, void* buf, long n);
 // The same at a 64-bit offset, leaving no position behind.
 long hostpread(hostfile f, void* buf, long n, int64_t off);
-// Writes all n bytes at a 64-bit offset; false if any of them failed.
-bool hostpwrite(hostfile f, const void* buf, long n, int64_t off);
+// Turns into a bar each byte at off + bars[0..n-1] that is still a space,
+// and writes no other byte: a change another program made meanwhile to any
+// other byte of the file stays. bars ascend and lie within the len bytes at
+// off. False when the bars could not be written, the file having been cut
+// short meanwhile among them.
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n);
 // Closes the file; false when the system reports a delayed error.
 bool hostclose(hostfile f);
 
 // A seam for tests: after this many more calls, reads (hostread, hostpread)
-// or writes (hostpwrite) fail as a device error would. -1: never.
+// or writes (hostputbars) fail as a device error would. -1: never.
+// beforebars, where set, runs after a block is read and before its bars are
+// written, where another program's change would do the most harm.
 struct hostfaults_struct {
   long reads;
   long writes;
+  void (*beforebars)();
 };
 extern hostfaults_struct hostfaults;
 // Counts a call against one of the counts above; true when it fails.
 bool hostfaulted(long* left);
+
+// Readies the process before anything else runs: output that has lost its
+// reader must fail as a write, never end the run.
+void hoststart();
+
+// Bytes of a listing read at a time: a multiple of every host's page size.
+constexpr long listblockmax = 128 * 1024;
 
 // Clears the screen of the terminal or console the program runs on, never
 // through standard output. With no such screen it does nothing.

@@ -3,9 +3,12 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,18 +23,19 @@ bool sameignoringcase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// Appends "/" and name to the host path out (of length len), looking the
-// name up in that directory: exactly first, then ignoring ASCII case. When
-// several entries match only ignoring case, the first of them in byte order
-// wins, so the same tree always gives the same file. A name found neither
-// way is appended as written, and opening it fails later.
-bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t namelen) {
+// Appends "/" and name to the host path out (of length len). With lookup,
+// the name is looked up in that directory: exactly first, then ignoring
+// ASCII case. When several entries match only ignoring case, the first of
+// them in byte order wins, so the same tree always gives the same file. A
+// name found neither way is appended as written, and opening it fails later.
+bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t namelen, bool lookup) {
   if (*len + 1 + namelen + 1 > outsize) return false;
   size_t dirlen = *len;
   out[dirlen] = '/';
   memcpy(out + dirlen + 1, name, namelen);
   out[dirlen + 1 + namelen] = '\0';
   *len = dirlen + 1 + namelen;
+  if (!lookup) return true;
 
   struct stat st;
   if (lstat(out, &st) == 0 || errno != ENOENT) return true;
@@ -63,28 +67,9 @@ bool startsdrive(const char* p) {
   return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
 }
 
-// Opens a DOS path as a regular file. O_NONBLOCK keeps a FIFO from holding
-// the open, the stat before it keeps devices from being opened at all, and
-// the fstat after it catches a file swapped in between.
-hostfile openregular(const char* dospath, int mode) {
-  char path[hostpathmax];
-  if (!hostpath(dospath, path, sizeof path)) return hostnofile;
-  struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return hostnofile;
-  int fd = open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return hostnofile;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return hostnofile;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
-
-}  // namespace
-
-bool hostpath(const char* dospath, char* out, size_t outsize) {
+// The host path of a DOS path, each name taken as written or, with lookup,
+// looked up as appendname says.
+bool buildpath(const char* dospath, char* out, size_t outsize, bool lookup) {
   if (dospath[0] == '\0' || outsize < 2) return false;
   size_t len = 0;
   const char* p = dospath;
@@ -118,13 +103,109 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
       out[len] = '\0';
       continue;
     }
-    if (!appendname(out, &len, outsize, name, namelen)) return false;
+    if (!appendname(out, &len, outsize, name, namelen, lookup)) return false;
   }
   if (len == 0) {  // the root directory itself
     out[len++] = '/';
     out[len] = '\0';
   }
   return true;
+}
+
+// hostpath, and the stat of what it names (false when nothing is there).
+// The path as written is tried first: where it names a file, every name
+// along it matched exactly, which is what the lookup would find, for one
+// system call instead of one a name.
+bool findpath(const char* dospath, char* out, size_t outsize, struct stat* st, bool* found) {
+  *found = false;
+  if (!buildpath(dospath, out, outsize, false)) return false;
+  if (stat(out, st) == 0) {
+    *found = true;
+    return true;
+  }
+  if (errno != ENOENT && errno != ENOTDIR) return true;
+  if (!buildpath(dospath, out, outsize, true)) return false;
+  *found = stat(out, st) == 0;
+  return true;
+}
+
+bool nobodymaywrite(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+// Opens a DOS path as a regular file. The stat before the open keeps devices
+// from being opened at all, O_NONBLOCK keeps a FIFO swapped in meanwhile
+// from holding the open, and the fstat after it catches such a swap. On a
+// regular file O_NONBLOCK changes nothing, so it stays set.
+hostfile openregular(const char* dospath, int mode) {
+  char path[hostpathmax];
+  struct stat st;
+  bool found;
+  if (!findpath(dospath, path, sizeof path, &st, &found) || !found) return hostnofile;
+  bool update = mode == O_RDWR;
+  if (!S_ISREG(st.st_mode) || (update && nobodymaywrite(st))) return hostnofile;
+  int fd = open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return hostnofile;
+  // A caller that left standard input, output or error closed would have a
+  // listing take its place, and the transcript written into the listing.
+  if (fd <= 2) {
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    if (high < 0) return hostnofile;
+    fd = high;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (update && nobodymaywrite(st))) {
+    close(fd);
+    return hostnofile;
+  }
+  return fd;
+}
+
+// A store into a mapped window past the file's end, cut short meanwhile by
+// another program, raises SIGBUS; the handler returns to hostputbars.
+sigjmp_buf busjump;
+volatile sig_atomic_t storing = 0;
+
+void onbus(int sig) {
+  if (storing) {
+    storing = 0;
+    siglongjmp(busjump, 1);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+bool onbusset = false;
+
+void catchbus() {
+  if (onbusset) return;
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onbus;
+  sa.sa_flags = SA_NODEFER;  // siglongjmp leaves the handler without restoring the mask
+  sigemptyset(&sa.sa_mask);
+  onbusset = sigaction(SIGBUS, &sa, nullptr) == 0;
+}
+
+// Where the file system cannot map the file: a one-byte write per bar, none
+// past the file's end, so that a file cut short is never extended again.
+bool writebars(int fd, int64_t off, const uint32_t* bars, size_t n) {
+  struct stat st;
+  for (size_t k = 0; k < n; k++) {
+    int64_t at = off + bars[k];
+    if (fstat(fd, &st) != 0 || at >= st.st_size) return false;
+    ssize_t put;
+    do put = pwrite(fd, "|", 1, off_t(at));
+    while (put < 0 && errno == EINTR);
+    if (put != 1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool hostpath(const char* dospath, char* out, size_t outsize) {
+  struct stat st;
+  bool found;
+  return findpath(dospath, out, outsize, &st, &found);
 }
 
 hostfile hostopenread(const char* dospath) { return openregular(dospath, O_RDONLY); }
@@ -147,21 +228,42 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   }
 }
 
-bool hostpwrite(hostfile f, const void* buf, long n, int64_t off) {
-  const char* p = static_cast<const char*>(buf);
+// The bars are stored into a shared mapping of the window, which changes
+// just those bytes of the pages every other reader and writer of the file
+// shares; a write() of a span would put back bytes read before.
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n) {
   if (hostfaulted(&hostfaults.writes)) return false;
-  while (n > 0) {
-    ssize_t put = pwrite(f, p, size_t(n), off_t(off));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    n -= long(put);
-    off += put;
+  catchbus();
+  const int64_t page = sysconf(_SC_PAGESIZE);
+  const int64_t start = off - off % page;
+  const size_t maplen = size_t(off + len - start);
+  void* m = mmap(nullptr, maplen, PROT_READ | PROT_WRITE, MAP_SHARED, f, off_t(start));
+  if (m == MAP_FAILED) return errno == ENODEV && writebars(f, off, bars, n);
+#ifdef __linux__
+  // One call faults in the whole window (Linux 5.14 and later), instead of
+  // a fault a page; older kernels refuse it and the stores fault as usual.
+  constexpr int populatewrite = 23;  // MADV_POPULATE_WRITE, missing from older headers
+  madvise(m, maplen, populatewrite);
+#endif
+  unsigned char* const p = static_cast<unsigned char*>(m) + (off - start);
+  if (sigsetjmp(busjump, 0) != 0) {
+    munmap(m, maplen);
+    return false;
   }
-  return true;
+  storing = 1;
+  for (size_t k = 0; k < n; k++)
+    if (p[bars[k]] == ' ') p[bars[k]] = '|';
+  storing = 0;
+  return munmap(m, maplen) == 0;
 }
 
 bool hostclose(hostfile f) { return close(f) == 0 || errno == EINTR; }
+
+void hoststart() {
+  // A reader that went away (kez | head) makes writes to standard output
+  // fail with EPIPE instead of killing kez before it has repaired anything.
+  signal(SIGPIPE, SIG_IGN);
+}
 
 void hostclearconsole() {
   // A terminal that cannot take cursor controls is left as it is.

@@ -39,6 +39,9 @@ hostfile openregular(const char* dospath, DWORD access) {
   if (isdevicename(path) || !strncmp(path, "\\\\.\\", 4) || !strncmp(path, "\\\\?\\", 4)) return hostnofile;
   DWORD attrs = GetFileAttributesA(path);
   if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return hostnofile;
+  // An administrator could write a read-only file; a sysop who marked a
+  // listing read-only wants it left alone, as DOS leaves it.
+  if ((access & GENERIC_WRITE) && (attrs & FILE_ATTRIBUTE_READONLY)) return hostnofile;
   // Others may go on reading, writing and even renaming the file meanwhile,
   // as they could on DOS: a board's uploads must not fail because of kez.
   HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -125,21 +128,39 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   return long(got);
 }
 
-bool hostpwrite(hostfile f, const void* buf, long n, int64_t off) {
+// The bars are stored into a view of the file, which changes just those
+// bytes of the pages every other reader and writer of the file shares; a
+// WriteFile of a span would put back bytes read before. The mapping takes
+// the file's size as it is now, so a file cut short meanwhile makes the
+// view fail instead of growing the file again; while the view exists,
+// Windows refuses to cut the file.
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n) {
   if (hostfaulted(&hostfaults.writes)) return false;
-  const char* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    OVERLAPPED o = at(off);
-    DWORD put = 0;
-    if (!WriteFile(handle(f), p, DWORD(n), &put, &o) || put == 0) return false;
-    p += put;
-    n -= long(put);
-    off += put;
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  const int64_t grain = si.dwAllocationGranularity;
+  const int64_t start = off - off % grain;
+  const SIZE_T viewlen = SIZE_T(off + len - start);
+  HANDLE map = CreateFileMappingA(handle(f), nullptr, PAGE_READWRITE, 0, 0, nullptr);
+  if (map == nullptr) return false;
+  void* v = MapViewOfFile(map, FILE_MAP_WRITE, DWORD(uint64_t(start) >> 32), DWORD(uint64_t(start) & 0xffffffffu),
+                          viewlen);
+  bool ok = v != nullptr;
+  if (ok) {
+    unsigned char* p = static_cast<unsigned char*>(v) + (off - start);
+    for (size_t k = 0; k < n; k++)
+      if (p[bars[k]] == ' ') p[bars[k]] = '|';
+    ok = UnmapViewOfFile(v) != 0;
   }
-  return true;
+  CloseHandle(map);
+  return ok;
 }
 
 bool hostclose(hostfile f) { return CloseHandle(handle(f)) != 0; }
+
+// Nothing to ready: Windows has no signal for a reader that went away, and
+// a standard handle left closed is never handed to a file kez opens.
+void hoststart() {}
 
 // The console itself, not standard output, so a redirected transcript holds
 // no trace of it: the first 25 rows across the buffer's width, in the colours

@@ -203,7 +203,10 @@ void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir) {
 // Listing repair
 
 void fixpcbdir(dir_list_struct* list, int16_t numdir) {
-  static unsigned char block[listblockmax];
+  // Aligned to a page: the kernel copies into a misaligned buffer several
+  // times slower.
+  alignas(4096) static unsigned char block[listblockmax];
+  static uint32_t bars[barsmax(listblockmax)];
   char dirfile[pathmax];
   for (int16_t dirnum = 0; dirnum < numdir; dirnum++) {
     strcpy(dirfile, rtrim(list[dirnum].file));
@@ -212,7 +215,7 @@ void fixpcbdir(dir_list_struct* list, int16_t numdir) {
     lowercase(dirfile);
     printf("#%3d  %s\n", dirnum + 1, dirfile);
     fflush(stdout);
-    bool ok = fixlisting(pcb_f, block, listblockmax);
+    bool ok = fixlisting(pcb_f, block, listblockmax, bars);
     if (!hostclose(pcb_f) || !ok) end(exitio, dirfile);
   }
 }

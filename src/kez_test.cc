@@ -282,7 +282,7 @@ namespace {
 class ReadErrorTest : public TempDirTest {
  protected:
   void TearDown() override {
-    hostfaults = {-1, -1};
+    hostfaults = {-1, -1, nullptr};
     TempDirTest::TearDown();
   }
 };

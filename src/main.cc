@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   static dir_list_struct list[listmax];
   int16_t numdir = 0;
 
+  hoststart();
   hostclearconsole();
   printf("\nBrelvane Utility Version %s.\n", version);
   printf("(C) 2026 the kez developers.\n");

@@ -11,20 +11,33 @@
 constexpr int barcol = 32;      // the leading space that becomes the bar
 constexpr int linestart = 0;    // scan state at the first byte of a line
 constexpr int linedone = -1;    // scan state once a line needs nothing more
-constexpr long listblockmax = 128 * 1024;  // bytes of a listing held at a time
+
+// Bars a block of n bytes can gain at most: two bars are at least a line
+// of 32 spaces and its line feed apart, and the first may be at offset 0.
+constexpr size_t barsmax(size_t n) { return n / (barcol + 1) + 1; }
 
 // The rule a byte at a time. posi carries the line's state from one call to
 // the next: linestart, 1 to 31 leading spaces seen, or linedone. Returns the
 // state after the last byte.
 int fixplain(unsigned char* buf, size_t n, int posi);
 
-// The same result as fixplain, and where it wrote: first and last are the
-// offsets of the first and last bar, or first == n when none was written.
-int fixblock(unsigned char* buf, size_t n, int posi, size_t* first, size_t* last);
+// The same result as fixplain, and where it wrote: the offsets of the bars,
+// in ascending order, go to bars (room for barsmax(n)), their count to
+// *nbars.
+int fixblock(unsigned char* buf, size_t n, int posi, uint32_t* bars, size_t* nbars);
 
-// Repairs an open listing in place, block by block through buf. Writes back
-// only blocks that gained a bar, and of those only the span from the first
-// bar to the last. False when a read or a write failed; the scan stops there.
-bool fixlisting(hostfile f, unsigned char* buf, long bufsize);
+// How fixblock finds the next line that may need a bar. searchkind starts
+// at searchbest(), the fastest this processor has; tests set each in turn.
+constexpr int searchplain = 0;  // memchr, on any processor
+constexpr int searchsse2 = 1;
+constexpr int searchavx2 = 2;
+int searchbest();
+extern int searchkind;
+
+// Repairs an open listing in place, block by block through buf (with room
+// for barsmax(bufsize) offsets in bars). Of a block that needs bars, only
+// the bytes that become bars are written; a listing that needs none is
+// never written. False when a read or a write failed; the scan stops there.
+bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars);
 
 #endif

@@ -68,29 +68,67 @@ TEST(Scan, SecondRunChangesNothing) {
   for (const ScanCase& c : cases()) EXPECT_EQ(plain(c.out), c.out) << c.name;
 }
 
+// fixblock over s[at, at + len), checking that the offsets it reports are
+// exactly the bytes it changed, in order.
+int block(string& s, size_t at, size_t len, int posi) {
+  string before = s.substr(at, len);
+  std::vector<uint32_t> bars(barsmax(len));
+  size_t nbars = 0;
+  posi = fixblock(reinterpret_cast<unsigned char*>(&s[0]) + at, len, posi, bars.data(), &nbars);
+  std::vector<uint32_t> changed;
+  for (size_t k = 0; k < len; k++)
+    if (s[at + k] != before[k]) changed.push_back(uint32_t(k));
+  EXPECT_EQ(std::vector<uint32_t>(bars.begin(), bars.begin() + long(nbars)), changed) << "block at " << at;
+  return posi;
+}
+
+// Runs a test once with every search this processor has.
+template <class F>
+void everysearch(F f) {
+  int saved = searchkind;
+  for (searchkind = searchplain; searchkind <= searchbest(); searchkind++) {
+    SCOPED_TRACE("search " + std::to_string(searchkind));
+    f();
+  }
+  searchkind = saved;
+}
+
 // fixblock over the input cut in two at every position, the state carried.
 TEST(Scan, BlocksCutAnywhere) {
-  for (const ScanCase& c : cases()) {
-    for (size_t cut = 0; cut <= c.in.size(); cut++) {
-      string s = c.in;
-      auto* p = reinterpret_cast<unsigned char*>(&s[0]);
-      size_t first, last;
-      int posi = fixblock(p, cut, linestart, &first, &last);
-      fixblock(p + cut, s.size() - cut, posi, &first, &last);
-      EXPECT_EQ(s, c.out) << c.name << ", cut at " << cut;
+  everysearch([] {
+    for (const ScanCase& c : cases()) {
+      for (size_t cut = 0; cut <= c.in.size(); cut++) {
+        string s = c.in;
+        block(s, cut, s.size() - cut, block(s, 0, cut, linestart));
+        EXPECT_EQ(s, c.out) << c.name << ", cut at " << cut;
+      }
     }
-  }
+  });
 }
 
 TEST(Scan, WhereTheBarsWent) {
   string s = "x\n" + sp(32) + "\n" + sp(40) + "\nnone\n";
-  size_t first, last;
-  fixblock(reinterpret_cast<unsigned char*>(&s[0]), s.size(), linestart, &first, &last);
-  EXPECT_EQ(first, 2u + 31);
-  EXPECT_EQ(last, 2u + 33 + 31);
+  uint32_t bars[barsmax(64)];
+  size_t nbars;
+  fixblock(reinterpret_cast<unsigned char*>(&s[0]), s.size(), linestart, bars, &nbars);
+  ASSERT_EQ(nbars, 2u);
+  EXPECT_EQ(bars[0], 2u + 31);
+  EXPECT_EQ(bars[1], 2u + 33 + 31);
   string none = "x\n" + sp(31) + "|\n";
-  fixblock(reinterpret_cast<unsigned char*>(&none[0]), none.size(), linestart, &first, &last);
-  EXPECT_EQ(first, none.size());
+  fixblock(reinterpret_cast<unsigned char*>(&none[0]), none.size(), linestart, bars, &nbars);
+  EXPECT_EQ(nbars, 0u);
+}
+
+// The densest block: a bar at offset 0 for the line carried in, then every
+// line 32 spaces and a line feed. It fills barsmax exactly.
+TEST(Scan, DensestBlockFitsBarsmax) {
+  string t = " \n";
+  for (int i = 0; i < 99; i++) t += sp(32) + "\n";
+  uint32_t bars[barsmax(2 + 99 * 33)];
+  size_t nbars;
+  fixblock(reinterpret_cast<unsigned char*>(&t[0]), t.size(), barcol - 1, bars, &nbars);
+  EXPECT_EQ(nbars, barsmax(t.size()));
+  EXPECT_EQ(bars[0], 0u);
 }
 
 class ListingTest : public TempDirTest {
@@ -100,7 +138,8 @@ class ListingTest : public TempDirTest {
     hostfile f = hostopenupdate(path(name).c_str());
     EXPECT_NE(f, hostnofile);
     std::vector<unsigned char> buf(static_cast<size_t>(bufsize));
-    bool ok = fixlisting(f, buf.data(), bufsize);
+    std::vector<uint32_t> bars(barsmax(size_t(bufsize)));
+    bool ok = fixlisting(f, buf.data(), bufsize, bars.data());
     hostclose(f);
     return ok;
   }
@@ -158,50 +197,39 @@ string randomlisting(std::mt19937_64& rng, size_t size) {
 }
 
 TEST(Scan, FastEqualsPlainOnRandomListings) {
-  std::mt19937_64 rng(20261222);
-  for (int round = 0; round < 3000; round++) {
-    string in = randomlisting(rng, size_t(rng() % 4000));
-    string want = plain(in);
-    // Cut into blocks of random sizes, now and then a single byte.
-    string got = in;
-    auto* p = reinterpret_cast<unsigned char*>(&got[0]);
-    int posi = linestart;
-    for (size_t at = 0; at < got.size();) {
-      size_t len = std::min(got.size() - at, size_t(rng() % 4 == 0 ? 1 : rng() % 700 + 1));
-      string before = got.substr(at, len);
-      size_t first, last;
-      posi = fixblock(p + at, len, posi, &first, &last);
-      // first and last bound exactly the bytes that changed.
-      for (size_t k = 0; k < len; k++) {
-        bool changed = got[at + k] != before[k];
-        if (changed) {
-          ASSERT_TRUE(k >= first && k <= last) << "round " << round;
-        }
-        if (k == first || k == last) {
-          ASSERT_TRUE(changed) << "round " << round;
-        }
+  everysearch([] {
+    std::mt19937_64 rng(20261222);
+    for (int round = 0; round < 3000; round++) {
+      string in = randomlisting(rng, size_t(rng() % 4000));
+      string want = plain(in);
+      // Cut into blocks of random sizes, now and then a single byte.
+      string got = in;
+      int posi = linestart;
+      for (size_t at = 0; at < got.size();) {
+        size_t len = std::min(got.size() - at, size_t(rng() % 4 == 0 ? 1 : rng() % 700 + 1));
+        posi = block(got, at, len, posi);
+        at += len;
       }
-      at += len;
+      ASSERT_EQ(got, want) << "round " << round;
+      ASSERT_EQ(posi, fixplain(reinterpret_cast<unsigned char*>(&in[0]), in.size(), linestart));
     }
-    ASSERT_EQ(got, want) << "round " << round;
-    ASSERT_EQ(posi, fixplain(reinterpret_cast<unsigned char*>(&in[0]), in.size(), linestart));
-  }
+  });
 }
 
 TEST(Scan, BlockEdgesAtEveryPlace) {
-  // A block that ends anywhere in the spaces, on the line feed or right after it.
-  for (int lead = 0; lead < 70; lead++) {
-    string in = string(size_t(lead), 'x') + "\n" + sp(40) + "\n" + sp(32) + "\n";
-    string want = plain(in);
-    for (size_t cut = 0; cut <= in.size(); cut++) {
-      string got = in;
-      auto* p = reinterpret_cast<unsigned char*>(&got[0]);
-      size_t first, last;
-      int posi = fixblock(p, cut, linestart, &first, &last);
-      fixblock(p + cut, got.size() - cut, posi, &first, &last);
-      ASSERT_EQ(got, want) << lead << " " << cut;
+  everysearch([] {
+    // A block that ends anywhere in the spaces, on the line feed or right
+    // after it, with the line before it long enough for the vector loops.
+    for (int lead = 0; lead < 140; lead++) {
+      string in = string(size_t(lead), 'x') + "\n" + sp(40) + "\n" + sp(32) + "\n" + sp(31) + "|\n" + sp(33);
+      string want = plain(in);
+      for (size_t cut = 0; cut <= in.size(); cut++) {
+        string got = in;
+        block(got, cut, got.size() - cut, block(got, 0, cut, linestart));
+        ASSERT_EQ(got, want) << lead << " " << cut;
+      }
     }
-  }
+  });
 }
 
 TEST_F(ListingTest, RandomFilesEqualThePlainRule) {
@@ -230,7 +258,7 @@ TEST_F(ListingTest, PastFourGiB) {
   hostfile f = hostopenupdate(path("big").c_str());
   ASSERT_NE(f, hostnofile);
   bool made = !ec;
-  for (int64_t a : at) made = made && hostpwrite(f, line.data(), long(line.size()), a - 1);
+  for (int64_t a : at) made = made && writeat(path("big"), a - 1, line);
 #ifndef _WIN32
   struct stat st;
   made = made && stat(path("big").c_str(), &st) == 0 && st.st_blocks * 512 < 64 * 1024 * 1024;
@@ -240,7 +268,8 @@ TEST_F(ListingTest, PastFourGiB) {
     GTEST_SKIP() << "no sparse files here";
   }
   std::vector<unsigned char> buf(static_cast<size_t>(listblockmax));
-  ASSERT_TRUE(fixlisting(f, buf.data(), listblockmax));
+  std::vector<uint32_t> bars(barsmax(listblockmax));
+  ASSERT_TRUE(fixlisting(f, buf.data(), listblockmax, bars.data()));
   for (int64_t a : at) {
     char got[43];
     ASSERT_EQ(hostpread(f, got, sizeof got, a - 1), long(sizeof got));
@@ -261,7 +290,7 @@ namespace {
 class ListingFaultTest : public ListingTest {
  protected:
   void TearDown() override {
-    hostfaults = {-1, -1};
+    hostfaults = {-1, -1, nullptr};
     ListingTest::TearDown();
   }
 };
@@ -284,6 +313,61 @@ TEST_F(ListingFaultTest, WriteErrorEndsTheScan) {
   hostfaults.writes = 0;
   EXPECT_FALSE(fix("l", 41));
   EXPECT_EQ(readfile(path("l")), in);
+}
+
+}  // namespace
+
+namespace {
+
+// Another program at work on the listing at the worst moment: after kez has
+// read a block and before it writes the bars.
+string otherfile;
+int64_t otherat;
+string otherbytes;
+void otherwrites() { writeat(otherfile, otherat, otherbytes); }
+void othertruncates() {
+  std::error_code ec;
+  std::filesystem::resize_file(otherfile, uintmax_t(otherat), ec);
+}
+
+class ConcurrentTest : public ListingFaultTest {};
+
+TEST_F(ConcurrentTest, AnotherProgramsChangeSurvives) {
+  // Three lines that need a bar, with text between their bars.
+  string line = sp(40) + "text\n";  // 45 bytes
+  string in = line + line + line;
+  for (int64_t at : {int64_t(40), int64_t(45 + 31), int64_t(90 + 20)}) {
+    SCOPED_TRACE("changed at " + std::to_string(at));
+    writefile(path("l"), in);
+    otherfile = path("l");
+    otherat = at;
+    otherbytes = "X";
+    hostfaults.beforebars = otherwrites;
+    ASSERT_TRUE(fix("l", listblockmax));
+    string want = plain(in);
+    want[size_t(at)] = 'X';  // the other program's byte, even where a bar was due
+    EXPECT_EQ(readfile(path("l")), want);
+  }
+}
+
+TEST_F(ConcurrentTest, CutShortBeforeTheBars) {
+  string line = sp(40) + "\n";
+  string in;
+  for (int i = 0; i < 3000; i++) in += line;  // 123000 bytes, bars to the end
+  for (int64_t cut : {int64_t(0), int64_t(41 * 1000), int64_t(100000)}) {
+    SCOPED_TRACE("cut to " + std::to_string(cut));
+    writefile(path("l"), in);
+    otherfile = path("l");
+    otherat = cut;
+    hostfaults.beforebars = othertruncates;
+    EXPECT_FALSE(fix("l", listblockmax));
+    // Never grown back, and what is left is old bytes or bars.
+    string got = readfile(path("l"));
+    ASSERT_EQ(got.size(), size_t(cut));
+    string want = plain(in).substr(0, size_t(cut));
+    for (size_t k = 0; k < got.size(); k++)
+      ASSERT_TRUE(got[k] == in[k] || got[k] == want[k]) << "byte " << k;
+  }
 }
 
 }  // namespace

@@ -176,6 +176,61 @@ if [ "$AS" != skip ]; then
 fi
 AS=
 
+# A listing nobody may write (read-only, as DOS has it) is left alone by
+# every user, root too.
+newboard
+L=$B/c/PCB/LISTS
+for f in A B C; do sp 32 >"$L/$f"; done
+chmod 444 "$L/B"
+old "$L/B"
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\C'
+kez "$PCB" /c1
+expect "a read-only listing, run as $(id -un)" 1 < <(cantopen 'C:\PCB\LISTS\B' '#  1  c:\pcb\lists\a')
+same "the read-only listing is untouched" "$L/B" < <(sp 32)
+kept "the read-only listing is not written" "$L/B"
+same "the listing after it is untouched" "$L/C" < <(sp 32)
+
+# --- standard output that cannot take the transcript ------------------------
+# The listings get their bars and nothing else, and the exit code tells how
+# the repair went, whatever became of the transcript.
+
+# streams NAME REDIRECTIONS: a board of three listings, kez run with its standard
+# streams as the redirections say (closed ones among them), then the checks.
+streams() {
+  newboard
+  L=$B/c/PCB/LISTS
+  local f; for f in A B C; do { printf 'NAME%s.ZIP  12  A file\n' "$f"; sp 40; printf 'more\n'; } >"$L/$f"; done
+  dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\C'
+  (cd "$B" && eval "KEZ_DRIVE_C=\$(drive \"\$B/c\") timeout 20 setsid -w \${KEZ_WRAP:-} \$EMU \"\$KEZ\" \"\$PCB\" /c1 $2"
+   echo $? >"$B/code")
+  cases=$((cases + 1))
+  [ "$(cat "$B/code")" = 0 ] || fail "$1: exit code $(cat "$B/code"), wanted 0"
+  for f in A B C; do
+    same "$1: listing $f holds its bytes and a bar" "$L/$f" < <(printf 'NAME%s.ZIP  12  A file\n%s%smore\n' "$f" "$(bar)" "$(sp 8)")
+  done
+}
+for r in '>&- 2>/dev/null' '>&- 2>&-' '<&- >&- 2>&-' '<&- >&- 2>/dev/null' '>/dev/full 2>/dev/null'; do
+  streams "kez $r" "$r"
+done
+progress=('#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\b' '#  3  c:\pcb\lists\c')
+for r in '<&-' '2>&-' '<&- 2>&-'; do
+  streams "kez $r" "$r >\"\$B/out\""
+  : >"$B/err"
+  expect "kez $r: the transcript as ever" 0 < <(good "${progress[@]}")
+done
+# A reader that has gone away before kez writes a byte: without the reader,
+# writes fail (and would raise SIGPIPE), but the repair goes on.
+cat >"$T/noreader.pl" <<'END'
+$SIG{PIPE} = "DEFAULT";
+pipe(my $r, my $w) or die;
+close $r;
+open(STDOUT, ">&", $w) or die;
+exec @ARGV or die;
+END
+KEZ_WRAP="perl $T/noreader.pl"
+streams "kez writing to a pipe with no reader" '2>/dev/null'
+KEZ_WRAP=
+
 newboard
 L=$B/c/PCB/LISTS
 for f in B C; do sp 32 >"$L/$f"; done

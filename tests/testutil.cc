@@ -20,6 +20,14 @@ void writefile(const std::string& path, const std::string& bytes) {
   ASSERT_TRUE(out.good()) << path;
 }
 
+bool writeat(const std::string& path, int64_t off, const std::string& bytes) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(std::streamoff(off));
+  f.write(bytes.data(), std::streamsize(bytes.size()));
+  f.flush();
+  return f.good();
+}
+
 void TempDirTest::SetUp() {
   std::random_device rd;
   for (int tries = 0; tries < 100 && dir.empty(); tries++) {
