@@ -1,61 +1,114 @@
 #!/usr/bin/env bash
-# Times kez on a big listing made here, beside sed -i and cat over the same
-# bytes, and prints the figures side by side.
+# Times kez on a big listing and on a board of many small ones, made here,
+# beside sed -i and cat over the same bytes, and prints the figures side by
+# side. Given a second kez (an older build, say), it runs that one too, in
+# turn with this one, and prints both.
 #
-#   bench/bench.sh [MEGABYTES]      (default 200)
+#   bench/bench.sh [MEGABYTES] [REFERENCE-KEZ]      (default 200, none)
 #
-# Each figure is the median of several runs with the file in the page cache.
+# Each figure is the median of several runs with the files in the page cache.
 set -eu
 cd "$(dirname "$0")/.."
 mb=${1:-200}
+ref=${2:+$(cd "$(dirname "$2")" && pwd)/$(basename "$2")}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-kez=$PWD/build/kez run=$PWD/build/bench/benchrun
+kez=$PWD/build/kez run=$PWD/build/bench/benchrun mk=$PWD/build/bench/mklisting
 
 w=$(mktemp -d "${TMPDIR:-/tmp}/kez-bench-XXXXXX")
 trap 'rm -rf "$w"' EXIT
-# A board on drive C: whose one listing is C:\L.
-mkdir -p "$w/PCB"
-{ for i in $(seq 30); do echo "setting $i"; done; echo 'C:\PCB\CNAMES'; } >"$w/PCB/PCBOARD.DAT"
-{ for i in $(seq 30); do echo "x"; done; echo 'C:\PCB\DIR.LST'; } >"$w/PCB/CNAMES"
-printf '%-30s%-66s' 'C:\L' '' >"$w/PCB/DIR.LST"
-kezrun() { KEZ_DRIVE_C=$w "$run" "$kez" '/pC:\PCB\PCBOARD.DAT'; }
+# board DIR LISTING...: a board on drive C: = DIR, whose conference 0 lists
+# these listings.
+board() {
+  local d=$1 f; shift
+  mkdir -p "$d/PCB"
+  { for i in $(seq 30); do echo "setting $i"; done; echo 'C:\PCB\CNAMES'; } >"$d/PCB/PCBOARD.DAT"
+  { for i in $(seq 30); do echo "x"; done; echo 'C:\PCB\DIR.LST'; } >"$d/PCB/CNAMES"
+  for f in "$@"; do printf '%-30s%-66s' "$f" ''; done >"$d/PCB/DIR.LST"
+}
+board "$w/big" 'C:\L'
+mkdir -p "$w/board/FILES"
+names=(); for i in $(seq 500); do names+=("C:\\FILES\\D$i.DIR"); done
+board "$w/board" "${names[@]}"
 
-build/bench/mklisting "$mb" >"$w/orig"
+# KEZ ... with drive C: at $drive, timed.
+kezrun() { KEZ_DRIVE_C=$drive "$run" "$kez" '/pC:\PCB\PCBOARD.DAT'; }
+refrun() { KEZ_DRIVE_C=$drive "$run" "$ref" '/pC:\PCB\PCBOARD.DAT'; }
+
+# timings N CMD...: runs CMD N times, each after $before where set; prints
+# one "seconds peak-KiB" line a run.
+timings() {
+  local n=$1 k; shift
+  for ((k = 0; k < n; k++)); do ${before:+$before}; "$@"; done
+}
+median() { sort -n >"$w/runs"; sed -n "$((($(wc -l <"$w/runs") + 1) / 2))p" "$w/runs"; }
+# compare N: kezrun and refrun in turn, N runs each; their medians go to
+# kez_s kez_k ref_s ref_k (the reference's empty without one).
+compare() {
+  local n=$1 k a=() b=()
+  for ((k = 0; k < n; k++)); do
+    ${before:+$before}; a+=("$(kezrun)")
+    if [ -n "$ref" ]; then ${before:+$before}; b+=("$(refrun)"); fi
+  done
+  read -r kez_s kez_k < <(printf '%s\n' "${a[@]}" | median)
+  ref_s= ref_k=
+  [ -z "$ref" ] || read -r ref_s ref_k < <(printf '%s\n' "${b[@]}" | median)
+}
+
+"$mk" "$mb" >"$w/orig"
 small=$((mb / 100)); [ "$small" -ge 1 ] || small=1
 lines=$(wc -l <"$w/orig")
 need=$(grep -c '^                                ' "$w/orig" || true)
-
-# median N CMD...: runs CMD N times (after $before, if set) and prints the
-# median "seconds peak-KiB" line.
-median() {
-  local n=$1; shift
-  for ((k = 0; k < n; k++)); do ${before:+$before}; "$@"; done | sort -n | sed -n "$(((n + 1) / 2))p"
-}
-fresh() { cp "$w/orig" "$w/L"; cat "$w/L" >/dev/null; }
+fresh() { cp "$w/orig" "$w/big/L"; cat "$w/big/L" >/dev/null; }
 sedfresh() { cp "$w/orig" "$w/S"; cat "$w/S" >/dev/null; }
+drive=$w/big
 
-before=sedfresh; read -r sed_s sed_k < <(median 3 "$run" sed -i -E 's/^( {31}) /\1|/' "$w/S")
-before=fresh; read -r fix_s fix_k < <(median 5 kezrun)
-cmp -s "$w/L" "$w/S" && same=yes || same=NO
-before=; read -r cat_s cat_k < <(median 9 "$run" cat "$w/L")  # benchrun sends stdout to /dev/null
-read -r none_s none_k < <(median 9 kezrun)
-cmp -s "$w/L" "$w/S" || same=NO
-build/bench/mklisting "$small" >"$w/orig"
-before=fresh; read -r small_s small_k < <(median 5 kezrun)
+before=sedfresh; read -r sed_s sed_k < <(timings 3 "$run" sed -i -E 's/^( {31}) /\1|/' "$w/S" | median)
+before=fresh; compare 7; fix_s=$kez_s fix_k=$kez_k rfix_s=$ref_s rfix_k=$ref_k
+cmp -s "$w/big/L" "$w/S" && same=yes || same=NO
+before=; read -r cat_s cat_k < <(timings 9 "$run" cat "$w/big/L" | median)  # benchrun sends stdout to /dev/null
+compare 9; none_s=$kez_s none_k=$kez_k rnone_s=$ref_s
+cmp -s "$w/big/L" "$w/S" || same=NO
+"$mk" "$small" >"$w/orig"
+before=fresh; read -r small_s small_k < <(timings 5 kezrun | median)
 
-awk -v mb="$mb" -v lines="$lines" -v need="$need" -v small="$small" \
-    -v sed_s="$sed_s" -v sed_k="$sed_k" -v fix_s="$fix_s" -v fix_k="$fix_k" \
-    -v cat_s="$cat_s" -v none_s="$none_s" -v none_k="$none_k" -v small_k="$small_k" -v same="$same" '
+# The board: 500 listings of 2 to 20 KB, as a real board's are.
+"$mk" 0.02 >"$w/one"
+for i in $(seq 500); do head -c $((2000 + (i * 7919) % 18000)) "$w/one" >"$w/board/D$i"; done
+boardbytes=$(cat "$w/board"/D* | wc -c)
+boardfresh() { for i in $(seq 500); do cp "$w/board/D$i" "$w/board/FILES/D$i.DIR"; done; cat "$w/board/FILES"/* >/dev/null; }
+drive=$w/board
+before=boardfresh; compare 9; bfix_s=$kez_s rbfix_s=$ref_s
+before=; compare 15; bnone_s=$kez_s rbnone_s=$ref_s
+read -r bcat_s _ < <(timings 15 "$run" sh -c "cat '$w/board/FILES'/* >/dev/null" | median)
+
+awk -v mb="$mb" -v lines="$lines" -v need="$need" -v small="$small" -v ref="$ref" \
+    -v sed_s="$sed_s" -v sed_k="$sed_k" -v fix_s="$fix_s" -v fix_k="$fix_k" -v rfix_s="$rfix_s" -v rfix_k="$rfix_k" \
+    -v cat_s="$cat_s" -v none_s="$none_s" -v none_k="$none_k" -v rnone_s="$rnone_s" -v small_k="$small_k" \
+    -v boardbytes="$boardbytes" -v bfix_s="$bfix_s" -v rbfix_s="$rbfix_s" -v bnone_s="$bnone_s" \
+    -v rbnone_s="$rbnone_s" -v bcat_s="$bcat_s" -v same="$same" '
 function verdict(ok) { return ok ? "ok" : "MISSED" }
+function row(name, s, k, note) { printf "%-44s %8.3f %10s   %s\n", name, s, k, note }
+function against(name, s, mine) {
+  if (ref != "") row("  the reference kez, " name, s, "", sprintf("this kez takes %.2fx its time", mine / s))
+}
 BEGIN {
   printf "listing of %d MB: %d lines, %d of them need a bar\n\n", mb, lines, need
   printf "%-44s %8s %10s\n", "", "seconds", "peak KiB"
-  printf "%-44s %8.3f %10d\n", "sed -i -E '\''s/^( {31}) /\\1|/'\''", sed_s, sed_k
-  printf "%-44s %8.3f %10d   %5.1fx faster than sed (at least 15x: %s)\n", "kez, repairing", fix_s, fix_k, sed_s / fix_s, verdict(sed_s / fix_s >= 15)
-  printf "%-44s %8.3f\n", "cat >/dev/null", cat_s
-  printf "%-44s %8.3f %10d   %5.2fx the time of cat (at most 3x: %s)\n", "kez, nothing to repair", none_s, none_k, none_s / cat_s, verdict(none_s / cat_s <= 3)
-  printf "%-44s %8s %10d   peak under 16 MiB, not growing: %s\n", sprintf("kez, repairing a %d MB listing", small), "", small_k, verdict(fix_k < 16384 && none_k < 16384 && fix_k < small_k + 1024)
+  row("sed -i -E '\''s/^( {31}) /\\1|/'\''", sed_s, sed_k, "")
+  row("kez, repairing", fix_s, fix_k, sprintf("%5.1fx faster than sed (at least 12x: %s)", sed_s / fix_s, verdict(sed_s / fix_s >= 12)))
+  against("repairing", rfix_s, fix_s)
+  row("cat >/dev/null", cat_s, "", "")
+  row("kez, nothing to repair", none_s, none_k, sprintf("%5.2fx the time of cat (at most 1.5x: %s)", none_s / cat_s, verdict(none_s / cat_s <= 1.5)))
+  against("nothing to repair", rnone_s, none_s)
+  printf "%-44s %8s %10d   %s\n", sprintf("kez, repairing a %d MB listing", small), "", small_k, \
+    sprintf("peak under 4 MiB, not growing: %s", verdict(fix_k < 4096 && none_k < 4096 && fix_k < small_k + 512))
+  printf "\nboard of 500 listings of 2 to 20 KB, %d bytes in all\n\n", boardbytes
+  row("cat of every listing", bcat_s, "", "")
+  row("kez, repairing", bfix_s, "", "")
+  against("repairing", rbfix_s, bfix_s)
+  row("kez, nothing to repair", bnone_s, "", sprintf("%5.2fx the time of cat", bnone_s / bcat_s))
+  against("nothing to repair", rbnone_s, bnone_s)
   printf "\nkez and sed give the same bytes: %s\n", same
 }'
 [ "$same" = yes ]

@@ -240,10 +240,11 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   void* m = mmap(nullptr, maplen, PROT_READ | PROT_WRITE, MAP_SHARED, f, off_t(start));
   if (m == MAP_FAILED) return errno == ENODEV && writebars(f, off, bars, n);
 #ifdef __linux__
-  // One call faults in the whole window (Linux 5.14 and later), instead of
-  // a fault a page; older kernels refuse it and the stores fault as usual.
+  // One call faults in a big window (Linux 5.14 and later) instead of a
+  // fault a page; older kernels refuse it and the stores fault as usual. A
+  // few pages fault faster than the call costs.
   constexpr int populatewrite = 23;  // MADV_POPULATE_WRITE, missing from older headers
-  madvise(m, maplen, populatewrite);
+  if (maplen > 16 * size_t(page)) madvise(m, maplen, populatewrite);
 #endif
   unsigned char* const p = static_cast<unsigned char*>(m) + (off - start);
   if (sigsetjmp(busjump, 0) != 0) {

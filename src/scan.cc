@@ -175,6 +175,10 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars) {
       if (hostfaults.beforebars != nullptr) hostfaults.beforebars();
       if (!hostputbars(f, off, got, bars, nbars)) return false;
     }
+    // A short read is the end of the file as it is now: one more read could
+    // only meet bytes appended since, which a run a moment earlier would
+    // not have seen either.
+    if (got < bufsize) return true;
     off += got;
   }
 }

@@ -210,6 +210,12 @@ streams() {
   done
 }
 for r in '>&- 2>/dev/null' '>&- 2>&-' '<&- >&- 2>&-' '<&- >&- 2>/dev/null' '>/dev/full 2>/dev/null'; do
+  if ! posix && [[ $r == '<&- >&-'* ]]; then
+    # wine's own connection to its server takes descriptors 0 and 1 then,
+    # and the program is stopped at its first write, before it has begun.
+    echo "skipped under the emulator: kez $r"
+    continue
+  fi
   streams "kez $r" "$r"
 done
 progress=('#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\b' '#  3  c:\pcb\lists\c')
