@@ -10,16 +10,23 @@
 #include <cstddef>
 #include <cstdint>
 
-#ifdef _WIN32
+#if defined(_WIN32)
 using hostfile = intptr_t;  // a HANDLE
+#elif defined(KEZ_DOS)
+using hostfile = int;  // a DOS file handle
 #else
 using hostfile = int;  // a file descriptor
 #endif
 constexpr hostfile hostnofile = -1;
 
+#ifdef KEZ_DOS
+// On DOS the path is the host path: DOS's own limit, 127 and the NUL.
+constexpr size_t hostpathmax = 128;
+#else
 // Longest host path kez builds from a DOS path, with its NUL. A drive root
 // from KEZ_DRIVE_x plus 127 characters of DOS path fits with room to spare.
 constexpr size_t hostpathmax = 4096;
+#endif
 
 // Turns a DOS path into the host path that names the same file: the drive
 // letter through KEZ_DRIVE_A..KEZ_DRIVE_Z, "\" as "/", each name looked up
@@ -65,8 +72,18 @@ bool hostfaulted(long* left);
 // reader must fail as a write, never end the run.
 void hoststart();
 
-// Bytes of a listing read at a time: a multiple of every host's page size.
+#ifdef KEZ_DOS
+// Bytes of a listing read at a time. On DOS the block shares one 64 KiB
+// segment with the 500 records of the directory list and the stack.
+constexpr long listblockmax = 8 * 1024;
+constexpr int listblockalign = 16;
+#else
+// Bytes of a listing read at a time: a multiple of every host's page size,
+// in a buffer aligned to a page, since the kernel copies into a misaligned
+// one several times slower.
 constexpr long listblockmax = 128 * 1024;
+constexpr int listblockalign = 4096;
+#endif
 
 // Clears the screen of the terminal or console the program runs on, never
 // through standard output. With no such screen it does nothing.

@@ -203,9 +203,7 @@ void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir) {
 // Listing repair
 
 void fixpcbdir(dir_list_struct* list, int16_t numdir) {
-  // Aligned to a page: the kernel copies into a misaligned buffer several
-  // times slower.
-  alignas(4096) static unsigned char block[listblockmax];
+  alignas(listblockalign) static unsigned char block[listblockmax];
   static uint32_t bars[barsmax(listblockmax)];
   char dirfile[pathmax];
   for (int16_t dirnum = 0; dirnum < numdir; dirnum++) {

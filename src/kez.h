@@ -38,7 +38,11 @@ struct dir_list_struct {
 };
 
 // A file open for DOS text reading: CRs are dropped, a Ctrl-Z ends the data.
+#ifdef KEZ_DOS
+constexpr int dosblockmax = 1024;  // bytes read from the file at a time: it lives on the stack
+#else
 constexpr int dosblockmax = 4096;  // bytes read from the file at a time
+#endif
 struct dostext_struct {
   hostfile fd;
   bool ended;   // end of file, Ctrl-Z or an error: nothing more is delivered

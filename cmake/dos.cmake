@@ -1,0 +1,27 @@
+# kez.exe for MS-DOS (3.3 or later, and FreeDOS, on a 386 or better), built
+# by the system's GCC in 16-bit mode with the project's own runtime
+# (src/dos/), linked by GNU ld into an MZ program of two segments.
+#
+#   cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DBUILD_TESTING=OFF
+#   cmake --build build-dos        # build-dos/kez.exe
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(KEZ_DOS ON)
+if(NOT CMAKE_CXX_COMPILER)
+  set(CMAKE_CXX_COMPILER g++)
+endif()
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_EXECUTABLE_SUFFIX .elf)
+
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
+                OUTPUT_VARIABLE KEZ_DOS_CC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(dosdir ${CMAKE_CURRENT_LIST_DIR}/../src/dos)
+# 386 instructions only: Debian's defaults would add SSE, cmov and endbr32.
+# No C library but the project's own, and nothing that needs a C++ runtime.
+set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-pie -fno-pic -fcf-protection=none -ffreestanding \
+-fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-stack-protector \
+-mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections \
+-nostdinc -isystem ${KEZ_DOS_CC_INCLUDE} -isystem ${dosdir}/include")
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -no-pie -Wl,-m,elf_i386 -Wl,--no-check-sections \
+-Wl,--gc-sections -Wl,-T,${dosdir}/dos.ld")

@@ -1,0 +1,62 @@
+/* kez.exe: a DOS MZ program of two segments, with no relocations.
+ *
+ * The 32-byte MZ header, then the code (its own segment, from offset 0),
+ * then the initialized data; the bss and the stack follow the data in their
+ * segment, which the start-up code makes DS = ES = SS. Both segments are
+ * addressed from offset 0, so their addresses overlap in this script. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+stackmax = 3 * 1024;   /* the deepest stage: a 1 KiB DOS text buffer, its line, the calls */
+
+SECTIONS
+{
+  .header 0 : AT(0) {
+    SHORT(0x5a4d)                      /* "MZ" */
+    SHORT(_filesize % 512)             /* bytes in the last page */
+    SHORT((_filesize + 511) / 512)     /* pages of 512 bytes, the last one partly */
+    SHORT(0)                           /* relocations */
+    SHORT(2)                           /* header paragraphs */
+    SHORT(0)                           /* the least memory past the image: the program checks it itself */
+    SHORT(0xffff)                      /* the most: all there is */
+    SHORT(_codeparas)                  /* SS, from the image's start: the data segment */
+    SHORT(0xfffc)                      /* SP */
+    SHORT(0)                           /* checksum */
+    SHORT(_start)                      /* IP */
+    SHORT(0)                           /* CS, from the image's start */
+    SHORT(0x1c)                        /* the relocation table, empty */
+    SHORT(0)                           /* overlay */
+    LONG(0)
+  }
+
+  .text 0 : AT(32) {
+    *(.text.start)
+    *(.text .text.*)
+  }
+  _codeparas = (SIZEOF(.text) + 15) / 16;
+
+  .data 0 : AT(32 + _codeparas * 16) {
+    *(.rodata .rodata.*)
+    *(.data .data.*)
+    . = ALIGN(4);
+    __init_array_start = .;
+    KEEP(*(.init_array .init_array.*))
+    __init_array_end = .;
+  }
+  _filesize = 32 + _codeparas * 16 + SIZEOF(.data);
+
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.*)
+    *(COMMON)
+    . = ALIGN(2);
+    __bss_end = .;
+  }
+
+  /* DOSBox does not enforce segment limits; a real 386 does. */
+  ASSERT(SIZEOF(.text) <= 0x10000, "kez.exe: the code overflows its 64 KiB segment")
+  ASSERT(__bss_end + stackmax <= 0xfffc, "kez.exe: data, bss and stack overflow their 64 KiB segment")
+
+  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.debug*) }
+}

@@ -1,0 +1,290 @@
+// The DOS build's runtime: the start-up code, the C library functions kez
+// uses, standard output with CR LF line ends, and the 64-bit division the
+// compiler calls on a 32-bit processor.
+//
+// kez.exe runs in real mode on a 386 or later, its code compiled for 32-bit
+// registers with 16-bit segments. The code has a segment of its own; the data,
+// the bss and the stack share the next one (DS = ES = SS), so every data
+// pointer is an offset below 64 KiB, which the link checks.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos.h"
+
+int main(int argc, char** argv);
+extern "C" [[noreturn]] void dosmain();
+
+constexpr int tailmax = 128;  // the command tail at PSP offset 80h: its length byte, 126 characters and CR
+extern "C" {
+unsigned char dostail[tailmax];  // filled by the start-up code, after the bss is cleared
+uint16_t dospsp;
+}
+
+// _start: DOS enters with DS = ES = the PSP and CS = the code segment. The
+// data segment follows the code; without the 64 KiB it needs below the end of
+// the memory DOS gave us, the program says so and ends with ErrorLevel 8
+// (DOS's own "insufficient memory"), before it touches a byte of it.
+asm(R"(
+    .section .text.start, "ax"
+    .code16
+    .globl _start
+_start:
+    movw %cs, %ax
+    addw $_codeparas, %ax
+    movw 2, %bx
+    subw %ax, %bx
+    cmpw $0x1000, %bx
+    jae 1f
+    pushw %cs
+    popw %ds
+    movw $nomemory, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4c08, %ax
+    int $0x21
+1:  movw %ds, %dx
+    cli
+    movw %ax, %ss
+    movl $0xfffc, %esp
+    sti
+    movw %ax, %es
+    cld
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorw %ax, %ax
+    rep stosb
+    movw $0x80, %si
+    movw $dostail, %di
+    movw $128, %cx
+    rep movsb
+    movw %es, %ax
+    movw %ax, %ds
+    movw %dx, dospsp
+    xorl %ebp, %ebp
+    calll dosmain
+nomemory:
+    .ascii "Not enough memory for KEZ.EXE: it needs 80 KiB.\r\n$"
+    .code16gcc
+    .text
+)");
+
+void intdos(dosregs_struct* r) {
+  uint8_t carry;
+  asm volatile("int $0x21\n\tsetc %6"
+               : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si), "+D"(r->di), "=qm"(carry)
+               :
+               : "memory", "cc");
+  r->carry = carry != 0;
+}
+
+void intbios(dosregs_struct* r) {
+  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"  // some BIOSes lose BP on a scroll
+               : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si), "+D"(r->di)
+               :
+               : "memory", "cc");
+  r->carry = false;
+}
+
+// Standard output, through DOS handle 1, a block at a time.
+
+struct FILE {
+  int n;
+  char buf[512];
+};
+static FILE out;
+FILE* const stdout = &out;
+
+int fflush(FILE* f) {
+  // A write of 0 bytes would truncate a redirected file: none is made.
+  if (f->n > 0) {
+    dosregs_struct r = {0x4000, 1, uint16_t(f->n), dospointer(f->buf), 0, 0, false};
+    intdos(&r);
+  }
+  f->n = 0;
+  return 0;
+}
+
+static void put(char c) {
+  if (out.n == int(sizeof out.buf)) fflush(&out);
+  out.buf[out.n++] = c;
+}
+
+static void putline(char c) {
+  if (c == '\n') put('\r');
+  put(c);
+}
+
+static int putfield(const char* s, int len, int width) {
+  for (int k = len; k < width; k++) putline(' ');
+  for (int k = 0; k < len; k++) putline(s[k]);
+  return len > width ? len : width;
+}
+
+int printf(const char* format, ...) {
+  __builtin_va_list ap;
+  __builtin_va_start(ap, format);
+  int count = 0;
+  for (const char* p = format; *p; p++) {
+    if (*p != '%') {
+      putline(*p);
+      count++;
+      continue;
+    }
+    int width = 0;
+    while (p[1] >= '0' && p[1] <= '9') width = width * 10 + (*++p - '0');
+    char conv = *++p;
+    if (conv == 's') {
+      const char* s = __builtin_va_arg(ap, const char*);
+      count += putfield(s, int(strlen(s)), width);
+    } else if (conv == 'd') {
+      int v = __builtin_va_arg(ap, int);
+      char digits[12];
+      int n = sizeof digits;
+      unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+      do digits[--n] = char('0' + u % 10);
+      while ((u /= 10) != 0);
+      if (v < 0) digits[--n] = '-';
+      count += putfield(digits + n, int(sizeof digits) - n, width);
+    } else if (conv == 'c') {
+      char c = char(__builtin_va_arg(ap, int));
+      count += putfield(&c, 1, width);
+    } else {
+      if (conv == '\0') break;
+      putline(conv);  // "%%"
+      count++;
+    }
+  }
+  __builtin_va_end(ap);
+  return count;
+}
+
+void exit(int status) {
+  fflush(&out);
+  dosregs_struct r = {uint16_t(0x4c00 | (status & 0xff)), 0, 0, 0, 0, 0, false};
+  intdos(&r);
+  for (;;) {
+  }
+}
+
+// The string functions.
+
+void* memcpy(void* d, const void* s, size_t n) {
+  auto* dp = static_cast<unsigned char*>(d);
+  auto* sp = static_cast<const unsigned char*>(s);
+  while (n--) *dp++ = *sp++;
+  return d;
+}
+
+void* memmove(void* d, const void* s, size_t n) {
+  auto* dp = static_cast<unsigned char*>(d);
+  auto* sp = static_cast<const unsigned char*>(s);
+  if (dp <= sp) return memcpy(d, s, n);
+  while (n--) dp[n] = sp[n];
+  return d;
+}
+
+void* memset(void* d, int c, size_t n) {
+  auto* dp = static_cast<unsigned char*>(d);
+  while (n--) *dp++ = static_cast<unsigned char>(c);
+  return d;
+}
+
+int memcmp(const void* a, const void* b, size_t n) {
+  auto* p = static_cast<const unsigned char*>(a);
+  auto* q = static_cast<const unsigned char*>(b);
+  for (; n--; p++, q++)
+    if (*p != *q) return *p < *q ? -1 : 1;
+  return 0;
+}
+
+void* memchr(const void* s, int c, size_t n) {
+  auto* p = static_cast<const unsigned char*>(s);
+  for (; n--; p++)
+    if (*p == static_cast<unsigned char>(c)) return const_cast<unsigned char*>(p);
+  return nullptr;
+}
+
+size_t strlen(const char* s) {
+  size_t n = 0;
+  while (s[n]) n++;
+  return n;
+}
+
+char* strcpy(char* d, const char* s) {
+  char* r = d;
+  while ((*d++ = *s++) != '\0') {
+  }
+  return r;
+}
+
+int strcmp(const char* a, const char* b) {
+  for (; *a && *a == *b; a++, b++) {
+  }
+  return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+}
+
+// 64-bit division, which a 32-bit processor does not have: shift and
+// subtract, a bit at a time.
+extern "C" {
+uint64_t __udivmoddi4(uint64_t n, uint64_t d, uint64_t* rem) {
+  uint64_t q = 0, r = 0;
+  for (int i = 63; i >= 0; i--) {
+    r = r << 1 | ((n >> i) & 1);
+    if (r >= d) {
+      r -= d;
+      q |= uint64_t(1) << i;
+    }
+  }
+  if (rem) *rem = r;
+  return q;
+}
+uint64_t __udivdi3(uint64_t n, uint64_t d) { return __udivmoddi4(n, d, nullptr); }
+uint64_t __umoddi3(uint64_t n, uint64_t d) {
+  uint64_t r;
+  __udivmoddi4(n, d, &r);
+  return r;
+}
+int64_t __divmoddi4(int64_t n, int64_t d, int64_t* rem) {
+  uint64_t un = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
+  uint64_t ud = d < 0 ? 0 - uint64_t(d) : uint64_t(d);
+  uint64_t ur;
+  uint64_t uq = __udivmoddi4(un, ud, &ur);
+  if (rem) *rem = n < 0 ? int64_t(0 - ur) : int64_t(ur);
+  return (n < 0) != (d < 0) ? int64_t(0 - uq) : int64_t(uq);
+}
+int64_t __divdi3(int64_t n, int64_t d) { return __divmoddi4(n, d, nullptr); }
+int64_t __moddi3(int64_t n, int64_t d) {
+  int64_t r;
+  __divmoddi4(n, d, &r);
+  return r;
+}
+}
+
+// Splits the command tail at spaces and tabs, as a C library would, runs the
+// constructors of static objects, then main.
+extern "C" void (*__init_array_start[])();
+extern "C" void (*__init_array_end[])();
+
+void dosmain() {
+  static char args[tailmax];
+  static char* argv[tailmax / 2 + 2];
+  static char name[] = "KEZ.EXE";
+  int len = dostail[0] < tailmax - 1 ? dostail[0] : tailmax - 2;
+  memcpy(args, dostail + 1, size_t(len));
+  args[len] = '\0';
+  int argc = 0;
+  argv[argc++] = name;
+  for (char* p = args; *p;) {
+    while (*p == ' ' || *p == '\t') *p++ = '\0';
+    if (*p == '\0' || *p == '\r') break;
+    argv[argc++] = p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\r') p++;
+    if (*p == '\r') *p = '\0';
+  }
+  argv[argc] = nullptr;
+  for (void (**f)() = __init_array_start; f != __init_array_end; f++) (*f)();
+  exit(main(argc, argv));
+}

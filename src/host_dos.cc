@@ -1,0 +1,105 @@
+// The host layer on MS-DOS, where a DOS path is the path DOS itself opens:
+// its drives, its current directory, its name rules and its code page.
+#include "host.h"
+
+#include <cstring>
+
+#include "dos/dos.h"
+
+namespace {
+
+// Opens a file with INT 21h function 3Dh; a character device (CON, NUL, a
+// port) opens too, and is refused at once by its device information.
+hostfile openregular(const char* dospath, uint16_t mode) {
+  size_t n = strlen(dospath);
+  if (n == 0 || n + 1 > hostpathmax) return hostnofile;
+  dosregs_struct r = {uint16_t(0x3d00 | mode), 0, 0, dospointer(dospath), 0, 0, false};
+  intdos(&r);
+  if (r.carry) return hostnofile;
+  hostfile f = r.ax;
+  dosregs_struct info = {0x4400, uint16_t(f), 0, 0, 0, 0, false};
+  intdos(&info);
+  if (info.carry || (info.dx & 0x80) != 0) {
+    hostclose(f);
+    return hostnofile;
+  }
+  return f;
+}
+
+bool seek(hostfile f, uint32_t off, uint16_t how, uint32_t* at) {
+  dosregs_struct r = {uint16_t(0x4200 | how), uint16_t(f), uint16_t(off >> 16), uint16_t(off & 0xffff), 0, 0, false};
+  intdos(&r);
+  *at = uint32_t(r.dx) << 16 | r.ax;
+  return !r.carry;
+}
+
+// DOS reads and writes at most 65535 bytes a call; kez asks for far fewer.
+long transfer(uint16_t function, hostfile f, const void* buf, long n) {
+  dosregs_struct r = {uint16_t(function << 8), uint16_t(f), uint16_t(n), dospointer(buf), 0, 0, false};
+  intdos(&r);
+  return r.carry ? -1 : long(r.ax);
+}
+
+}  // namespace
+
+bool hostpath(const char* dospath, char* out, size_t outsize) {
+  size_t n = strlen(dospath);
+  if (n == 0 || n + 1 > outsize) return false;
+  memcpy(out, dospath, n + 1);
+  return true;
+}
+
+// A read-only file does not open for writing: DOS refuses it itself.
+hostfile hostopenread(const char* dospath) { return openregular(dospath, 0); }
+
+hostfile hostopenupdate(const char* dospath) { return openregular(dospath, 2); }
+
+long hostread(hostfile f, void* buf, long n) {
+  if (hostfaulted(&hostfaults.reads)) return -1;
+  return transfer(0x3f, f, buf, n);
+}
+
+// DOS offsets are 32 bits: a FAT file holds at most 4 GiB less one byte.
+long hostpread(hostfile f, void* buf, long n, int64_t off) {
+  if (hostfaulted(&hostfaults.reads)) return -1;
+  uint32_t at;
+  if (off < 0 || off > int64_t(UINT32_MAX) || !seek(f, uint32_t(off), 0, &at)) return -1;
+  return transfer(0x3f, f, buf, n);
+}
+
+// One byte a bar, each written where it goes: nothing else is written. A
+// bar at or past the end of a file cut short meanwhile would grow it again,
+// so the length is taken first.
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n) {
+  (void)len;
+  if (hostfaulted(&hostfaults.writes)) return false;
+  uint32_t size, at;
+  if (!seek(f, 0, 2, &size)) return false;
+  for (size_t k = 0; k < n; k++) {
+    int64_t where = off + bars[k];
+    if (where >= int64_t(size) || !seek(f, uint32_t(where), 0, &at) || transfer(0x40, f, "|", 1) != 1) return false;
+  }
+  return true;
+}
+
+bool hostclose(hostfile f) {
+  dosregs_struct r = {0x3e00, uint16_t(f), 0, 0, 0, 0, false};
+  intdos(&r);
+  return !r.carry;
+}
+
+void hoststart() {}
+
+// The text screen, through the BIOS, never through standard output: 25 rows
+// across the screen's width blanked in light grey on black, the cursor to
+// the top-left corner of the page shown.
+void hostclearconsole() {
+  dosregs_struct mode = {0x0f00, 0, 0, 0, 0, 0, false};  // AH = columns, BH = the page shown
+  intbios(&mode);
+  uint16_t columns = mode.ax >> 8;
+  uint16_t page = mode.bx & 0xff00;
+  dosregs_struct scroll = {0x0600, 0x0700, 0x0000, uint16_t((24 << 8) | ((columns - 1) & 0xff)), 0, 0, false};
+  intbios(&scroll);
+  dosregs_struct home = {0x0200, page, 0, 0x0000, 0, 0, false};
+  intbios(&home);
+}
