@@ -22,6 +22,7 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-pie -fno-pic -fcf-protection=non
 -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-stack-protector \
 -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections \
 -nostdinc -isystem ${KEZ_DOS_CC_INCLUDE} -isystem ${dosdir}/include")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
+# Small before fast: the program must fit a floppy's corner and 128 KiB of memory.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags for a Release build of kez.exe")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -no-pie -Wl,-m,elf_i386 -Wl,--no-check-sections \
--Wl,--gc-sections -Wl,-T,${dosdir}/dos.ld")
+-Wl,--gc-sections -Wl,--build-id=none -Wl,-T,${dosdir}/dos.ld")

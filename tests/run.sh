@@ -4,6 +4,7 @@
 #   build-clang/  Clang, warnings as errors, the scan without its SSE2 search
 #   build-asan/   GCC with AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-win/    mingw-w64, run under wine (tests/wine.sh), where both are here
+#   build-dos/    kez.exe for DOS, run under DOSBox (tests/dosbox.sh), on x86
 # then runs each fuzz target for KEZ_FUZZ_SECONDS (default 10).
 #
 #   tests/run.sh
@@ -30,6 +31,17 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/n
   tests/wine.sh
 else
   echo "=== SKIPPED the Windows build and its tests: no mingw-w64 or wine for this machine ($(uname -m))"
+fi
+if command -v dosbox >/dev/null && echo 'int x;' | g++ -m16 -march=i386 -x c++ -c - -o /dev/null 2>/dev/null; then
+  echo "=== build-dos: kez.exe for DOS, under DOSBox"
+  cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DBUILD_TESTING=OFF -DKEZ_WERROR=ON >/dev/null
+  cmake --build build-dos
+  size=$(wc -c <build-dos/kez.exe)
+  [ "$size" -le 32768 ] || { echo "kez.exe is $size bytes, more than 32 KiB"; exit 1; }
+  echo "kez.exe: $size bytes"
+  tests/dosbox.sh build-dos/kez.exe build/kez
+else
+  echo "=== SKIPPED kez.exe for DOS and its tests: no DOSBox, or no 16-bit x86 code from g++, on this machine ($(uname -m))"
 fi
 if printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' |
    clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null; then

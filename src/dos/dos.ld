@@ -9,6 +9,7 @@ OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 stackmax = 3 * 1024;   /* the deepest stage: a 1 KiB DOS text buffer, its line, the calls */
+memneed = 80 * 1024;   /* what the start-up code's message says kez.exe needs */
 
 SECTIONS
 {
@@ -57,6 +58,8 @@ SECTIONS
   /* DOSBox does not enforce segment limits; a real 386 does. */
   ASSERT(SIZEOF(.text) <= 0x10000, "kez.exe: the code overflows its 64 KiB segment")
   ASSERT(__bss_end + stackmax <= 0xfffc, "kez.exe: data, bss and stack overflow their 64 KiB segment")
+  /* The PSP, the code, and the whole data segment, which the stack tops. */
+  ASSERT(256 + _codeparas * 16 + 0x10000 <= memneed, "kez.exe: needs more memory than its message says")
 
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.debug*) }
 }

@@ -25,7 +25,8 @@ uint16_t dospsp;
 // _start: DOS enters with DS = ES = the PSP and CS = the code segment. The
 // data segment follows the code; without the 64 KiB it needs below the end of
 // the memory DOS gave us, the program says so and ends with ErrorLevel 8
-// (DOS's own "insufficient memory"), before it touches a byte of it.
+// (DOS's own "insufficient memory"), before it touches a byte of it. The
+// figure it gives is memneed in dos.ld, which the link checks.
 asm(R"(
     .section .text.start, "ax"
     .code16

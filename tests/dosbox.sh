@@ -1,0 +1,304 @@
+#!/usr/bin/env bash
+# kez.exe for DOS as a board runs it: called from a batch file under DOSBox,
+# its ErrorLevel read through IF ERRORLEVEL. Each case is a board of its own,
+# mounted as C: in its turn within one DOSBox session; the same board, copied
+# first, goes through the Linux kez, and both must leave the same bytes in
+# every file, write the same files, and print the same transcript, with
+# CR LF line ends from DOS.
+#
+#   tests/dosbox.sh path/to/kez.exe path/to/linux/kez
+source "$(dirname "$0")/lib.sh" "$2"
+DOSKEZ=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+command -v dosbox >/dev/null || { echo "tests/dosbox.sh needs dosbox"; exit 1; }
+
+# E: holds kez.exe, the batch file and what the runs leave.
+E=$T/e
+mkdir -p "$E/O"
+cp "$DOSKEZ" "$E/KEZ.EXE"
+bat=$E/T.BAT
+: >"$bat"
+# A batch file's lines end CR LF; DOS's own batch files do.
+b() { printf '%s\r\n' "$@" >>"$bat"; }
+
+runs=0
+declare -a rname rboard rwant rcode rdiff rcheck
+
+# dos NAME CODE WANT [DIR] -- ARGS...: a run of kez.exe on board $B, from
+# directory DIR of C: (the root if none), wanting exit code CODE and the
+# transcript in file WANT ("" for none: the Linux run's is wanted). The
+# Linux kez runs on a copy of the board at once, from the same directory.
+dos() {
+  local name=$1 code=$2 want=$3 dir=; shift 3
+  if [ "$1" != -- ]; then dir=$1; shift; fi
+  shift
+  runs=$((runs + 1))
+  local r=$runs
+  rname[r]=$name rboard[r]=$B rwant[r]= rcode[r]=$code rdiff[r]=yes rcheck[r]=
+  if [ -n "$want" ]; then cat "$want" >"$B/want.$r"; rwant[r]=yes; fi
+  [ ! -e "$B.lx" ] || { echo "tests/dosbox.sh: a second run on the board of '$name'"; exit 1; }
+  old $(find "$B" -type f)
+  cp -a "$B" "$B.lx"
+  (cd "$B.lx/c/$dir" && KEZ_DRIVE_C="$B.lx/c" timeout 20 setsid -w "$KEZ" "$@" >"$B.lx/out" 2>"$B.lx/err"
+   echo $? >"$B.lx/code")
+  b "mount -u c" "mount c $B/c" "c:" "cd \\${dir//\//\\}"
+  b "E:\\KEZ.EXE $* > E:\\O\\$r.TXT"
+  # ErrorLevel n holds for n and above: the ladder reads it highest first.
+  # (An IF ERRORLEVEL line with a redirection makes its file even when false.)
+  b "IF ERRORLEVEL 9 GOTO R${r}X" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 5 GOTO R${r}X" \
+    "IF ERRORLEVEL 4 GOTO R${r}4" "IF ERRORLEVEL 3 GOTO R${r}X" "IF ERRORLEVEL 2 GOTO R${r}2" \
+    "IF ERRORLEVEL 1 GOTO R${r}1" "ECHO 0 > E:\\O\\$r.ERR" "GOTO R${r}E"
+  local k; for k in X 8 4 2 1; do b ":R$r$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
+  b ":R${r}E"
+}
+# also CHECK: after DOSBox has run, CHECK is evaluated too for the last run, with $B its board.
+also() { rcheck[runs]="${rcheck[runs]}$1;"; }
+# This run is the DOS program's alone: no Linux run to compare with.
+dosonly() { rdiff[runs]=; }
+
+# --- cases with their transcripts written out ------------------------------
+
+newboard
+dos "no arguments: the usage text" 0 <(printf '%s%s' "$banner" "$usage") --
+
+newboard
+L=$B/c/PCB/LISTS
+{ printf 'FILE1.ZIP  1234  01-02-93  A file\r\n'; printf '%s more\r\n' "$(sp 40)"; sp 31; printf '| done\r\n'; sp 33; } >"$L/CRLF.DIR"
+printf 'no continuation lines here\r\n' >"$L/PLAIN.DIR"
+: >"$L/EMPTY.DIR"
+dirlist 'C:\PCB\LISTS\CRLF.DIR' 'c:\pcb\lists\plain.dir' 'C:\PCB\LISTS\Empty.Dir'
+good '#  1  c:\pcb\lists\crlf.dir' '#  2  c:\pcb\lists\plain.dir' '#  3  c:\pcb\lists\empty.dir' >"$B/want"
+dos "three listings" 0 "$B/want" -- '/pC:\PCB\PCBOARD.DAT' /c1
+also 'same "the listing repaired" "$B/c/PCB/LISTS/CRLF.DIR" < <(printf "FILE1.ZIP  1234  01-02-93  A file\r\n%s%s more\r\n%s| done\r\n%s " "$(bar)" "$(sp 8)" "$(sp 31)" "$(bar)")'
+also 'written "the repaired listing" "$B/c/PCB/LISTS/CRLF.DIR"'
+also 'kept "listings that need no bar" "$B/c/PCB/LISTS/PLAIN.DIR" "$B/c/PCB/LISTS/EMPTY.DIR" "$B/c/PCB/DIR1.LST"'
+
+newboard
+dirlist 'C:\PCB\LISTS\GONE.DIR'
+dos "a listing missing" 1 <(cantopen 'C:\PCB\LISTS\GONE.DIR') -- '/pc:\pcb\pcboard.dat' /c1
+
+newboard
+lines 30 >"$B/c/PCB/PCBOARD.DAT"
+dos "a main configuration file of 30 lines" 2 <(early 'c:\pcb\pcboard.dat') -- '/pC:\PCB\PCBOARD.DAT'
+
+newboard
+dos "a main configuration file on a drive DOS does not have" 1 <(cantopen 'q:\pcb\pcboard.dat') -- '/pQ:\PCB\PCBOARD.DAT'
+
+# A relative /p, from the current directory as DOS keeps it.
+newboard
+L=$B/c/PCB/LISTS
+sp 32 >"$L/A"
+dirlist 'C:\PCB\LISTS\A'
+dos "a relative /p from C:\\PCB" 0 <(good '#  1  c:\pcb\lists\a') PCB -- /pPCBOARD.DAT /c1
+also 'same "the listing of the relative run" "$B/c/PCB/LISTS/A" < <(bar)'
+
+# A listing on a CD-ROM drive: DOSBox opens it, the write of its bar fails.
+newboard
+mkdir -p "$B/cd"
+sp 32 >"$B/cd/CD.DIR"
+sp 32 >"$B/c/PCB/LISTS/AFTER"
+dirlist 'D:\CD.DIR' 'C:\PCB\LISTS\AFTER'
+b "mount d $B/cd -t cdrom"
+dos "a listing whose write fails" 4 <(failed 4 'd:\cd.dir' 'Error Reading or Writing File' '#  1  d:\cd.dir') -- "$PCB" /c1
+dosonly
+also 'kept "the listing on the CD-ROM" "$B/cd/CD.DIR"'
+also 'same "the listing on the CD-ROM" "$B/cd/CD.DIR" < <(sp 32)'
+also 'same "the listing after it" "$B/c/PCB/LISTS/AFTER" < <(sp 32)'
+b "mount -u d"
+
+# A write-protected listing: DOSBox refuses to open it for writing, as DOS
+# does a file with the read-only attribute. DOSBox knows no attribute of its
+# own: it opens what its user may write, and root may write anything.
+if [ "$(id -u)" != 0 ]; then
+  newboard
+  sp 32 >"$B/c/PCB/LISTS/RO"
+  chmod 444 "$B/c/PCB/LISTS/RO"
+  dirlist 'C:\PCB\LISTS\RO'
+  dos "a write-protected listing" 1 <(cantopen 'C:\PCB\LISTS\RO') -- "$PCB" /c1
+  also 'kept "the write-protected listing" "$B/c/PCB/LISTS/RO"'
+else
+  echo "skipped as root: a write-protected listing (DOSBox would let root write it)"
+fi
+
+# Listings larger than 64 KiB, with a bar on each side of every edge of the
+# 8 KiB blocks that DOS reads, and a line whose spaces start at one.
+edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge
+  perl -e 'my ($shift) = @ARGV; my $out = "";
+    for my $k (1 .. 10) {
+      my $start = $k * 8192 + $shift - 31;
+      my $fill = $start - length($out) - 1;
+      $out .= ("x" x ($fill - 2)) . "\r\n" . "\n" . (" " x 40) . "end\r\n";
+    }
+    print $out;' -- "$1"
+}
+newboard
+L=$B/c/PCB/LISTS
+edges -1 >"$L/EDGE1"; edges 0 >"$L/EDGE2"; edges 31 >"$L/EDGE3"
+dirlist 'C:\PCB\LISTS\EDGE1' 'C:\PCB\LISTS\EDGE2' 'C:\PCB\LISTS\EDGE3'
+dos "bars on the edges of the blocks" 0 \
+  <(good '#  1  c:\pcb\lists\edge1' '#  2  c:\pcb\lists\edge2' '#  3  c:\pcb\lists\edge3') -- "$PCB" /c1
+also 'bars "the first edge listing" "$B/c/PCB/LISTS/EDGE1" -1'
+also 'bars "the second edge listing" "$B/c/PCB/LISTS/EDGE2" 0'
+also 'bars "the third edge listing" "$B/c/PCB/LISTS/EDGE3" 31'
+
+# 500 listings, and a 501st record that is never reached.
+newboard
+L=$B/c/PCB/LISTS
+progress=()
+for i in $(seq 1 500); do
+  if [ $((i % 3)) = 0 ]; then printf 'plain\r\n'; else sp $((31 + i % 3)); printf 'x\r\n'; fi >"$L/L$i"
+  progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
+done
+dirlist $(seq -f 'C:\PCB\LISTS\L%g' 1 501)
+dos "500 listings" 0 <(good "${progress[@]}") -- "$PCB" /c1
+
+# Conference 1986 of 2,000.
+newboard
+for c in $(seq 0 1999); do lines 30 "C:\\PCB\\DIR$((c % 3)).LST" ' ' ' '; done >"$B/c/PCB/CNAMES"
+lines 30 "C:\\PCB\\CONF.LST" ' ' ' ' | dd of="$B/c/PCB/CNAMES" bs=1 seek=$(( $(lines 30 'C:\PCB\DIR0.LST' ' ' ' ' | wc -c) * 1986 )) conv=notrunc status=none
+sp 32 >"$B/c/PCB/LISTS/BIG"
+record 'C:\PCB\LISTS\BIG' >"$B/c/PCB/CONF.LST"
+dos "conference 1986 of 2,000" 0 <(good '#  1  c:\pcb\lists\big') -- "$PCB" /c1986
+also 'same "the listing of conference 1986" "$B/c/PCB/LISTS/BIG" < <(bar)'
+
+# The last conference there is, in a conference-names file of 2 MB of empty
+# lines, and one past it. (One run a board: the Linux run's copy is made
+# before DOSBox runs any.)
+newboard
+perl -e 'print "\n" x (65535 * 33 + 30), "C:\\PCB\\CONF.LST\n"' >"$B/c/PCB/CNAMES"
+sp 33 >"$B/c/PCB/LISTS/LAST"
+record 'C:\PCB\LISTS\LAST' >"$B/c/PCB/CONF.LST"
+dos "conference 65535" 0 <(good '#  1  c:\pcb\lists\last') -- "$PCB" /c65535
+also 'same "the listing of conference 65535" "$B/c/PCB/LISTS/LAST" < <(bar; sp 1)'
+newboard
+dos "conference 65536" 2 <(early 'c:\pcb\cnames') -- "$PCB" /c65536
+
+# --- memory --------------------------------------------------------------
+# DOSBox leaves 632 KiB free to a program; LOADFIX with no program to run
+# takes some of it until LOADFIX -F, and MEM shows what is left.
+
+newboard
+L=$B/c/PCB/LISTS
+sp 32 >"$L/A"
+dirlist 'C:\PCB\LISTS\A'
+b "LOADFIX -570 > NUL" "MEM > E:\\O\\MEM1.TXT"
+dos "too little memory" 8 <(printf 'Not enough memory for KEZ.EXE: it needs 80 KiB.\n') -- "$PCB" /c1
+dosonly
+also 'same "the listing, with too little memory" "$B/c/PCB/LISTS/A" < <(sp 32)'
+also 'kept "the listing, with too little memory" "$B/c/PCB/LISTS/A"'
+also 'memfree 1 0 79'
+b "LOADFIX -F > NUL"
+
+newboard
+L=$B/c/PCB/LISTS
+for i in 1 2 3; do edges $((i * 7 - 10)) >"$L/E$i"; done
+dirlist 'C:\PCB\LISTS\E1' 'C:\PCB\LISTS\E2' 'C:\PCB\LISTS\E3'
+b "LOADFIX -504 > NUL" "MEM > E:\\O\\MEM2.TXT"
+dos "a repair in 128 KiB" 0 <(good '#  1  c:\pcb\lists\e1' '#  2  c:\pcb\lists\e2' '#  3  c:\pcb\lists\e3') -- "$PCB" /c1
+also 'memfree 2 120 128'
+b "LOADFIX -F > NUL"
+
+# --- random boards, through both programs -----------------------------------
+# Listings of lines that need a bar, lines that have one, lines a space
+# short, CR and LF line ends and Ctrl-Zs; directory lists that name missing
+# listings, devices and directories; conference-names files that end early.
+for seed in $(seq 1 30); do
+  newboard
+  perl - "$seed" "$B/c/PCB" <<'EOF'
+my ($seed, $dir) = @ARGV;
+srand($seed);
+sub pick { $_[int(rand(@_))] }
+sub put { my ($name, $bytes) = @_; open(my $f, '>', "$dir/$name") or die; binmode $f; print $f $bytes; close $f }
+my @pieces = (" " x 32, " " x 31, " " x 33, " " x 40 . "| x", " " x 31 . "|", "FILE.ZIP  1234  text",
+              "\r\n", "\n", "\n", "\r\n", "\x1a", "\t", "");
+my @listings;
+for my $i (1 .. 1 + int(rand(12))) {
+  my $out = "";
+  my $want = int(rand(3)) == 0 ? int(rand(40000)) : int(rand(3000));
+  while (length($out) < $want) { $out .= pick(@pieces); $out .= pick("\r\n", "\n") if rand() < 0.5 }
+  put("LISTS/R$i", $out);
+  push @listings, "C:\\PCB\\LISTS\\R$i";
+}
+push @listings, 'C:\PCB\LISTS\NONE', 'C:\PCB\LISTS', 'C:\PCB\LISTS\R1   ', 'c:\pcb\lists\r2', 'NUL' if rand() < 0.3;
+my $dirlist = "";
+for (1 .. 1 + int(rand(15))) {
+  my $rec = sprintf('%-30s%-30s%-35s%s', pick(@listings), 'C:\FILES\\', 'Listing', 'N');
+  $rec = substr($rec, 0, int(rand(96))) if rand() < 0.05;
+  $dirlist .= $rec;
+}
+put("DIR1.LST", $dirlist);
+my $cnames = "";
+for my $c (0 .. 2) { $cnames .= "x\r\n" x 30 . "C:\\PCB\\DIR$c.LST\r\n \r\n \r\n" }
+$cnames = substr($cnames, 0, int(rand(length $cnames))) if rand() < 0.15;
+put("CNAMES", $cnames);
+EOF
+  dos "random board $seed" "" "" -- "$PCB" /c1
+done
+
+# --- one session of DOSBox for every run -------------------------------------
+
+cat >"$T/dosbox.conf" <<'EOF'
+[sdl]
+output=surface
+[cpu]
+core=dynamic
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+EOF
+b "EXIT"
+start=$(date +%s)
+# DOSBox can ignore SIGTERM while busy, so the timeout ends with SIGKILL.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 300 \
+  dosbox -conf "$T/dosbox.conf" -noautoexec -c "mount e $E" -c "mount c $T" -c e: -c 'call T.BAT' -c exit \
+  >"$T/dosbox.log" 2>&1 || { echo "DOSBox did not finish: $(tail -n 3 "$T/dosbox.log")"; exit 1; }
+echo "DOSBox ran $runs runs of kez.exe in $(($(date +%s) - start)) s"
+
+# --- what each run left --------------------------------------------------------
+
+# written NAME FILE...: these files were written since old() set their time.
+written() {
+  local f; cases=$((cases + 1))
+  for f in "${@:2}"; do [ "$(stat -c %Y "$f")" != 981173106 ] || fail "$1: $f was not written"; done
+}
+# bars NAME FILE SHIFT: FILE is the listing that edges SHIFT made, with a
+# space made a bar SHIFT bytes past each edge and no other change.
+bars() {
+  cases=$((cases + 1))
+  local want; want=$(for k in $(seq 1 10); do echo "$((k * 8192 + $3 + 1)) 40 174"; done)
+  [ "$(cmp -l <(edges "$3") "$2" | sed 's/^ *//; s/  */ /g')" = "$want" ] || fail "$1: not the bars wanted"
+}
+# memfree N LOW HIGH: MEM, run under the same LOADFIX, left LOW to HIGH KiB.
+memfree() {
+  cases=$((cases + 1))
+  local kb; kb=$(sed -n 's/^ *\([0-9]*\) Kb free conventional memory.*/\1/p' "$E/O/MEM$1.TXT" | head -n 1)
+  [ -n "$kb" ] && [ "$kb" -ge "$2" ] && [ "$kb" -le "$3" ] ||
+    fail "memory for case MEM$1: ${kb:-no figure} KiB free, wanted $2 to $3"
+}
+# A DOS transcript is the Linux one with CR LF line ends.
+crlf() { sed 's/$/\r/' "$1"; }
+# The files of a board and whether each was written, as a list to compare.
+tree() { (cd "$1" && find . -type f -printf '%p %s %TY\n' | sed 's/ 2001$/ kept/; s/ [0-9]*$/ written/' | sort); }
+
+for r in $(seq 1 "$runs"); do
+  B=${rboard[r]} name=${rname[r]}
+  out=$E/O/$r.TXT
+  cases=$((cases + 1))
+  if [ ! -f "$E/O/$r.ERR" ]; then fail "$name: no ErrorLevel"; continue; fi
+  code=$(tr -d '\r\n ' <"$E/O/$r.ERR")
+  want=${rcode[r]:-$(cat "$B.lx/code")}
+  [ "$code" = "$want" ] || fail "$name: ErrorLevel $code, wanted $want"
+  if [ -n "${rwant[r]}" ]; then
+    cmp -s <(crlf "$B/want.$r") "$out" || { fail "$name: the transcript differs (wanted, then got)"; crlf "$B/want.$r" | tail -n 4 | od -c | tail -n 6; tail -n 4 "$out" | od -c | tail -n 6; }
+  fi
+  if [ -n "${rdiff[r]}" ]; then
+    [ "$(cat "$B.lx/code")" = "$code" ] || fail "$name: the Linux kez exits $(cat "$B.lx/code"), kez.exe $code"
+    cmp -s <(crlf "$B.lx/out") "$out" || fail "$name: the transcripts differ beyond their line ends"
+    diff -r -q "$B.lx/c" "$B/c" >/dev/null || fail "$name: the files differ: $(diff -r -q "$B.lx/c" "$B/c" | head -n 3)"
+    cmp -s <(tree "$B.lx/c") <(tree "$B/c") || fail "$name: not the same files written: $(diff <(tree "$B.lx/c") <(tree "$B/c") | head -n 4)"
+  fi
+  [ -z "${rcheck[r]}" ] || eval "${rcheck[r]}"
+done
+[ -z "${KEEP:-}" ] || { trap - EXIT; echo "kept $T"; }
+summary
