@@ -197,6 +197,21 @@ dos "a repair in 128 KiB" 0 <(good '#  1  c:\pcb\lists\e1' '#  2  c:\pcb\lists\e
 also 'memfree 2 120 128'
 b "LOADFIX -F > NUL"
 
+# --- the README's event batch file, as written there ----------------------
+
+event=$(awk '/^## DOS$/ { dos = 1 } dos && /^```bat/ { on = 1; next } on && /^```/ { exit } on' "$here/../README.md")
+[ -n "$event" ] || { echo "tests/dosbox.sh: no batch file in the README's DOS section"; exit 1; }
+eventboards=()
+for listing in A GONE; do
+  newboard
+  sp 32 >"$B/c/PCB/LISTS/A"
+  record "C:\\PCB\\LISTS\\$listing" >"$B/c/PCB/DIR0.LST"
+  cp "$DOSKEZ" "$B/c/PCB/KEZ.EXE"
+  printf '%s\n' "$event" | sed 's/$/\r/' >"$B/c/PCB/EVENT.BAT"
+  b "mount -u c" "mount c $B/c" "c:" "cd \\" "CALL C:\\PCB\\EVENT.BAT"
+  eventboards+=("$B")
+done
+
 # --- random boards, through both programs -----------------------------------
 # Listings of lines that need a bar, lines that have one, lines a space
 # short, CR and LF line ends and Ctrl-Zs; directory lists that name missing
@@ -300,5 +315,14 @@ for r in $(seq 1 "$runs"); do
   fi
   [ -z "${rcheck[r]}" ] || eval "${rcheck[r]}"
 done
+B=${eventboards[0]}
+same "the README's batch file: its log after a repair" "$B/c/PCB/EVENT.LOG" < <(printf 'Listings repaired.\r\n')
+same "the README's batch file: the transcript" "$B/c/PCB/KEZ.LOG" < <(good '#  1  c:\pcb\lists\a' | sed 's/$/\r/')
+same "the README's batch file: the listing" "$B/c/PCB/LISTS/A" < <(bar)
+B=${eventboards[1]}
+same "the README's batch file: its log after a missing listing" "$B/c/PCB/EVENT.LOG" \
+  < <(printf 'KEZ: a file could not be opened, see C:\\PCB\\KEZ.LOG\r\n')
+same "the README's batch file: the transcript of the missing listing" "$B/c/PCB/KEZ.LOG" \
+  < <(cantopen 'C:\PCB\LISTS\GONE' | sed 's/$/\r/')
 [ -z "${KEEP:-}" ] || { trap - EXIT; echo "kept $T"; }
 summary

@@ -39,6 +39,10 @@ if command -v dosbox >/dev/null && echo 'int x;' | g++ -m16 -march=i386 -x c++ -
   size=$(wc -c <build-dos/kez.exe)
   [ "$size" -le 32768 ] || { echo "kez.exe is $size bytes, more than 32 KiB"; exit 1; }
   echo "kez.exe: $size bytes"
+  # Nothing past the 386: no cmov, bswap, cpuid or SSE, no endbr32.
+  if objdump -d -Mi8086 build-dos/kez | grep -E '\b(cmov[a-z]*|bswap|cmpxchg[0-9a-z]*|xadd|cpuid|rdtsc|endbr32|[xy]mm[0-9]+)\b|\(bad\)'; then
+    echo "kez.exe holds instructions a 386 does not have"; exit 1
+  fi
   tests/dosbox.sh build-dos/kez.exe build/kez
 else
   echo "=== SKIPPED kez.exe for DOS and its tests: no DOSBox, or no 16-bit x86 code from g++, on this machine ($(uname -m))"
