@@ -15,14 +15,23 @@ set(CMAKE_EXECUTABLE_SUFFIX .elf)
 
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE KEZ_DOS_CC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
+# A 4-byte stack alignment: real mode pushes 2 and 4 bytes, never 16.
+get_filename_component(kez_cc ${CMAKE_CXX_COMPILER} NAME)
+set(kez_linkquiet)
+if(kez_cc MATCHES "clang")
+  set(kez_stack4 -mstack-alignment=4)
+  set(kez_linkquiet -Wno-unused-command-line-argument)  # the compile flags, repeated at the link
+else()
+  set(kez_stack4 -mpreferred-stack-boundary=2)
+endif()
 set(dosdir ${CMAKE_CURRENT_LIST_DIR}/../src/dos)
 # 386 instructions only: Debian's defaults would add SSE, cmov and endbr32.
 # No C library but the project's own, and nothing that needs a C++ runtime.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-pie -fno-pic -fcf-protection=none -ffreestanding \
 -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-stack-protector \
--mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections \
+${kez_stack4} -ffunction-sections -fdata-sections \
 -nostdinc -isystem ${KEZ_DOS_CC_INCLUDE} -isystem ${dosdir}/include")
 # Small before fast: the program must fit a floppy's corner and 128 KiB of memory.
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags for a Release build of kez.exe")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -no-pie -Wl,-m,elf_i386 -Wl,--no-check-sections \
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${kez_linkquiet} -m16 -nostdlib -static -no-pie -Wl,-m,elf_i386 -Wl,--no-check-sections \
 -Wl,--gc-sections -Wl,--build-id=none -Wl,-T,${dosdir}/dos.ld")

@@ -4,7 +4,8 @@
 #   build-clang/  Clang, warnings as errors, the scan without its SSE2 search
 #   build-asan/   GCC with AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-win/    mingw-w64, run under wine (tests/wine.sh), where both are here
-#   build-dos/    kez.exe for DOS, run under DOSBox (tests/dosbox.sh), on x86
+#   build-dos/    kez.exe for DOS by GCC, run under DOSBox (tests/dosbox.sh), on x86
+#   build-dos-clang/  the same by Clang
 # then runs each fuzz target for KEZ_FUZZ_SECONDS (default 10).
 #
 #   tests/run.sh
@@ -32,18 +33,25 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/n
 else
   echo "=== SKIPPED the Windows build and its tests: no mingw-w64 or wine for this machine ($(uname -m))"
 fi
-if command -v dosbox >/dev/null && echo 'int x;' | g++ -m16 -march=i386 -x c++ -c - -o /dev/null 2>/dev/null; then
-  echo "=== build-dos: kez.exe for DOS, under DOSBox"
-  cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DBUILD_TESTING=OFF -DKEZ_WERROR=ON >/dev/null
-  cmake --build build-dos
-  size=$(wc -c <build-dos/kez.exe)
-  [ "$size" -le 32768 ] || { echo "kez.exe is $size bytes, more than 32 KiB"; exit 1; }
-  echo "kez.exe: $size bytes"
+# kez.exe for DOS, by each compiler, checked and run under DOSBox.
+dossuite() {
+  local dir=$1 cxx=$2
+  echo "=== $dir: kez.exe for DOS by $cxx, under DOSBox"
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DCMAKE_CXX_COMPILER="$cxx" \
+    -DBUILD_TESTING=OFF -DKEZ_WERROR=ON >/dev/null
+  cmake --build "$dir"
+  local size; size=$(wc -c <"$dir/kez.exe")
+  [ "$size" -le 32768 ] || { echo "$dir/kez.exe is $size bytes, more than 32 KiB"; exit 1; }
+  echo "$dir/kez.exe: $size bytes"
   # Nothing past the 386: no cmov, bswap, cpuid or SSE, no endbr32.
-  if objdump -d -Mi8086 build-dos/kez | grep -E '\b(cmov[a-z]*|bswap|cmpxchg[0-9a-z]*|xadd|cpuid|rdtsc|endbr32|[xy]mm[0-9]+)\b|\(bad\)'; then
-    echo "kez.exe holds instructions a 386 does not have"; exit 1
+  if objdump -d -Mi8086 "$dir/kez" | grep -E '\b(cmov[a-z]*|bswap|cmpxchg[0-9a-z]*|xadd|cpuid|rdtsc|endbr32|[xy]mm[0-9]+)\b|\(bad\)'; then
+    echo "$dir/kez.exe holds instructions a 386 does not have"; exit 1
   fi
-  tests/dosbox.sh build-dos/kez.exe build/kez
+  tests/dosbox.sh "$dir/kez.exe" build/kez
+}
+if command -v dosbox >/dev/null && echo 'int x;' | g++ -m16 -march=i386 -x c++ -c - -o /dev/null 2>/dev/null; then
+  dossuite build-dos g++
+  dossuite build-dos-clang clang++
 else
   echo "=== SKIPPED kez.exe for DOS and its tests: no DOSBox, or no 16-bit x86 code from g++, on this machine ($(uname -m))"
 fi

@@ -15,6 +15,6 @@ struct dosregs_struct {
 void intdos(dosregs_struct* r);   // INT 21h
 void intbios(dosregs_struct* r);  // INT 10h, the video BIOS
 
-constexpr uint16_t dospointer(const void* p) { return uint16_t(uintptr_t(p)); }
+inline uint16_t dospointer(const void* p) { return uint16_t(uintptr_t(p)); }
 
 #endif
