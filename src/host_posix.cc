@@ -252,10 +252,17 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
     return false;
   }
   storing = 1;
+  size_t stored = 0;
   for (size_t k = 0; k < n; k++)
-    if (p[bars[k]] == ' ') p[bars[k]] = '|';
+    if (p[bars[k]] == ' ') p[bars[k]] = '|', stored++;
   storing = 0;
-  return munmap(m, maplen) == 0;
+  if (munmap(m, maplen) != 0) return false;
+  // Stores into a mapping do not mark the file modified on every file
+  // system (tmpfs leaves the time alone), and a backup that goes by the
+  // time would miss the repair: it is marked here. Both times at once need
+  // only the right to write the file, not its ownership.
+  if (stored > 0) futimens(f, nullptr);
+  return true;
 }
 
 bool hostclose(hostfile f) { return close(f) == 0 || errno == EINTR; }

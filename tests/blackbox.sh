@@ -116,6 +116,7 @@ same "LF lines" "$L/LF.DIR" < <(printf 'FILE1.ZIP  1234  01-02-93  A file\n%s%s 
 same "CR LF lines" "$L/CRLF.DIR" < <(printf 'FILE2.ZIP  1234  01-02-93  A file\r\n%s done\r\n%s| x\r\n%s ' "$(bar)" "$(bar)" "$(bar)")
 same "a listing already repaired" "$L/SAMPLE.DIR" <"$here/data/notes-sample.dir"
 kept "listings that need no bar are not written" "$L/SAMPLE.DIR" "$L/PLAIN.DIR" "$L/EMPTY.DIR"
+written "repaired listings have the time of their repair" "$L/LF.DIR" "$L/CRLF.DIR"
 cp "$L/LF.DIR" "$B/lf.first"; cp "$L/CRLF.DIR" "$B/crlf.first"
 old "$L"/*
 kez "$PCB" /c1
@@ -145,6 +146,23 @@ for p in "${devices[@]}" 'C:\PCB\LISTS\SUB' 'C:\PCB\LISTS\A\B' '' 'Q:\A'; do
   expect "a listing named '$p' is no regular file" 1 < <(cantopen "$p")
 done
 same "nothing after it is opened" "$L/C" < <(sp 32)
+
+# A board on tmpfs, where a store into a mapping leaves the file's time
+# alone: a backup that goes by the time must still see the repair.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  shm=$(mktemp -d /dev/shm/kez-blackbox-XXXXXX)
+  T=$shm newboard
+  sp 32 >"$B/c/PCB/LISTS/A"
+  dirlist 'C:\PCB\LISTS\A'
+  old "$B/c/PCB/LISTS/A"
+  kez "$PCB" /c1
+  expect "a board on tmpfs" 0 < <(good '#  1  c:\pcb\lists\a')
+  same "the listing on tmpfs" "$B/c/PCB/LISTS/A" < <(bar)
+  written "the listing on tmpfs has the time of its repair" "$B/c/PCB/LISTS/A"
+  rm -rf "$shm"
+else
+  echo "skipped: a board on tmpfs (no /dev/shm)"
+fi
 
 # A listing kez may not write: as root, the run is made as nobody.
 newboard

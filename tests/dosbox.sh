@@ -272,11 +272,6 @@ echo "DOSBox ran $runs runs of kez.exe in $(($(date +%s) - start)) s"
 
 # --- what each run left --------------------------------------------------------
 
-# written NAME FILE...: these files were written since old() set their time.
-written() {
-  local f; cases=$((cases + 1))
-  for f in "${@:2}"; do [ "$(stat -c %Y "$f")" != 981173106 ] || fail "$1: $f was not written"; done
-}
 # bars NAME FILE SHIFT: FILE is the listing that edges SHIFT made, with a
 # space made a bar SHIFT bytes past each edge and no other change.
 bars() {

@@ -88,6 +88,12 @@ kept() {
   for f in "${@:2}"; do [ "$(stat -c %Y "$f")" = 981173106 ] || fail "$1: $f was written"; done
 }
 
+# written NAME FILE...: these files were written since old() set their time.
+written() {
+  local f; cases=$((cases + 1))
+  for f in "${@:2}"; do [ "$(stat -c %Y "$f")" != 981173106 ] || fail "$1: $f keeps its old time"; done
+}
+
 summary() {
   printf '%d checks, %d failed\n' "$cases" "$failures"
   [ "$failures" = 0 ]
