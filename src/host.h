@@ -34,6 +34,21 @@ constexpr size_t hostpathmax = 4096;
 // (empty, a drive with no variable, too long for hostpathmax).
 bool hostpath(const char* dospath, char* out, size_t outsize);
 
+// DOS's name rules, for the hosts that must find what DOS would open. A name
+// is one part of a path, between its separators.
+constexpr size_t dosbasemax = 8;  // the name before its dot
+constexpr size_t dosextmax = 3;   // the extension after it
+constexpr size_t dosnamemax = dosbasemax + 1 + dosextmax + 1;  // 8, the dot, 3 and the NUL
+// The name DOS opens for a name as written: trailing spaces and dots
+// dropped, the part before the first dot cut to 8 characters and the part
+// after it to 3 ("UPLOADSNEW.DIR " is UPLOADSN.DIR). out holds dosnamemax;
+// the result's length is returned, 0 for a name of nothing but dots and spaces.
+size_t hostdosname(const char* name, size_t len, char* out);
+// A name read as code page 437, the board's own, in UTF-8: ASCII stays, each
+// byte from 128 to 255 becomes its character's 2 or 3 bytes. 0 where the
+// result and its NUL do not fit outsize.
+size_t hostcp437utf8(const char* name, size_t len, char* out, size_t outsize);
+
 // Opens an existing regular file, never creating or truncating it. Anything
 // else (missing, a directory, a FIFO, a device, no right to it) gives
 // hostnofile, without blocking.

@@ -23,42 +23,85 @@ bool sameignoringcase(const char* a, const char* b) {
   return *a == *b;
 }
 
+constexpr size_t namemax = 256;                    // a directory entry's name and its NUL
+constexpr size_t utf8max = 3 * (namemax - 1) + 1;  // each byte 3 at most in UTF-8, and the NUL
+
+// The spellings of one name that kez looks for, in this order: as written,
+// then the UTF-8 form of its code page 437 characters (as a FAT mount or a
+// copy tool shows them), then the name DOS itself would open, in both forms
+// again. Each spelling is matched exactly first, then ignoring ASCII case.
+struct spellings_struct {
+  char text[4][utf8max];
+  size_t len[4];
+  int count;
+};
+
+void addspelling(spellings_struct* s, const char* name, size_t len) {
+  if (len == 0 || len >= utf8max) return;
+  for (int k = 0; k < s->count; k++)
+    if (s->len[k] == len && memcmp(s->text[k], name, len) == 0) return;
+  memcpy(s->text[s->count], name, len);
+  s->text[s->count][len] = '\0';
+  s->len[s->count++] = len;
+}
+
+void spell(const char* name, size_t len, spellings_struct* s) {
+  s->count = 0;
+  char dos[dosnamemax];
+  size_t doslen = hostdosname(name, len, dos);
+  char utf8[utf8max];
+  addspelling(s, name, len);
+  addspelling(s, utf8, hostcp437utf8(name, len, utf8, sizeof utf8));
+  addspelling(s, dos, doslen);
+  addspelling(s, utf8, hostcp437utf8(dos, doslen, utf8, sizeof utf8));
+}
+
 // Appends "/" and name to the host path out (of length len). With lookup,
-// the name is looked up in that directory: exactly first, then ignoring
-// ASCII case. When several entries match only ignoring case, the first of
-// them in byte order wins, so the same tree always gives the same file. A
-// name found neither way is appended as written, and opening it fails later.
+// the name is looked up in that directory as its spellings say; where
+// several entries match one spelling only ignoring case, the first of them
+// in byte order wins, so the same tree always gives the same file. A name
+// found no way is appended as written, and opening it fails later.
 bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t namelen, bool lookup) {
-  if (*len + 1 + namelen + 1 > outsize) return false;
   size_t dirlen = *len;
-  out[dirlen] = '/';
-  memcpy(out + dirlen + 1, name, namelen);
-  out[dirlen + 1 + namelen] = '\0';
-  *len = dirlen + 1 + namelen;
+  auto put = [&](const char* text, size_t n) {
+    if (dirlen + 1 + n + 1 > outsize) return false;
+    out[dirlen] = '/';
+    memcpy(out + dirlen + 1, text, n);
+    out[dirlen + 1 + n] = '\0';
+    *len = dirlen + 1 + n;
+    return true;
+  };
+  if (!put(name, namelen)) return false;
   if (!lookup) return true;
 
   struct stat st;
   if (lstat(out, &st) == 0 || errno != ENOENT) return true;
+  static spellings_struct s;  // a few KiB: kept off the stack
+  spell(name, namelen, &s);
+  for (int k = 0; k < s.count; k++) {
+    if (s.len[k] == namelen && memcmp(s.text[k], name, namelen) == 0) continue;  // tried above
+    if (!put(s.text[k], s.len[k])) return false;
+    if (lstat(out, &st) == 0) return true;
+  }
 
-  // The directory to search is out cut before the "/"; "" stands for "/".
+  // None exactly: one pass over the directory for every spelling ignoring
+  // case. The directory to search is out cut before the "/"; "" is "/".
   out[dirlen] = '\0';
   DIR* d = opendir(dirlen == 0 ? "/" : out);
-  out[dirlen] = '/';
-  if (d == nullptr) return true;
-  char wanted[256];  // a longer name matches no directory entry anyway
-  char best[256] = "";
-  if (namelen < sizeof wanted) {
-    memcpy(wanted, name, namelen);
-    wanted[namelen] = '\0';
+  static char best[4][namemax];
+  for (int k = 0; k < s.count; k++) best[k][0] = '\0';
+  if (d != nullptr) {
     while (struct dirent* e = readdir(d)) {
-      if (sameignoringcase(e->d_name, wanted) && strlen(e->d_name) < sizeof best &&
-          (best[0] == '\0' || strcmp(e->d_name, best) < 0))
-        strcpy(best, e->d_name);
+      for (int k = 0; k < s.count; k++)
+        if (sameignoringcase(e->d_name, s.text[k]) && strlen(e->d_name) < namemax &&
+            (best[k][0] == '\0' || strcmp(e->d_name, best[k]) < 0))
+          strcpy(best[k], e->d_name);
     }
+    closedir(d);
   }
-  closedir(d);
-  if (best[0] != '\0') memcpy(out + dirlen + 1, best, namelen);  // same length: ASCII folding only
-  return true;
+  for (int k = 0; k < s.count; k++)
+    if (best[k][0] != '\0') return put(best[k], strlen(best[k]));
+  return put(name, namelen);
 }
 
 bool isseparator(char c) { return c == '\\' || c == '/'; }

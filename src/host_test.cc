@@ -2,6 +2,7 @@
 #include "host.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -56,6 +57,55 @@ class HostPathTest : public TempDirTest {
   }
 };
 
+TEST(DosNameTest, TheNameDosOpens) {
+  struct {
+    const char* written;
+    const char* dos;
+  } cases[] = {
+      {"CNAMES", "CNAMES"},
+      {"CNAMES ", "CNAMES"},
+      {"CNAMES.", "CNAMES"},
+      {"CNAMES. . ", "CNAMES"},
+      {"UPLOADSNEW.DIR", "UPLOADSN.DIR"},   // the name cut to 8
+      {"A.DIRX", "A.DIR"},                  // the extension cut to 3
+      {"LISTSLONG", "LISTSLON"},            // a directory's name alike
+      {"ABCDEFGHIJ.TEXT  ", "ABCDEFGH.TEX"},
+      {"NAME .DIR", "NAME.DIR"},            // the name is padded with spaces in its entry
+      {"A.  .", "A"},
+      {"MEN\x9a.DIR", "MEN\x9a.DIR"},       // bytes past 127 are the code page's, kept
+      {"...", ""},
+      {"", ""},
+  };
+  for (auto& c : cases) {
+    char out[dosnamemax];
+    size_t n = hostdosname(c.written, strlen(c.written), out);
+    EXPECT_EQ(string(out), c.dos) << c.written;
+    EXPECT_EQ(n, strlen(c.dos)) << c.written;
+  }
+}
+
+TEST(DosNameTest, CodePage437AsUtf8) {
+  struct {
+    const char* cp437;
+    const char* utf8;
+  } cases[] = {
+      {"MEN\x9a.DIR", "MEN\xc3\x9c.DIR"},  // U+00DC
+      {"\x80\xe1", "\xc3\x87\xc3\x9f"},    // U+00C7, U+00DF
+      {"\xb0\xfe", "\xe2\x96\x91\xe2\x96\xa0"},  // U+2591, U+25A0
+      {"\x9e", "\xe2\x82\xa7"},            // U+20A7
+      {"\xff", "\xc2\xa0"},                 // U+00A0
+      {"PLAIN.DIR", "PLAIN.DIR"},
+  };
+  for (auto& c : cases) {
+    char out[32];
+    size_t n = hostcp437utf8(c.cp437, strlen(c.cp437), out, sizeof out);
+    EXPECT_EQ(string(out, n), c.utf8) << c.cp437;
+  }
+  char small[4];
+  EXPECT_EQ(hostcp437utf8("\x9a\x9a", 2, small, sizeof small), 0u);  // 4 bytes and the NUL
+  EXPECT_EQ(hostcp437utf8("\x9a", 1, small, sizeof small), 2u);
+}
+
 #ifndef _WIN32
 
 TEST_F(HostPathTest, Drives) {
@@ -99,6 +149,38 @@ TEST_F(HostPathTest, ExactNameFirstThenFirstInByteOrder) {
   EXPECT_EQ(resolve("c:\\pcb\\list"), "/PCB/list");
   EXPECT_EQ(resolve("c:\\pcb\\List"), "/PCB/List");
   EXPECT_EQ(resolve("c:\\pcb\\lIsT"), "/PCB/LIST");
+}
+
+// Where the name as written is missing, the name DOS would open: trailing
+// spaces and dots dropped, 8.3 cuts, for directories too; bytes past 127 raw
+// first, then as the UTF-8 of their code page 437 characters. No third guess.
+TEST_F(HostPathTest, NamesAsDosReadsThem) {
+  writefile(path("PCB/UPLOADSN.DIR"), "");
+  writefile(path("PCB/BOTHLONG.DIRX"), "");
+  writefile(path("PCB/BOTHLONG.DIR"), "");
+  std::filesystem::create_directories(path("PCB/LONGDIRE"));
+  writefile(path("PCB/LONGDIRE/X"), "");
+  writefile(path("PCB/MEN\xc3\x9c.DIR"), "");
+  writefile(path("PCB/R\x9a"), "");
+  writefile(path("PCB/R\xc3\x9c"), "");
+  writefile(path("PCB/Short\xc3\x9cNa.Dir"), "");
+  writefile(path("PCB/ABCDEFGH"), "");
+  struct {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"c:\\pcb\\cnames ", "/PCB/CNAMES"},
+      {"c:\\pcb\\cnames.", "/PCB/CNAMES"},
+      {"c:\\pcb. \\cnames", "/PCB/CNAMES"},
+      {"c:\\pcb\\uploadsnew.dir", "/PCB/UPLOADSN.DIR"},
+      {"c:\\pcb\\bothlong.dirx", "/PCB/BOTHLONG.DIRX"},     // the exact name wins
+      {"c:\\pcb\\longdirectory\\x", "/PCB/LONGDIRE/X"},
+      {"c:\\pcb\\men\x9a.dir", "/PCB/MEN\xc3\x9c.DIR"},
+      {"c:\\pcb\\r\x9a", "/PCB/R\x9a"},                    // raw before UTF-8
+      {"c:\\pcb\\short\x9aname.dir", "/PCB/Short\xc3\x9cNa.Dir"},  // cut, then UTF-8, any case
+      {"c:\\pcb\\abcdefghi.j", "/PCB/abcdefghi.j"},          // ABCDEFGH.J: missing, so not found
+  };
+  for (auto& c : cases) EXPECT_EQ(resolve(c.dos), c.host) << c.dos;
 }
 
 TEST_F(HostPathTest, OnlyRegularFilesOpen) {

@@ -208,6 +208,46 @@ same "the read-only listing is untouched" "$L/B" < <(sp 32)
 kept "the read-only listing is not written" "$L/B"
 same "the listing after it is untouched" "$L/C" < <(sp 32)
 
+# --- names as DOS reads them ------------------------------------------------
+# Where a name is missing as written: the name DOS would open (trailing
+# spaces and dots dropped, 8.3 cuts), and the UTF-8 form of its code page
+# 437 bytes. The transcript shows the bytes as the files hold them; only the
+# file meant gets bars.
+if posix; then
+  newboard
+  L=$B/c/PCB/LISTS
+  lines 30 'C:\PCB\CNAMES. ' >"$B/c/PCB/PCBOARD.DAT"
+  for c in 0 1; do lines 30 "C:\\PCB\\DIR$c.LST" ' ' ' '; done >"$B/c/PCB/CNAMES"
+  lines 30 'C:\PCB\DIR2.LST. .' >>"$B/c/PCB/CNAMES"
+  mkdir "$L/LISTSLON"
+  for f in A UPLOADSN.DIR BOTHNAMES.DIR BOTHNAME.DIR MENÜ.DIR $'R\x9a' RÜ; do sp 32 >"$L/$f"; done
+  sp 33 >"$L/LISTSLON/IN"
+  { record 'C:\PCB\LISTS\A. .'; record 'C:\PCB\LISTS\UPLOADSNEW.DIR'; record 'C:\PCB\LISTS\BOTHNAMES.DIR'
+    record 'C:\PCB\LISTS.\LISTSLONGER\IN'; record $'C:\\PCB\\LISTS\\Men\x9a.dir'; record $'C:\\PCB\\LISTS\\R\x9a'
+  } >"$B/c/PCB/DIR2.LST"
+  old "$L"/* "$L"/LISTSLON/* "$B/c/PCB/DIR2.LST"
+  kez "$PCB" /c2
+  expect "names as DOS reads them" 0 < <(good '#  1  c:\pcb\lists\a. .' '#  2  c:\pcb\lists\uploadsnew.dir' \
+    '#  3  c:\pcb\lists\bothnames.dir' '#  4  c:\pcb\lists.\listslonger\in' $'#  5  c:\\pcb\\lists\\men\x9a.dir' \
+    $'#  6  c:\\pcb\\lists\\r\x9a')
+  for f in A UPLOADSN.DIR BOTHNAMES.DIR MENÜ.DIR $'R\x9a'; do same "the listing $f" "$L/$f" < <(bar); done
+  same "the listing in the cut directory" "$L/LISTSLON/IN" < <(bar; sp 1)
+  written "the listings found" "$L"/{A,UPLOADSN.DIR,BOTHNAMES.DIR,MENÜ.DIR,$'R\x9a'} "$L/LISTSLON/IN"
+  same "the short name beside the exact long one" "$L/BOTHNAME.DIR" < <(sp 32)
+  same "the UTF-8 name beside the raw one" "$L/RÜ" < <(sp 32)
+  kept "no other file" "$L/BOTHNAME.DIR" "$L/RÜ" "$B/c/PCB/DIR2.LST"
+
+  dirlist 'C:\PCB\LISTS\GONE. '
+  kez "$PCB" /c1
+  expect "a name missing either way: its cause as the record holds it" 1 < <(cantopen 'C:\PCB\LISTS\GONE.')
+  dirlist 'C:\PCB\LISTS\UPLOADS.DIR'
+  kez "$PCB" /c1
+  expect "no guess past the name DOS opens: a name cut shorter" 1 < <(cantopen 'C:\PCB\LISTS\UPLOADS.DIR')
+  dirlist $'C:\\PCB\\LISTS\\GONE\x9a'
+  kez "$PCB" /c1
+  expect "a missing code page 437 name, its byte as read" 1 < <(cantopen $'C:\\PCB\\LISTS\\GONE\x9a')
+fi
+
 # --- standard output that cannot take the transcript ------------------------
 # The listings get their bars and nothing else, and the exit code tells how
 # the repair went, whatever became of the transcript.
