@@ -14,17 +14,13 @@ size_t hostdosname(const char* name, size_t len, char* out) {
   while (len > 0 && (name[len - 1] == ' ' || name[len - 1] == '.')) len--;
   size_t dot = 0;
   while (dot < len && name[dot] != '.') dot++;
-  // The part before the first dot, as a directory entry pads it: its own
-  // trailing spaces go too ("NAME .DIR" is NAME.DIR).
   size_t base = dot < dosbasemax ? dot : dosbasemax;
-  while (base > 0 && name[base - 1] == ' ') base--;
   size_t n = 0;
   for (size_t i = 0; i < base; i++) out[n++] = name[i];
   if (dot < len) {
     size_t ext = len - dot - 1 < dosextmax ? len - dot - 1 : dosextmax;
     out[n++] = '.';
     for (size_t i = 0; i < ext; i++) out[n++] = name[dot + 1 + i];
-    while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '.')) n--;
   }
   out[n] = '\0';
   return n;

@@ -70,7 +70,8 @@ TEST(DosNameTest, TheNameDosOpens) {
       {"A.DIRX", "A.DIR"},                  // the extension cut to 3
       {"LISTSLONG", "LISTSLON"},            // a directory's name alike
       {"ABCDEFGHIJ.TEXT  ", "ABCDEFGH.TEX"},
-      {"NAME .DIR", "NAME.DIR"},            // the name is padded with spaces in its entry
+      {"R1      X", "R1      "},            // a cut leaves what it leaves: no second trim
+      {"NAME .DIR", "NAME .DIR"},
       {"A.  .", "A"},
       {"MEN\x9a.DIR", "MEN\x9a.DIR"},       // bytes past 127 are the code page's, kept
       {"...", ""},

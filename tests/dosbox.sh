@@ -7,6 +7,8 @@
 # CR LF line ends from DOS.
 #
 #   tests/dosbox.sh path/to/kez.exe path/to/linux/kez
+#
+# KEZ_DOS_BOARDS sets how many random boards go through both (100).
 source "$(dirname "$0")/lib.sh" "$2"
 DOSKEZ=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 command -v dosbox >/dev/null || { echo "tests/dosbox.sh needs dosbox"; exit 1; }
@@ -172,6 +174,15 @@ also 'same "the listing of conference 65535" "$B/c/PCB/LISTS/LAST" < <(bar; sp 1
 newboard
 dos "conference 65536" 2 <(early 'c:\pcb\cnames') -- "$PCB" /c65536
 
+# Names DOS cuts and trims itself, which the Linux kez must find alike.
+newboard
+L=$B/c/PCB/LISTS
+lines 30 'C:\PCB\CNAMES. ' >"$B/c/PCB/PCBOARD.DAT"
+mkdir "$L/LISTSLON"
+for f in A UPLOADSN.DIR LISTSLON/IN; do sp 32 >"$L/$f"; done
+dirlist 'C:\PCB\LISTS\A.' 'C:\PCB\LISTS\UPLOADSNEW.DIR' 'C:\PCB\LISTS.\LISTSLONGER\IN'
+dos "names DOS cuts and trims" 0 <(good '#  1  c:\pcb\lists\a.' '#  2  c:\pcb\lists\uploadsnew.dir' '#  3  c:\pcb\lists.\listslonger\in') -- "$PCB" /c1
+
 # --- memory --------------------------------------------------------------
 # DOSBox leaves 632 KiB free to a program; LOADFIX with no program to run
 # takes some of it until LOADFIX -F, and MEM shows what is left.
@@ -216,7 +227,7 @@ done
 # Listings of lines that need a bar, lines that have one, lines a space
 # short, CR and LF line ends and Ctrl-Zs; directory lists that name missing
 # listings, devices and directories; conference-names files that end early.
-for seed in $(seq 1 30); do
+for seed in $(seq 1 "${KEZ_DOS_BOARDS:-100}"); do
   newboard
   perl - "$seed" "$B/c/PCB" <<'EOF'
 my ($seed, $dir) = @ARGV;
