@@ -86,6 +86,10 @@ bool hostfaulted(long* left);
 // Readies the process before anything else runs: output that has lost its
 // reader must fail as a write, never end the run.
 void hoststart();
+// The program's arguments as bytes of the board's code page, as a batch
+// file holds them: where the host hands them over in another, they are
+// taken again from the command line (argv itself where that fails).
+char** hostargs(int argc, char** argv);
 
 #ifdef KEZ_DOS
 // Bytes of a listing read at a time. On DOS the block shares one 64 KiB

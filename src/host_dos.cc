@@ -90,6 +90,8 @@ bool hostclose(hostfile f) {
 
 void hoststart() {}
 
+char** hostargs(int, char** argv) { return argv; }
+
 // The text screen, through the BIOS, never through standard output: 25 rows
 // across the screen's width blanked in light grey on black, the cursor to
 // the top-left corner of the page shown.

@@ -316,6 +316,9 @@ void hoststart() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+// The arguments are the bytes the caller gave.
+char** hostargs(int, char** argv) { return argv; }
+
 void hostclearconsole() {
   // A terminal that cannot take cursor controls is left as it is.
   const char* term = getenv("TERM");

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #ifndef _WIN32
@@ -53,7 +54,16 @@ class HostPathTest : public TempDirTest {
     char out[hostpathmax];
     if (!hostpath(dospath.c_str(), out, sizeof out)) return "<none>";
     string s = out;
-    return s.compare(0, dir.size(), dir) == 0 ? s.substr(dir.size()) : s;
+#ifdef _WIN32
+    // "\\?\C:\Users\...": the long form of the test's directory, in backslashes.
+    if (s.compare(0, 4, "\\\\?\\") == 0) s = s.substr(4);
+    string d = dir;
+    for (char& c : d)
+      if (c == '/') c = '\\';
+#else
+    const string& d = dir;
+#endif
+    return s.compare(0, d.size(), d) == 0 ? s.substr(d.size()) : s;
   }
 };
 
@@ -201,6 +211,7 @@ TEST_F(HostPathTest, OnlyRegularFilesOpen) {
 
 #else  // Windows, where a DOS path is native and case is the file system's
 
+// Every path in the \\?\ form, which takes it as written, past MAX_PATH.
 TEST_F(HostPathTest, Drives) {
   struct {
     const char* dos;
@@ -209,14 +220,78 @@ TEST_F(HostPathTest, Drives) {
       {"C:\\PCB\\CNAMES", "\\PCB\\CNAMES"},
       {"c:/pcb//dir/./dir1", "\\pcb\\dir\\dir1"},
       {"c:pcb\\cnames", "\\pcb\\cnames"},
-      {"d:\\cnames", "/PCB\\cnames"},
+      {"d:\\cnames", "\\PCB\\cnames"},
       {"c:\\..\\..\\pcb\\cnames", "\\pcb\\cnames"},  // ".." stops at the drive's root
       {"c:\\", "\\"},
       {"e:\\pcb\\cnames", "e:\\pcb\\cnames"},  // no KEZ_DRIVE_E: the native drive
-      {"pcb\\cnames", "pcb\\cnames"},
+      {"e:\\..\\pcb", "e:\\pcb"},
+      {"\\\\.\\pipe\\kez", "<none>"},
+      {"\\\\?\\c:\\pcb", "<none>"},
       {"", "<none>"},
   };
   for (auto& c : cases) EXPECT_EQ(resolve(c.dos), c.host) << c.dos;
+  string relative = resolve("pcb\\cnames");
+  EXPECT_EQ(relative.substr(1, 2), ":\\") << relative;  // from the current directory
+  EXPECT_EQ(relative.substr(relative.size() - 11), "\\pcb\\cnames") << relative;
+}
+
+// A drive root as long as Windows allows, and one given in the \\?\ form.
+TEST_F(HostPathTest, LongRoots) {
+  string deep = dir;
+  for (int i = 0; i < 7; i++) deep += "/" + string(40, char('a' + i));  // past 260 characters
+  std::filesystem::create_directories(deep + "/PCB");
+  writefile(deep + "/PCB/CNAMES", "x");
+  setvar("KEZ_DRIVE_F", deep);
+  hostfile f = hostopenread("f:\\pcb\\cnames");
+  EXPECT_NE(f, hostnofile) << "a root of " << deep.size() << " characters";
+  hostclose(f);
+  string longform = "\\\\?\\" + dir;
+  for (char& c : longform)
+    if (c == '/') c = '\\';
+  setvar("KEZ_DRIVE_G", longform);
+  f = hostopenread("g:\\pcb\\cnames. ");  // the long form drops no trailing dot or space itself
+  EXPECT_NE(f, hostnofile);
+  hostclose(f);
+  unsetvar("KEZ_DRIVE_F");
+  unsetvar("KEZ_DRIVE_G");
+  // The test's directory is removed by paths under MAX_PATH: each deep
+  // name is cut to one letter first, from the top.
+  string at = dir;
+  for (int i = 0; i < 7; i++) {
+    std::filesystem::rename(at + "/" + string(40, char('a' + i)), at + "/" + char('a' + i));
+    at += "/" + string(1, char('a' + i));
+  }
+}
+
+// The bytes of a path are the board's code page (437 here), never the ANSI
+// one: 0x9A is U+00DC, never U+0161. Where a name is missing as written, the
+// name DOS would open.
+TEST_F(HostPathTest, NamesAsDosReadsThem) {
+  auto make = [&](const char* utf8) { std::ofstream(std::filesystem::u8path(path(utf8))) << "x"; };
+  make("PCB/UPLOADSN.DIR");
+  make("PCB/BOTHLONG.DIRX");
+  make("PCB/BOTHLONG.DIR");
+  std::filesystem::create_directories(path("PCB/LONGDIRE"));
+  make("PCB/LONGDIRE/X");
+  make("PCB/MEN\xc3\x9c.DIR");
+  make("PCB/MEN\xc5\xa1.DIR");
+  struct {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"c:\\pcb\\cnames ", "\\pcb\\cnames"},
+      {"c:\\pcb\\cnames.", "\\pcb\\cnames"},
+      {"c:\\pcb. \\cnames", "\\pcb\\cnames"},
+      {"c:\\pcb\\uploadsnew.dir", "\\pcb\\uploadsn.dir"},
+      {"c:\\pcb\\bothlong.dirx", "\\pcb\\bothlong.dirx"},  // the exact name wins
+      {"c:\\pcb\\longdirectory\\x", "\\pcb\\longdire\\x"},
+      {"c:\\pcb\\men\x9a.dir", "\\pcb\\men\xc3\x9c.dir"},
+      {"c:\\pcb\\uploads.dir", "\\pcb\\uploads.dir"},  // no guess past DOS's: not found
+  };
+  for (auto& c : cases) EXPECT_EQ(resolve(c.dos), c.host) << c.dos;
+  hostfile f = hostopenupdate("c:\\pcb\\men\x9a.dir");
+  ASSERT_NE(f, hostnofile);
+  hostclose(f);
 }
 
 TEST_F(HostPathTest, OnlyRegularFilesOpen) {
@@ -226,8 +301,8 @@ TEST_F(HostPathTest, OnlyRegularFilesOpen) {
   f = hostopenupdate("C:\\PCB\\DIR\\DIR1");
   EXPECT_NE(f, hostnofile);
   hostclose(f);
-  for (const char* p : {"c:\\pcb", "c:\\missing", "NUL", "c:\\pcb\\con.txt", "COM1", "lpt2.dir",
-                        "\\\\.\\pipe\\kez", ""}) {
+  for (const char* p : {"c:\\pcb", "c:\\missing", "NUL", "c:\\pcb\\con.txt", "COM1", "lpt2.dir", "COM1:", "NUL:",
+                        "c:\\pcb\\aux ", "c:nul", "\\\\.\\pipe\\kez", "\\\\.\\c:\\pcb\\cnames", ""}) {
     EXPECT_EQ(hostopenread(p), hostnofile) << p;
     EXPECT_EQ(hostopenupdate(p), hostnofile) << p;
   }

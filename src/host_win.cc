@@ -2,13 +2,18 @@
 #include "host.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
+// The longest path Windows takes, in the \\?\ form, with its NUL.
+constexpr size_t widemax = 32768;
+
 bool isseparator(char c) { return c == '\\' || c == '/'; }
+bool isseparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool startsdrive(const char* p) {
   return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
@@ -16,15 +21,24 @@ bool startsdrive(const char* p) {
 
 char asciiupper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
+// The board's code page: its files and its batch files were written in the
+// console's, the OEM code page (437 on most boards), never the ANSI one.
+UINT boardcodepage() {
+  UINT cp = GetConsoleCP();
+  return cp != 0 ? cp : GetOEMCP();
+}
+
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices in every directory,
-// with any extension. They are refused before they are opened: opening a
-// serial port can raise its lines, and reading one waits for a caller.
+// with any extension, trailing spaces or a colon. They are refused before
+// they are opened: opening a serial port can raise its lines, and reading
+// one waits for a caller.
 bool isdevicename(const char* path) {
+  if (startsdrive(path)) path += 2;
   const char* name = path;
   for (const char* p = path; *p; p++)
-    if (isseparator(*p) || *p == ':') name = p + 1;
+    if (isseparator(*p)) name = p + 1;
   size_t len = 0;
-  while (name[len] && name[len] != '.' && name[len] != ' ') len++;
+  while (name[len] && name[len] != '.' && name[len] != ' ' && name[len] != ':') len++;
   char base[5] = "";
   if (len < 3 || len > 4) return false;
   for (size_t i = 0; i < len; i++) base[i] = asciiupper(name[i]);
@@ -33,18 +47,148 @@ bool isdevicename(const char* path) {
   return (!strncmp(base, "COM", 3) || !strncmp(base, "LPT", 3)) && base[3] >= '1' && base[3] <= '9';
 }
 
+// A wide path under construction: out[0..len), within outsize.
+struct widepath_struct {
+  wchar_t* out;
+  size_t len;
+  size_t outsize;
+};
+
+bool append(widepath_struct* w, const wchar_t* text, size_t n) {
+  if (w->len + n + 1 > w->outsize) return false;
+  memcpy(w->out + w->len, text, n * sizeof(wchar_t));
+  w->len += n;
+  w->out[w->len] = L'\0';
+  return true;
+}
+
+// Appends "\" and a name of the board's code page.
+bool appendname(widepath_struct* w, const char* name, size_t len) {
+  if (len == 0) return true;
+  static wchar_t wide[widemax];
+  int n = MultiByteToWideChar(boardcodepage(), 0, name, int(len), wide, int(widemax));
+  return n > 0 && append(w, L"\\", 1) && append(w, wide, size_t(n));
+}
+
+bool exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The absolute \\?\ form of a root: past MAX_PATH, and taken as written,
+// with no trailing spaces or dots dropped by Windows. A root already in
+// that form is kept as it is.
+bool longroot(const wchar_t* root, widepath_struct* w) {
+  w->len = 0;
+  w->out[0] = L'\0';
+  if (wcsncmp(root, L"\\\\?\\", 4) == 0) return append(w, root, wcslen(root));
+  static wchar_t full[widemax];
+  DWORD n = GetFullPathNameW(root, DWORD(widemax), full, nullptr);
+  if (n == 0 || n >= widemax) return false;
+  if (full[0] == L'\\' && full[1] == L'\\') {  // \\server\share
+    if (full[2] == L'.' || full[2] == L'?') return false;
+    return append(w, L"\\\\?\\UNC\\", 8) && append(w, full + 2, n - 2);
+  }
+  return append(w, L"\\\\?\\", 4) && append(w, full, n);
+}
+
+// The \\?\ form of a DOS path. A drive with its KEZ_DRIVE_x variable is
+// remapped to that directory, ".." stopping at its root as on DOS; any
+// other path is the native one. With lookup, each name is taken as written
+// where that exists, else as DOS would open it (trailing spaces and dots
+// dropped, cut to 8.3) where that exists: no third guess.
+bool buildwide(const char* dospath, widepath_struct* w, bool lookup) {
+  if (dospath[0] == '\0') return false;
+  const char* rest = dospath;
+  const wchar_t* var = nullptr;
+  if (startsdrive(dospath)) {
+    wchar_t name[] = L"KEZ_DRIVE_?";
+    name[10] = wchar_t(asciiupper(dospath[0]));
+    var = _wgetenv(name);
+    if (var != nullptr && var[0] == L'\0') var = nullptr;
+  }
+  if (var != nullptr) {
+    rest = dospath + 2;
+    if (!longroot(var, w)) return false;
+  } else if (startsdrive(dospath)) {
+    // "C:\X" from the drive's root, "C:X" from that drive's current directory.
+    wchar_t drive[] = L"?:\\";
+    drive[0] = wchar_t(dospath[0]);
+    if (!isseparator(dospath[2])) drive[2] = L'\0';
+    rest = dospath + 2;
+    if (!longroot(drive, w)) return false;
+  } else if (isseparator(dospath[0]) && isseparator(dospath[1])) {
+    // \\server\share: a network board's root. \\.\ devices and \\?\ paths
+    // are no DOS paths, and are refused.
+    if (dospath[2] == '.' || dospath[2] == '?') return false;
+    rest = dospath + 2;
+    for (int part = 0; part < 2; part++) {
+      while (*rest && !isseparator(*rest)) rest++;
+      if (part == 0 && *rest) rest++;
+    }
+    static wchar_t share[widemax];
+    int n = MultiByteToWideChar(boardcodepage(), 0, dospath, int(rest - dospath), share, int(widemax) - 1);
+    if (n <= 0) return false;
+    share[n] = L'\0';
+    if (!longroot(share, w)) return false;
+  } else {
+    if (!longroot(isseparator(dospath[0]) ? L"\\" : L".", w)) return false;
+  }
+  while (w->len > 4 && isseparator(w->out[w->len - 1])) w->out[--w->len] = L'\0';
+  // ".." climbs no higher than a mapped drive's root, a drive's root
+  // ("\\?\C:") or a share's.
+  const size_t rootlen = w->len;
+  size_t floor = w->len;
+  if (var == nullptr && w->len >= 6 && w->out[5] == L':') floor = 6;
+  static char dos[dosnamemax];
+  for (const char* p = rest; *p;) {
+    while (isseparator(*p)) p++;
+    const char* name = p;
+    while (*p && !isseparator(*p)) p++;
+    size_t len = size_t(p - name);
+    if (len == 0 || (len == 1 && name[0] == '.')) continue;
+    if (len == 2 && name[0] == '.' && name[1] == '.') {
+      while (w->len > floor && w->out[w->len - 1] != L'\\') w->len--;
+      if (w->len > floor) w->len--;
+      w->out[w->len] = L'\0';
+      continue;
+    }
+    size_t before = w->len;
+    if (!appendname(w, name, len)) return false;
+    if (!lookup || exists(w->out)) continue;
+    size_t doslen = hostdosname(name, len, dos);
+    if (doslen == 0 || (doslen == len && memcmp(dos, name, len) == 0)) continue;
+    w->len = before;
+    if (!appendname(w, dos, doslen)) return false;
+    if (exists(w->out)) continue;
+    w->len = before;
+    if (!appendname(w, name, len)) return false;
+  }
+  // The root itself, "\\?\C:\" or a mapped drive's, with its backslash.
+  if ((w->len == rootlen || w->out[w->len - 1] == L':') && !append(w, L"\\", 1)) return false;
+  return true;
+}
+
+// The path as written first, whole, for one call; then name by name.
+bool findwide(const char* dospath, wchar_t* out, size_t outsize) {
+  widepath_struct w = {out, 0, outsize};
+  if (!buildwide(dospath, &w, false)) return false;
+  if (exists(out)) return true;
+  DWORD err = GetLastError();
+  if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND && err != ERROR_INVALID_NAME) return true;
+  w.len = 0;
+  return buildwide(dospath, &w, true);
+}
+
 hostfile openregular(const char* dospath, DWORD access) {
-  char path[hostpathmax];
-  if (!hostpath(dospath, path, sizeof path)) return hostnofile;
-  if (isdevicename(path) || !strncmp(path, "\\\\.\\", 4) || !strncmp(path, "\\\\?\\", 4)) return hostnofile;
-  DWORD attrs = GetFileAttributesA(path);
+  if (isdevicename(dospath)) return hostnofile;
+  static wchar_t path[widemax];
+  if (!findwide(dospath, path, widemax)) return hostnofile;
+  DWORD attrs = GetFileAttributesW(path);
   if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return hostnofile;
   // An administrator could write a read-only file; a sysop who marked a
   // listing read-only wants it left alone, as DOS leaves it.
   if ((access & GENERIC_WRITE) && (attrs & FILE_ATTRIBUTE_READONLY)) return hostnofile;
   // Others may go on reading, writing and even renaming the file meanwhile,
   // as they could on DOS: a board's uploads must not fail because of kez.
-  HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  HANDLE h = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return hostnofile;
   if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -66,47 +210,12 @@ OVERLAPPED at(int64_t off) {
 
 }  // namespace
 
-// A drive with its KEZ_DRIVE_x variable is remapped to that directory,
-// with ".." stopping at its root as on DOS; any other path is used as it is.
+// The \\?\ path, in UTF-8, for the tests and for a look at what kez opens.
 bool hostpath(const char* dospath, char* out, size_t outsize) {
-  if (dospath[0] == '\0' || outsize < 2) return false;
-  const char* root = nullptr;
-  if (startsdrive(dospath)) {
-    char var[] = "KEZ_DRIVE_?";
-    var[sizeof var - 2] = asciiupper(dospath[0]);
-    root = getenv(var);
-    if (root != nullptr && root[0] == '\0') root = nullptr;
-  }
-  if (root == nullptr) {
-    size_t n = strlen(dospath);
-    if (n + 1 > outsize) return false;
-    memcpy(out, dospath, n + 1);
-    return true;
-  }
-  size_t len = strlen(root);
-  while (len > 0 && isseparator(root[len - 1])) len--;
-  if (len + 2 > outsize) return false;
-  memcpy(out, root, len);
-  size_t rootlen = len;
-  for (const char* p = dospath + 2; *p;) {
-    while (isseparator(*p)) p++;
-    const char* name = p;
-    while (*p && !isseparator(*p)) p++;
-    size_t namelen = size_t(p - name);
-    if (namelen == 0 || (namelen == 1 && name[0] == '.')) continue;
-    if (namelen == 2 && name[0] == '.' && name[1] == '.') {
-      while (len > rootlen && out[len - 1] != '\\') len--;
-      if (len > rootlen) len--;
-      continue;
-    }
-    if (len + 1 + namelen + 1 > outsize) return false;
-    out[len++] = '\\';
-    memcpy(out + len, name, namelen);
-    len += namelen;
-  }
-  if (len == rootlen) out[len++] = '\\';  // the drive's root directory itself
-  out[len] = '\0';
-  return true;
+  static wchar_t path[widemax];
+  if (outsize < 1 || !findwide(dospath, path, widemax)) return false;
+  int n = WideCharToMultiByte(CP_UTF8, 0, path, -1, out, int(outsize), nullptr, nullptr);
+  return n > 0;
 }
 
 hostfile hostopenread(const char* dospath) { return openregular(dospath, GENERIC_READ); }
@@ -170,10 +279,38 @@ bool hostclose(hostfile f) { return CloseHandle(handle(f)) != 0; }
 // a standard handle left closed is never handed to a file kez opens.
 void hoststart() {}
 
+// The C runtime hands main its arguments in the ANSI code page, where a
+// batch file's byte 0x9A (U+00DC in code page 437) arrives as 0xDC. They are
+// taken again from the wide command line, in the board's code page.
+char** hostargs(int argc, char** argv) {
+  int n = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (wide == nullptr) return argv;
+  constexpr size_t bytesmax = 2 * widemax;  // a command line's characters, 2 bytes at most each, and NULs
+  static char bytes[bytesmax];
+  static char* args[widemax / 2 + 2];  // an argument and its space take 2 characters at least
+  size_t used = 0;
+  bool ok = n == argc && size_t(n) < sizeof args / sizeof args[0];
+  for (int i = 0; ok && i < n; i++) {
+    int got = WideCharToMultiByte(boardcodepage(), 0, wide[i], -1, bytes + used, int(bytesmax - used), nullptr,
+                                  nullptr);
+    ok = got > 0;
+    args[i] = bytes + used;
+    used += size_t(got);
+  }
+  LocalFree(wide);
+  if (!ok) return argv;
+  args[n] = nullptr;
+  args[0] = argv[0];
+  return args;
+}
+
 // The console itself, not standard output, so a redirected transcript holds
-// no trace of it: the first 25 rows across the buffer's width, in the colours
-// of the character under the cursor without its blink (background
-// intensity) bit, then the cursor to the top-left corner.
+// no trace of it: the 25 rows from the top of the window the user sees (all
+// of it, if it is smaller), across the buffer's width, in the colours of the
+// character under the cursor without its blink (background intensity) bit,
+// then the cursor to the window's top-left corner. The buffer above and
+// below the window, where the user has scrolled from, is left alone.
 void hostclearconsole() {
   HANDLE h = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
@@ -184,12 +321,15 @@ void hostclearconsole() {
     DWORD done = 0;
     ReadConsoleOutputAttribute(h, &attr, 1, info.dwCursorPosition, &done);
     attr = WORD(attr & ~BACKGROUND_INTENSITY);
-    const SHORT rows = info.dwSize.Y < 25 ? info.dwSize.Y : 25;
-    const DWORD cells = DWORD(info.dwSize.X) * DWORD(rows);
-    COORD home = {0, 0};
-    FillConsoleOutputCharacterA(h, ' ', cells, home, &done);
-    FillConsoleOutputAttribute(h, attr, cells, home, &done);
-    SetConsoleCursorPosition(h, home);
+    const SMALL_RECT& win = info.srWindow;
+    const SHORT shown = SHORT(win.Bottom - win.Top + 1);
+    const SHORT rows = shown < 25 ? shown : 25;
+    const DWORD cells = DWORD(info.dwSize.X) * DWORD(rows > 0 ? rows : 0);
+    COORD top = {0, win.Top};
+    FillConsoleOutputCharacterA(h, ' ', cells, top, &done);
+    FillConsoleOutputAttribute(h, attr, cells, top, &done);
+    COORD corner = {win.Left, win.Top};
+    SetConsoleCursorPosition(h, corner);
   }
   CloseHandle(h);
 }

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   int16_t numdir = 0;
 
   hoststart();
+  argv = hostargs(argc, argv);
   hostclearconsole();
   printf("\nBrelvane Utility Version %s.\n", version);
   printf("(C) 2026 the kez developers.\n");

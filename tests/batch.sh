@@ -44,4 +44,28 @@ transcript GOOD 0 < <(good '#  1  c:\pcb\lists\a')
 transcript MISSING 1 < <(cantopen 'c:\pcb\missing.dat')
 transcript SHORT 2 < <(early 'c:\pcb\short.dat')
 same "the listing is repaired" "$B/c/PCB/LISTS/A" < <(printf '%s%s' "$(bar)" "$(sp 8)")
+
+# A batch file in code page 437 whose /p path holds byte 0x9A (U+00DC, Ü):
+# cmd.exe reads it in the console's code page, and kez takes the path in the
+# same, so the board is found, and a missing one is shown with the batch
+# file's own byte, never with its ANSI reading (0xDC).
+newboard
+sp 32 >"$B/c/PCB/LISTS/A"
+dirlist 'C:\PCB\LISTS\A'
+mv "$B/c/PCB/PCBOARD.DAT" "$B/c/PCB/PCBÜ.DAT"
+here=$(drive "$B")
+{ printf '@ECHO OFF\n'
+  printf '"%s" /pC:\\PCB\\PCB\x9a.DAT /c1 >"%s\\FOUND.TXT"\n' "$exe" "$here"
+  printf 'IF ERRORLEVEL 1 GOTO NOTFOUND\n>>"%s\\RESULTS.TXT" ECHO found: errorlevel 0\n:NOTFOUND\n' "$here"
+  printf '"%s" /pC:\\PCB\\GONE\x9a.DAT /c1 >"%s\\GONE.TXT"\n' "$exe" "$here"
+  printf 'IF ERRORLEVEL 2 GOTO BADGONE\nIF NOT ERRORLEVEL 1 GOTO BADGONE\n>>"%s\\RESULTS.TXT" ECHO gone: errorlevel 1\n:BADGONE\n' "$here"
+} | sed 's/$/\r/' >"$B/TEST.BAT"
+(cd "$B" && KEZ_DRIVE_C=$(drive "$B/c") timeout 60 $EMU cmd /c "$here\TEST.BAT" </dev/null >"$B/cmd.out" 2>&1)
+cases=$((cases + 1))
+printf 'found: errorlevel 0\r\ngone: errorlevel 1\r\n' | cmp -s - "$B/RESULTS.TXT" ||
+  fail "a /p path in code page 437: other ErrorLevels: $(cat "$B/RESULTS.TXT" "$B/cmd.out" 2>&1)"
+: >"$B/err"
+transcript FOUND 0 < <(good '#  1  c:\pcb\lists\a')
+transcript GONE 1 < <(cantopen $'c:\\pcb\\gone\x9a.dat')
+same "the listing of the board found by a code page 437 path" "$B/c/PCB/LISTS/A" < <(bar)
 summary

@@ -248,6 +248,44 @@ if posix; then
   expect "a missing code page 437 name, its byte as read" 1 < <(cantopen $'C:\\PCB\\LISTS\\GONE\x9a')
 fi
 
+# On Windows the bytes are the board's code page, 437, where 0x9A is U+00DC:
+# never the ANSI one, where it is U+0161 (wine shows both to Linux as UTF-8).
+# Windows ignores case itself; the rest as DOS has it, in the \\?\ form,
+# which takes a name as written and passes MAX_PATH.
+if ! posix; then
+  newboard
+  L=$B/c/PCB/LISTS
+  lines 30 'C:\PCB\CNAMES. ' >"$B/c/PCB/PCBOARD.DAT"
+  for f in MENÜ.DIR MENš.DIR UPLOADSN.DIR; do sp 32 >"$L/$f"; done
+  mkdir "$L/LISTSLON"; sp 32 >"$L/LISTSLON/IN"
+  dirlist $'C:\\PCB\\LISTS\\MEN\x9a.DIR' 'C:\PCB\LISTS\UPLOADSNEW.DIR' 'C:\PCB\LISTS.\LISTSLONGER\IN'
+  old "$L"/* "$L/LISTSLON/IN"
+  progress=($'#  1  c:\\pcb\\lists\\men\x9a.dir' '#  2  c:\pcb\lists\uploadsnew.dir' '#  3  c:\pcb\lists.\listslonger\in')
+  kez "$PCB" /c1
+  expect "names in code page 437, and as DOS reads them" 0 < <(good "${progress[@]}")
+  for f in MENÜ.DIR UPLOADSN.DIR LISTSLON/IN; do same "the listing $f" "$L/$f" < <(bar); done
+  same "the ANSI reading of the same bytes is left alone" "$L/MENš.DIR" < <(sp 32)
+  kept "the ANSI reading of the same bytes is left alone" "$L/MENš.DIR"
+
+  # The same board through a drive root in the \\?\ form, and through one
+  # past 260 characters.
+  for f in MENÜ.DIR UPLOADSN.DIR LISTSLON/IN; do sp 32 >"$L/$f"; done
+  CDRIVE="\\\\?\\$(drive "$B/c")" kez "$PCB" /c1
+  expect 'a \\?\ drive root' 0 < <(good "${progress[@]}")
+  same 'the listing through a \\?\ root' "$L/MENÜ.DIR" < <(bar)
+  deep=$B/$(printf 'd%.0s' {1..60})/$(printf 'e%.0s' {1..60})/$(printf 'f%.0s' {1..60})/$(printf 'g%.0s' {1..60})
+  mkdir -p "$deep"; cp -r "$B/c" "$deep/c"; sp 32 >"$deep/c/PCB/LISTS/MENÜ.DIR"
+  CDRIVE=$(drive "$deep/c") kez "$PCB" /c1
+  expect "a drive root of $(drive "$deep/c" | wc -c) characters" 0 < <(good "${progress[@]}")
+  same "the listing past MAX_PATH" "$deep/c/PCB/LISTS/MENÜ.DIR" < <(bar)
+
+  # Devices with a colon are devices too, and \\.\ paths are refused.
+  for p in 'COM1:' 'NUL:' 'C:\PCB\LISTS\AUX:' '\\.\C:\PCB\PCBOARD.DAT'; do
+    kez "/p$p"
+    expect "a main configuration file at '$p'" 1 < <(cantopen "$(printf '%s' "$p" | tr A-Z a-z)")
+  done
+fi
+
 # --- standard output that cannot take the transcript ------------------------
 # The listings get their bars and nothing else, and the exit code tells how
 # the repair went, whatever became of the transcript.
