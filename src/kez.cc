@@ -16,6 +16,7 @@ const char* const errmsg[] = {
     "Unexpected EOF or Out-Of-Sync",  // exiteof
     "Array Bounds Exceeded",          // exitbounds
     "Error Reading or Writing File",  // exitio
+    "Bars Missing",                   // exitlook
 };
 
 char* lowercase(char* s) {
@@ -95,6 +96,7 @@ void dosclose(dostext_struct* f) { hostclose(f->fd); }
 [[noreturn]] void help() {
   printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\n");
   printf("Example: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n");
+  printf("Also:    /a every conference, /n a look first: nothing written\n");
   printf("\n");
   exit(exitok);
 }
@@ -131,21 +133,27 @@ static bool readpath(const char* s, char* pcbdat) {
   return fits;
 }
 
-bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum) {
+// /a and /n stand alone: "/new" is no /n, so an old batch file's odd
+// argument does not turn a repair into a look.
+bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum, int* opts) {
   lowercase(arg);
   if (arg[0] != '/' || arg[1] == '\0') return true;
   char option = arg[1];
   if (option == 'c') readcnfnum(arg + 2, cfgnum);
   if (option == 'p') return readpath(arg + 2, pcbdat);
+  if (opts != nullptr && arg[2] == '\0') {
+    if (option == 'a') *opts |= optall;
+    if (option == 'n') *opts |= optlook;
+  }
   return true;
 }
 
 // A path too long for pcbdat ends the run before anything is opened: cut
 // short, it could name some other file.
-void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum) {
+void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum, int* opts) {
   if (argc <= 1) help();
   for (int posi = 1; posi < argc; posi++)
-    if (!readswitch(argv[posi], pcbdat, cfgnum)) end(exitopen, pcbdat);
+    if (!readswitch(argv[posi], pcbdat, cfgnum, opts)) end(exitopen, pcbdat);
 }
 
 // Configuration readers
@@ -189,31 +197,150 @@ int16_t readrecords(dostext_struct* f, dir_list_struct* list) {
   return posi;
 }
 
-void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir) {
+// Notes a failure; the run's closing lines report the most serious one.
+static void failed(tally_struct* t, int16_t code, const char* cause) {
+  if (code <= t->worst) return;
+  t->worst = code;
+  strcpy(t->cause, cause);
+}
+
+// The directory list into list. False on a failure, noted in t.
+static bool loaddirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir, tally_struct* t) {
   dostext_struct dir_f;
-  if (!dosopen(&dir_f, dirlst)) end(exitopen, dirlst);
+  *numdir = 0;
+  if (!dosopen(&dir_f, dirlst)) {
+    failed(t, exitopen, dirlst);
+    return false;
+  }
   int16_t posi = readrecords(&dir_f, list);
   // A list cut short by the end of its data is complete; one cut short by a
   // read error is not, and repairing only part of it would look like success.
-  if (dir_f.failed) end(exiteof, dirlst);
+  bool ok = !dir_f.failed;
   dosclose(&dir_f);
+  if (!ok) failed(t, exiteof, dirlst);
   *numdir = posi;
+  return ok;
+}
+
+void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir) {
+  tally_struct t = {};
+  if (!loaddirlst(dirlst, list, numdir, &t)) end(t.worst, t.cause);
 }
 
 // Listing repair
 
-void fixpcbdir(dir_list_struct* list, int16_t numdir) {
+// The listings of one directory list, up to the first failure, noted in t.
+// With /n each is opened for reading only, and its progress line tells how
+// many of its lines need a bar.
+static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tally_struct* t) {
   alignas(listblockalign) static unsigned char block[listblockmax];
   static uint32_t bars[barsmax(listblockmax)];
+  const bool look = (opts & optlook) != 0;
   char dirfile[pathmax];
   for (int16_t dirnum = 0; dirnum < numdir; dirnum++) {
     strcpy(dirfile, rtrim(list[dirnum].file));
-    hostfile pcb_f = hostopenupdate(dirfile);
-    if (pcb_f == hostnofile) end(exitopen, dirfile);
+    hostfile pcb_f = look ? hostopenread(dirfile) : hostopenupdate(dirfile);
+    if (pcb_f == hostnofile) {
+      failed(t, exitopen, dirfile);
+      return false;
+    }
     lowercase(dirfile);
-    printf("#%3d  %s\n", dirnum + 1, dirfile);
+    printf("#%3d  %s", dirnum + 1, dirfile);
+    if (!look) printf("\n");
     fflush(stdout);
-    bool ok = fixlisting(pcb_f, block, listblockmax, bars);
-    if (!hostclose(pcb_f) || !ok) end(exitio, dirfile);
+    int64_t found = 0;
+    bool ok = fixlisting(pcb_f, block, listblockmax, bars, look, &found);
+    ok = hostclose(pcb_f) && ok;
+    if (look) {
+      // A listing holds at most 4 GiB, so at most 130 million such lines.
+      if (ok) printf("  (%d line%s would get a bar)", int(found), found == 1 ? "" : "s");
+      printf("\n");
+    }
+    if (!ok) {
+      failed(t, exitio, dirfile);
+      return false;
+    }
+    if (found > 0) {
+      t->lines += found;
+      t->listings++;
+    }
   }
+  return true;
+}
+
+void fixpcbdir(dir_list_struct* list, int16_t numdir, int opts, tally_struct* tally) {
+  tally_struct own = {};
+  if (tally == nullptr) tally = &own;
+  if (!repairlistings(list, numdir, opts, tally)) end(tally->worst, tally->cause);
+}
+
+// Every conference
+
+void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct* t) {
+  static dostext_struct cnf_f;  // open for the whole run; off the stack, which is small on DOS
+  if (!dosopen(&cnf_f, cnames)) end(exitopen, cnames);
+  char textline[pathmax];
+  char dirlst[pathmax];
+  for (int32_t cnfnum = 0; cnfnum <= cnfmax; cnfnum++) {
+    int posi = 0;
+    bool named = false;
+    for (; posi < cnfblock && dosgets(&cnf_f, textline, pathmax); posi++) {
+      if (posi != nameline - 1) continue;
+      size_t n = strlen(textline);
+      if (n > 0 && textline[n - 1] == '\n') textline[n - 1] = '\0';
+      strcpy(dirlst, lowercase(textline));
+      named = true;
+    }
+    // The file ends with a whole block, or before a conference's line 31
+    // (conference 0's included: a board has it), as /c would find it.
+    if (cnf_f.failed || (!named && (posi > 0 || cnfnum == 0))) {
+      failed(t, exiteof, cnames);
+      printf("(%s) %s!\n", cnames, errmsg[exiteof]);
+      break;
+    }
+    if (!named) break;
+    if (dirlst[0] != '\0') {  // an empty line: the conference has no file area
+      printf("Conference %d  %s\n", int(cnfnum), dirlst);
+      fflush(stdout);
+      int16_t numdir = 0;
+      tally_struct one = *t;  // this conference's failure, apart from the run's worst
+      one.worst = exitok;
+      if (!loaddirlst(dirlst, list, &numdir, &one) || !repairlistings(list, numdir, opts, &one)) {
+        printf("(%s) %s!\n", one.cause, errmsg[one.worst]);
+        failed(t, one.worst, one.cause);
+      }
+      t->lines = one.lines;
+      t->listings = one.listings;
+    }
+    if (posi < cnfblock) break;  // the file ended after this conference's line 31
+  }
+  dosclose(&cnf_f);
+}
+
+// The closing lines. The summary of a look, "3 lines in 1 listing", is
+// built here: the DOS runtime has no snprintf.
+static char* puttext(char* p, const char* s) {
+  while (*s) *p++ = *s++;
+  return p;
+}
+
+static char* putnumber(char* p, int64_t n) {
+  char digits[24];
+  int k = 0;
+  do digits[k++] = char('0' + n % 10);
+  while ((n /= 10) > 0);
+  while (k > 0) *p++ = digits[--k];
+  return p;
+}
+
+void endrun(int opts, const tally_struct* t) {
+  if (t->worst != exitok) end(t->worst, t->cause);
+  if ((opts & optlook) == 0 || t->lines == 0) end(exitok, nullptr);
+  char summary[pathmax];
+  char* p = putnumber(summary, t->lines);
+  p = puttext(p, t->lines == 1 ? " line in " : " lines in ");
+  p = putnumber(p, t->listings);
+  p = puttext(p, t->listings == 1 ? " listing" : " listings");
+  *p = '\0';
+  end(exitlook, summary);
 }

@@ -25,6 +25,21 @@ constexpr int16_t exitopen = 1;  // a file cannot be opened
 constexpr int16_t exiteof = 2;   // a configuration file ends early or cannot be read
 constexpr int16_t exitbounds = 3;  // in the message table; nothing raises it
 constexpr int16_t exitio = 4;    // reading or writing a listing failed
+constexpr int16_t exitlook = 5;  // /n: some listing needs a bar, and nothing was written
+
+// The switches past /p and /c, as bits of readcmdline's opts.
+constexpr int optall = 1;   // /a: every conference the conference-names file holds
+constexpr int optlook = 2;  // /n: a look first: the chain and the scan, nothing written
+
+// How a run went, for its closing lines: what its listings needed, and the
+// most serious failure (the highest code, the first of them), for a run
+// that goes on past a failure.
+struct tally_struct {
+  int64_t lines;       // lines that got a bar, or with /n would get one
+  int32_t listings;    // the listings they are in
+  int16_t worst;       // exitok while nothing failed
+  char cause[pathmax];
+};
 
 extern const char* const version;
 extern const char* const errmsg[];
@@ -67,7 +82,7 @@ char* rtrim(char* s);      // trailing spaces only, in place
 //
 // One argument: lowercases it and applies a /p or /c switch. False when a
 // /p path does not fit pcbdat.
-bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum);
+bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum, int* opts = nullptr);
 // Reads lines 1 to wanted and keeps the last, lowercased and without its
 // line end, in out. False when the data ends first or cannot be read, and
 // for a wanted line below 1, which no file has.
@@ -77,10 +92,17 @@ int16_t readrecords(dostext_struct* f, dir_list_struct* list);
 
 [[noreturn]] void end(int16_t errcode, const char* cause);
 [[noreturn]] void help();
-void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum);
+void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum, int* opts = nullptr);
 void readpcbdat(const char* pcbdat, char* cnames);
 void readcnames(const char* cnames, int32_t cnfnum, char* dirlst);
 void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir);
-void fixpcbdir(dir_list_struct* list, int16_t numdir);
+void fixpcbdir(dir_list_struct* list, int16_t numdir, int opts = 0, tally_struct* tally = nullptr);
+// /a: the stages from readcnames on, for every conference in turn, the
+// conference-names file read once; a failure is reported in its
+// conference's place and the run goes on with the next.
+void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct* tally);
+// The closing lines: the most serious failure, else with /n the lines that
+// need a bar (exitlook), else exitok.
+[[noreturn]] void endrun(int opts, const tally_struct* tally);
 
 #endif

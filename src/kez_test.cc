@@ -105,6 +105,7 @@ struct CmdCase {
   vector<string> args;
   string pcbdat;
   int32_t cnfnum;
+  int opts = 0;
 };
 
 TEST(ReadCmdLine, Switches) {
@@ -134,6 +135,11 @@ TEST(ReadCmdLine, Switches) {
       {{"/p\tb"}, "b", 0},
       {{"/ pa"}, "", 0},
       {{"/p" + string(127, 'x')}, string(127, 'x'), 0},
+      {{"/a"}, "", 0, optall},
+      {{"/N"}, "", 0, optlook},
+      {{"/A", "/n"}, "", 0, optall | optlook},
+      {{"/c4", "/a"}, "", 4, optall},
+      {{"/new", "/all", "/a1", "/n "}, "", 0, 0},  // /a and /n stand alone
   };
   for (const CmdCase& c : cases) {
     vector<string> args = c.args;
@@ -141,10 +147,12 @@ TEST(ReadCmdLine, Switches) {
     for (string& a : args) argv.push_back(&a[0]);
     char pcbdat[pathmax] = "";
     int32_t cnfnum = 0;
-    readcmdline(int(argv.size()), argv.data(), pcbdat, &cnfnum);
+    int opts = 0;
+    readcmdline(int(argv.size()), argv.data(), pcbdat, &cnfnum, &opts);
     string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
     EXPECT_EQ(pcbdat, c.pcbdat) << shown;
     EXPECT_EQ(cnfnum, c.cnfnum) << shown;
+    EXPECT_EQ(opts, c.opts) << shown;
   }
 }
 

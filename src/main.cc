@@ -1,4 +1,4 @@
-// kez /p<pcboard.dat> /c<conference>
+// kez /p<pcboard.dat> /c<conference> [/a] [/n]
 //
 // Follows the board's main configuration file to the conference-names file,
 // that to the conference's directory list, and repairs every listing the
@@ -12,8 +12,10 @@ int main(int argc, char** argv) {
   char cnames[pathmax];
   char dirlst[pathmax];
   int32_t cnfnum = 0;
+  int opts = 0;
   static dir_list_struct list[listmax];
   int16_t numdir = 0;
+  static tally_struct tally;
 
   hoststart();
   argv = hostargs(argc, argv);
@@ -23,10 +25,14 @@ int main(int argc, char** argv) {
   printf("Reach us through the kez project's issue tracker.\n");
   printf("\n");
 
-  readcmdline(argc, argv, pcbdat, &cnfnum);
+  readcmdline(argc, argv, pcbdat, &cnfnum, &opts);
   readpcbdat(pcbdat, cnames);
-  readcnames(cnames, cnfnum, dirlst);
-  readdirlst(dirlst, list, &numdir);
-  fixpcbdir(list, numdir);
-  end(exitok, nullptr);
+  if (opts & optall) {  // every conference: a /c beside /a has no say
+    fixallcnf(cnames, list, opts, &tally);
+  } else {
+    readcnames(cnames, cnfnum, dirlst);
+    readdirlst(dirlst, list, &numdir);
+    fixpcbdir(list, numdir, opts, &tally);
+  }
+  endrun(opts, &tally);
 }

@@ -162,16 +162,18 @@ int fixblock(unsigned char* buf, size_t n, int posi, uint32_t* bars, size_t* nba
   return posi;
 }
 
-bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars) {
+bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bool look, int64_t* found) {
   int posi = linestart;
   int64_t off = 0;
+  if (found != nullptr) *found = 0;
   for (;;) {
     long got = hostpread(f, buf, bufsize, off);
     if (got < 0) return false;
     if (got == 0) return true;
     size_t nbars;
     posi = fixblock(buf, size_t(got), posi, bars, &nbars);
-    if (nbars > 0) {
+    if (found != nullptr) *found += int64_t(nbars);
+    if (nbars > 0 && !look) {
       if (hostfaults.beforebars != nullptr) hostfaults.beforebars();
       if (!hostputbars(f, off, got, bars, nbars)) return false;
     }

@@ -37,7 +37,10 @@ extern int searchkind;
 // Repairs an open listing in place, block by block through buf (with room
 // for barsmax(bufsize) offsets in bars). Of a block that needs bars, only
 // the bytes that become bars are written; a listing that needs none is
-// never written. False when a read or a write failed; the scan stops there.
-bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars);
+// never written. With look, nothing is written at all: the file may be open
+// for reading only. found, where given, receives the count of lines that
+// needed a bar. False when a read or a write failed; the scan stops there.
+bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bool look = false,
+                int64_t* found = nullptr);
 
 #endif

@@ -208,6 +208,81 @@ same "the read-only listing is untouched" "$L/B" < <(sp 32)
 kept "the read-only listing is not written" "$L/B"
 same "the listing after it is untouched" "$L/C" < <(sp 32)
 
+# --- every conference (/a), and a look first (/n) ---------------------------
+
+# conferences BLOCK...: CNAMES of these blocks, each its 33 lines with the
+# text given as line 31 ("-" for an empty line 31).
+conferences() {
+  local c; for c in "$@"; do [ "$c" = - ] && c=; lines 30 "$c" ' ' ' '; done >"$B/c/PCB/CNAMES"
+}
+newboard
+L=$B/c/PCB/LISTS
+for f in A B C D; do sp 32 >"$L/$f"; done
+conferences 'C:\PCB\DIR0.LST' - 'C:\PCB\GONE.LST' 'C:\PCB\DIR3.LST' 'C:\PCB\DIR4.LST'
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
+{ record 'C:\PCB\LISTS\B'; record 'C:\PCB\LISTS\MISSING'; record 'C:\PCB\LISTS\C'; } >"$B/c/PCB/DIR3.LST"
+record 'C:\PCB\LISTS\D' >"$B/c/PCB/DIR4.LST"
+old "$L"/*
+allprogress=('Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a'
+  'Conference 2  c:\pcb\gone.lst' '(c:\pcb\gone.lst) Error Opening File!'
+  'Conference 3  c:\pcb\dir3.lst' '#  1  c:\pcb\lists\b' '(C:\PCB\LISTS\MISSING) Error Opening File!'
+  'Conference 4  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d')
+kez "$PCB" /A /c3
+expect "/a: every conference, failures in their place, an empty line 31 passed over" 1 \
+  < <(cantopen 'c:\pcb\gone.lst' "${allprogress[@]}")
+for f in A B D; do same "/a repairs listing $f" "$L/$f" < <(bar); done
+same "/a: the listing after a failure in its conference is not opened" "$L/C" < <(sp 32)
+kept "/a: the listing after a failure in its conference is not opened" "$L/C"
+
+for f in A B D; do sp 32 >"$L/$f"; done
+lines 20 >>"$B/c/PCB/CNAMES"
+kez "$PCB" /a
+expect "/a: a conference-names file that ends inside a block, before its line 31" 2 \
+  < <(early 'c:\pcb\cnames' "${allprogress[@]}" '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
+same "/a: the listing of the last conference" "$L/D" < <(bar)
+
+conferences 'C:\PCB\DIR0.LST' - 'C:\PCB\DIR4.LST'
+head -c -8 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # no lines 32 and 33
+sp 32 >"$L/A"; sp 32 >"$L/D"
+kez "$PCB" /a
+expect "/a: a conference-names file that ends after a block's line 31" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
+  '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d')
+same "/a: the listing of the cut block" "$L/D" < <(bar)
+: >"$B/c/PCB/CNAMES"
+kez "$PCB" /a
+expect "/a: an empty conference-names file has no conference 0" 2 < <(early 'c:\pcb\cnames' '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
+
+# /n: the same chain and scan, nothing opened for writing, nothing written.
+newboard
+L=$B/c/PCB/LISTS
+{ sp 32; printf '\n'; sp 40; printf '\n'; printf 'FILE.ZIP\n'; } >"$L/A"
+printf '%s| x\n' "$(sp 31)" >"$L/B"
+sp 33 >"$L/RO"
+posix && chmod a-w "$L/RO"
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\RO'
+cp -a "$L" "$B/before"
+old "$L"/* "$B"/c/PCB/*.*
+look=('#  1  c:\pcb\lists\a  (2 lines would get a bar)' '#  2  c:\pcb\lists\b  (0 lines would get a bar)'
+  '#  3  c:\pcb\lists\ro  (1 line would get a bar)')
+kez "$PCB" /c1 /N
+expect "/n: what a repair would do, a read-only listing too" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' "${look[@]}")
+for f in A B RO; do same "/n leaves listing $f" "$L/$f" <"$B/before/$f"; done
+kept "/n writes nothing" "$L"/* "$B"/c/PCB/*.*
+dirlist 'C:\PCB\LISTS\B'
+kez "$PCB" /c1 /n
+expect "/n where nothing needs a bar" 0 < <(good '#  1  c:\pcb\lists\b  (0 lines would get a bar)')
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\GONE'
+kez "$PCB" /c1 /n
+expect "/n: a failure outranks the finding" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a  (2 lines would get a bar)')
+conferences 'C:\PCB\DIR0.LST' 'C:\PCB\DIR1.LST'
+record 'C:\PCB\LISTS\RO' >"$B/c/PCB/DIR0.LST"
+dirlist 'C:\PCB\LISTS\A'
+kez "$PCB" /n /a
+expect "/n with /a" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' 'Conference 0  c:\pcb\dir0.lst' \
+  '#  1  c:\pcb\lists\ro  (1 line would get a bar)' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a  (2 lines would get a bar)')
+kept "/n with /a writes nothing" "$L"/*
+posix && chmod u+w "$L/RO"
+
 # --- names as DOS reads them ------------------------------------------------
 # Where a name is missing as written: the name DOS would open (trailing
 # spaces and dots dropped, 8.3 cuts), and the UTF-8 form of its code page
