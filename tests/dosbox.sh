@@ -46,10 +46,10 @@ dos() {
   b "E:\\KEZ.EXE $* > E:\\O\\$r.TXT"
   # ErrorLevel n holds for n and above: the ladder reads it highest first.
   # (An IF ERRORLEVEL line with a redirection makes its file even when false.)
-  b "IF ERRORLEVEL 9 GOTO R${r}X" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 5 GOTO R${r}X" \
-    "IF ERRORLEVEL 4 GOTO R${r}4" "IF ERRORLEVEL 3 GOTO R${r}X" "IF ERRORLEVEL 2 GOTO R${r}2" \
-    "IF ERRORLEVEL 1 GOTO R${r}1" "ECHO 0 > E:\\O\\$r.ERR" "GOTO R${r}E"
-  local k; for k in X 8 4 2 1; do b ":R$r$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
+  b "IF ERRORLEVEL 9 GOTO R${r}X" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 6 GOTO R${r}X" \
+    "IF ERRORLEVEL 5 GOTO R${r}5" "IF ERRORLEVEL 4 GOTO R${r}4" "IF ERRORLEVEL 3 GOTO R${r}X" \
+    "IF ERRORLEVEL 2 GOTO R${r}2" "IF ERRORLEVEL 1 GOTO R${r}1" "ECHO 0 > E:\\O\\$r.ERR" "GOTO R${r}E"
+  local k; for k in X 8 5 4 2 1; do b ":R$r$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
   b ":R${r}E"
 }
 # also CHECK: after DOSBox has run, CHECK is evaluated too for the last run, with $B its board.
@@ -183,6 +183,34 @@ for f in A UPLOADSN.DIR LISTSLON/IN; do sp 32 >"$L/$f"; done
 dirlist 'C:\PCB\LISTS\A.' 'C:\PCB\LISTS\UPLOADSNEW.DIR' 'C:\PCB\LISTS.\LISTSLONGER\IN'
 dos "names DOS cuts and trims" 0 <(good '#  1  c:\pcb\lists\a.' '#  2  c:\pcb\lists\uploadsnew.dir' '#  3  c:\pcb\lists.\listslonger\in') -- "$PCB" /c1
 
+# Every conference, and a look first: conference 1 has no file area, 2 no
+# directory list, 3 a missing listing before another; the look at a board
+# whose listings need 3 bars, and at one whose listings need none.
+newboard
+L=$B/c/PCB/LISTS
+for f in A B C D; do sp 32 >"$L/$f"; done
+for c in 'C:\PCB\DIR0.LST' '' 'C:\PCB\GONE.LST' 'C:\PCB\DIR3.LST' 'C:\PCB\DIR4.LST'; do lines 30 "$c" ' ' ' '; done >"$B/c/PCB/CNAMES"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
+{ record 'C:\PCB\LISTS\B'; record 'C:\PCB\LISTS\MISSING'; record 'C:\PCB\LISTS\C'; } >"$B/c/PCB/DIR3.LST"
+record 'C:\PCB\LISTS\D' >"$B/c/PCB/DIR4.LST"
+dos "/a" 1 <(cantopen 'c:\pcb\gone.lst' 'Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a' \
+  'Conference 2  c:\pcb\gone.lst' '(c:\pcb\gone.lst) Error Opening File!' \
+  'Conference 3  c:\pcb\dir3.lst' '#  1  c:\pcb\lists\b' '(C:\PCB\LISTS\MISSING) Error Opening File!' \
+  'Conference 4  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d') -- "$PCB" /a
+newboard
+L=$B/c/PCB/LISTS
+{ sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/A"
+sp 33 >"$L/B"
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B'
+dos "/n" 5 <(failed 5 '3 lines in 2 listings' 'Bars Missing' '#  1  c:\pcb\lists\a  (2 lines would get a bar)' \
+  '#  2  c:\pcb\lists\b  (1 line would get a bar)') -- "$PCB" /c1 /n
+also 'kept "/n writes nothing" "$B"/c/PCB/LISTS/*'
+newboard
+printf 'plain\r\n' >"$B/c/PCB/LISTS/A"
+dirlist 'C:\PCB\LISTS\A'
+dos "/n /a, nothing to repair" 0 <(good 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
+  '#  1  c:\pcb\lists\a  (0 lines would get a bar)' 'Conference 2  c:\pcb\dir2.lst') -- "$PCB" /N /A
+
 # --- memory --------------------------------------------------------------
 # DOSBox leaves 632 KiB free to a program; LOADFIX with no program to run
 # takes some of it until LOADFIX -F, and MEM shows what is left.
@@ -257,7 +285,11 @@ for my $c (0 .. 2) { $cnames .= "x\r\n" x 30 . "C:\\PCB\\DIR$c.LST\r\n \r\n \r\n
 $cnames = substr($cnames, 0, int(rand(length $cnames))) if rand() < 0.15;
 put("CNAMES", $cnames);
 EOF
-  dos "random board $seed" "" "" -- "$PCB" /c1
+  case $((seed % 5)) in
+    3) dos "random board $seed, /a" "" "" -- "$PCB" /a ;;
+    4) dos "random board $seed, /n" "" "" -- "$PCB" /c1 /n ;;
+    *) dos "random board $seed" "" "" -- "$PCB" /c1 ;;
+  esac
 done
 
 # --- one session of DOSBox for every run -------------------------------------
