@@ -82,11 +82,45 @@ before=boardfresh; compare 9; bfix_s=$kez_s rbfix_s=$ref_s
 before=; compare 15; bnone_s=$kez_s rbnone_s=$ref_s
 read -r bcat_s _ < <(timings 15 "$run" sh -c "cat '$w/board/FILES'/* >/dev/null" | median)
 
+# The whole board: 5,000 conferences of 10 listings of 1 KB each, walked by
+# one /a run, against reading every file it reads once, and against one /c
+# run a conference (each of which reads the conference-names file from its
+# start): 100 of those, every 50th conference, scaled up to 5,000.
+cnfs=5000
+mkdir -p "$w/all/PCB"
+head -c 1000 "$w/one" >"$w/onek"
+perl - "$w/all" "$cnfs" "$w/onek" <<'EOF2'
+my ($d, $n, $one) = @ARGV;
+open(my $in, '<', $one) or die; binmode $in; local $/; my $listing = <$in>;
+open(my $pcb, '>', "$d/PCB/PCBOARD.DAT") or die; print $pcb "setting\r\n" x 30, "C:\\PCB\\CNAMES\r\n";
+open(my $cn, '>', "$d/PCB/CNAMES") or die;
+for my $c (0 .. $n - 1) {
+  print $cn "x\r\n" x 30, "C:\\PCB\\D$c.LST\r\n \r\n \r\n";
+  mkdir "$d/C$c";
+  open(my $dl, '>', "$d/PCB/D$c.LST") or die;
+  for my $k (1 .. 10) {
+    printf $dl '%-30s%-66s', "C:\\C$c\\L$k.DIR", '';
+    open(my $l, '>', "$d/C$c/L$k.DIR") or die; binmode $l; print $l $listing;
+  }
+}
+EOF2
+allbytes=$(find "$w/all" -type f -exec cat {} + | wc -c)
+drive=$w/all
+kezall() { KEZ_DRIVE_C=$drive "$run" "$kez" '/pC:\PCB\PCBOARD.DAT' /a "$@"; }
+read -r afix_s _ < <(kezall)  # the one repair; the rest find nothing to do
+read -r acat_s _ < <(timings 5 "$run" sh -c "find '$w/all' -type f -exec cat {} + >/dev/null" | median)
+read -r aall_s _ < <(timings 5 kezall | median)
+read -r alook_s _ < <(timings 5 kezall /n | median)
+t0=$(date +%s.%N)
+for ((c = 0; c < cnfs; c += 50)); do KEZ_DRIVE_C=$drive "$kez" '/pC:\PCB\PCBOARD.DAT' "/c$c" >/dev/null; done
+percnf_s=$(echo "($(date +%s.%N) - $t0) * 50" | bc -l)
+
 awk -v mb="$mb" -v lines="$lines" -v need="$need" -v small="$small" -v ref="$ref" \
     -v sed_s="$sed_s" -v sed_k="$sed_k" -v fix_s="$fix_s" -v fix_k="$fix_k" -v rfix_s="$rfix_s" -v rfix_k="$rfix_k" \
     -v cat_s="$cat_s" -v none_s="$none_s" -v none_k="$none_k" -v rnone_s="$rnone_s" -v small_k="$small_k" \
     -v boardbytes="$boardbytes" -v bfix_s="$bfix_s" -v rbfix_s="$rbfix_s" -v bnone_s="$bnone_s" \
-    -v rbnone_s="$rbnone_s" -v bcat_s="$bcat_s" -v same="$same" '
+    -v rbnone_s="$rbnone_s" -v bcat_s="$bcat_s" -v same="$same" -v cnfs="$cnfs" -v allbytes="$allbytes" \
+    -v afix_s="$afix_s" -v acat_s="$acat_s" -v aall_s="$aall_s" -v alook_s="$alook_s" -v percnf_s="$percnf_s" '
 function verdict(ok) { return ok ? "ok" : "MISSED" }
 function row(name, s, k, note) { printf "%-44s %8.3f %10s   %s\n", name, s, k, note }
 function against(name, s, mine) {
@@ -109,6 +143,12 @@ BEGIN {
   against("repairing", rbfix_s, bfix_s)
   row("kez, nothing to repair", bnone_s, "", sprintf("%5.2fx the time of cat", bnone_s / bcat_s))
   against("nothing to repair", rbnone_s, bnone_s)
+  printf "\nwhole board: %d conferences of 10 listings of 1 KB, %d bytes in all files read\n\n", cnfs, allbytes
+  row("cat of every file the run reads", acat_s, "", "")
+  row("kez /a, repairing every listing", afix_s, "", "one run")
+  row("kez /a, nothing to repair", aall_s, "", sprintf("%5.2fx the time of cat (about as long: %s)", aall_s / acat_s, verdict(aall_s / acat_s <= 3)))
+  row("kez /a /n", alook_s, "", sprintf("%5.2fx the time of cat", alook_s / acat_s))
+  row("kez /c, one run a conference", percnf_s, "", sprintf("%5.0fx the time of /a (from 100 runs, scaled)", percnf_s / aall_s))
   printf "\nkez and sed give the same bytes: %s\n", same
 }'
 [ "$same" = yes ]

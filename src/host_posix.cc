@@ -16,6 +16,7 @@
 namespace {
 
 char asciilower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char asciiupper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool sameignoringcase(const char* a, const char* b) {
   for (; *a && *b; a++, b++)
@@ -76,31 +77,36 @@ bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t
 
   struct stat st;
   if (lstat(out, &st) == 0 || errno != ENOENT) return true;
+  // The name in capitals, as DOS writes its names: of all the ways to case
+  // a name it comes first in byte order, so where it exists it is what the
+  // search below would find, for one call instead of a read of the whole
+  // directory (a board's directory can hold thousands of lists).
+  for (size_t i = 0; i < namelen; i++) out[dirlen + 1 + i] = asciiupper(name[i]);
+  if (lstat(out, &st) == 0) return true;
+
+  // One pass over the directory, for every spelling at once. The directory
+  // to search is out cut before the "/"; "" is "/".
   static spellings_struct s;  // a few KiB: kept off the stack
   spell(name, namelen, &s);
-  for (int k = 0; k < s.count; k++) {
-    if (s.len[k] == namelen && memcmp(s.text[k], name, namelen) == 0) continue;  // tried above
-    if (!put(s.text[k], s.len[k])) return false;
-    if (lstat(out, &st) == 0) return true;
-  }
-
-  // None exactly: one pass over the directory for every spelling ignoring
-  // case. The directory to search is out cut before the "/"; "" is "/".
+  static char best[4][namemax];
+  bool exact[4] = {false, false, false, false};
+  for (int k = 0; k < s.count; k++) best[k][0] = '\0';
   out[dirlen] = '\0';
   DIR* d = opendir(dirlen == 0 ? "/" : out);
-  static char best[4][namemax];
-  for (int k = 0; k < s.count; k++) best[k][0] = '\0';
   if (d != nullptr) {
     while (struct dirent* e = readdir(d)) {
-      for (int k = 0; k < s.count; k++)
-        if (sameignoringcase(e->d_name, s.text[k]) && strlen(e->d_name) < namemax &&
-            (best[k][0] == '\0' || strcmp(e->d_name, best[k]) < 0))
-          strcpy(best[k], e->d_name);
+      for (int k = 0; k < s.count; k++) {
+        if (!sameignoringcase(e->d_name, s.text[k]) || strlen(e->d_name) >= namemax) continue;
+        if (strcmp(e->d_name, s.text[k]) == 0) exact[k] = true;
+        if (best[k][0] == '\0' || strcmp(e->d_name, best[k]) < 0) strcpy(best[k], e->d_name);
+      }
     }
     closedir(d);
   }
-  for (int k = 0; k < s.count; k++)
+  for (int k = 0; k < s.count; k++) {
+    if (exact[k]) return put(s.text[k], s.len[k]);
     if (best[k][0] != '\0') return put(best[k], strlen(best[k]));
+  }
   return put(name, namelen);
 }
 

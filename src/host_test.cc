@@ -176,6 +176,8 @@ TEST_F(HostPathTest, NamesAsDosReadsThem) {
   writefile(path("PCB/R\xc3\x9c"), "");
   writefile(path("PCB/Short\xc3\x9cNa.Dir"), "");
   writefile(path("PCB/ABCDEFGH"), "");
+  writefile(path("PCB/Mixed "), "");
+  writefile(path("PCB/MIXED"), "");
   struct {
     const char* dos;
     const char* host;
@@ -190,6 +192,7 @@ TEST_F(HostPathTest, NamesAsDosReadsThem) {
       {"c:\\pcb\\r\x9a", "/PCB/R\x9a"},                    // raw before UTF-8
       {"c:\\pcb\\short\x9aname.dir", "/PCB/Short\xc3\x9cNa.Dir"},  // cut, then UTF-8, any case
       {"c:\\pcb\\abcdefghi.j", "/PCB/abcdefghi.j"},          // ABCDEFGH.J: missing, so not found
+      {"c:\\pcb\\mixed ", "/PCB/Mixed "},  // the name as written, in any case, before DOS's name
   };
   for (auto& c : cases) EXPECT_EQ(resolve(c.dos), c.host) << c.dos;
 }
