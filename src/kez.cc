@@ -291,8 +291,9 @@ void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct
       strcpy(dirlst, lowercase(textline));
       named = true;
     }
-    // The file ends with a whole block, or before a conference's line 31
-    // (conference 0's included: a board has it), as /c would find it.
+    // A file that ends before a conference's line 31 (conference 0's too:
+    // every board has it) is cut short, as /c would find it; one that ends
+    // with a whole block, or after a line 31, just ends the walk.
     if (cnf_f.failed || (!named && (posi > 0 || cnfnum == 0))) {
       failed(t, exiteof, cnames);
       printf("(%s) %s!\n", cnames, errmsg[exiteof]);
