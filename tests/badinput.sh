@@ -7,7 +7,7 @@
 #   tests/badinput.sh path/to/kez path/to/noise
 source "$(dirname "$0")/lib.sh" "$1"
 NOISE=$2
-msgs=("" "Error Opening File" "Unexpected EOF or Out-Of-Sync" "" "Error Reading or Writing File")
+msgs=("" "Error Opening File" "Unexpected EOF or Out-Of-Sync" "" "Error Reading or Writing File" "Bars Missing")
 tried=0
 
 # ended NAME: the last run ended as a run must, whatever its code.
@@ -15,7 +15,7 @@ ended() {
   cases=$((cases + 1)) tried=$((tried + 1))
   local code; code=$(cat "$B/code")
   case "$code" in
-    0 | 1 | 2 | 4) ;;
+    0 | 1 | 2 | 4 | 5) ;;
     *) fail "$1: exit code $code"; return ;;
   esac
   local out=$B/out
@@ -53,6 +53,9 @@ for seed in $(seq 1 150); do
   cnf=$(( seed % 5 == 4 ? -seed : seed % 3 ))
   kez "$PCB" "/c$cnf"
   ended "random $kind, $len bytes, seed $seed, conference $cnf"
+  # Every conference of the same noise, looked at: /n writes nothing.
+  kez "$PCB" /a /n
+  ended "random $kind, $len bytes, seed $seed, every conference"
 done
 
 # --- huge lines and no line ends ----------------------------------------------
@@ -70,6 +73,8 @@ ended "a 1 MB line 31"
 $EMU "$NOISE" 4 3000000 bytes >"$B/c/PCB/CNAMES"
 kez "$PCB" /c7
 ended "a conference-names file of binary noise"
+kez "$PCB" /a /n
+ended "a conference-names file of binary noise, every conference"
 newboard
 $EMU "$NOISE" 5 200000 bytes >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
