@@ -48,24 +48,50 @@ same "the listing is repaired" "$B/c/PCB/LISTS/A" < <(printf '%s%s' "$(bar)" "$(
 # A batch file in code page 437 whose /p path holds byte 0x9A (U+00DC, Ü):
 # cmd.exe reads it in the console's code page, and kez takes the path in the
 # same, so the board is found, and a missing one is shown with the batch
-# file's own byte, never with its ANSI reading (0xDC).
+# file's own byte, never with its ANSI reading (0xDC). Conference 2 of the
+# same board names a listing by that byte, beside a decoy named by the ANSI
+# reading (U+0161, š), and one by a name DOS cuts to 8.3; it is run through
+# a \\?\ drive root and through one past 260 characters, set by the batch.
 newboard
-sp 32 >"$B/c/PCB/LISTS/A"
+L=$B/c/PCB/LISTS
+sp 32 >"$L/A"
 dirlist 'C:\PCB\LISTS\A'
+{ record $'C:\\PCB\\LISTS\\MEN\x9a.DIR'; record 'C:\PCB\LISTS\UPLOADSNEW.DIR'; } >"$B/c/PCB/DIR2.LST"
 mv "$B/c/PCB/PCBOARD.DAT" "$B/c/PCB/PCBÜ.DAT"
+deep=$B/$(printf 'd%.0s' {1..60})/$(printf 'e%.0s' {1..60})/$(printf 'f%.0s' {1..60})/$(printf 'g%.0s' {1..60})
+mkdir -p "$deep"
+for f in MENÜ.DIR MENš.DIR UPLOADSN.DIR; do sp 32 >"$L/$f"; done
+cp -r "$B/c" "$deep/c"
+old "$L/MENš.DIR" "$deep/c/PCB/LISTS/MENš.DIR"
 here=$(drive "$B")
+# ok NAME CODE: a line of RESULTS.TXT where the last run ended with CODE.
+ok() {
+  printf 'IF ERRORLEVEL %d GOTO NOT%s\n' $(($2 + 1)) "$1"
+  [ "$2" = 0 ] || printf 'IF NOT ERRORLEVEL %d GOTO NOT%s\n' "$2" "$1"
+  printf '>>"%s\\RESULTS.TXT" ECHO %s: errorlevel %d\n:NOT%s\n' "$here" "$1" "$2" "$1"
+}
 { printf '@ECHO OFF\n'
-  printf '"%s" /pC:\\PCB\\PCB\x9a.DAT /c1 >"%s\\FOUND.TXT"\n' "$exe" "$here"
-  printf 'IF ERRORLEVEL 1 GOTO NOTFOUND\n>>"%s\\RESULTS.TXT" ECHO found: errorlevel 0\n:NOTFOUND\n' "$here"
-  printf '"%s" /pC:\\PCB\\GONE\x9a.DAT /c1 >"%s\\GONE.TXT"\n' "$exe" "$here"
-  printf 'IF ERRORLEVEL 2 GOTO BADGONE\nIF NOT ERRORLEVEL 1 GOTO BADGONE\n>>"%s\\RESULTS.TXT" ECHO gone: errorlevel 1\n:BADGONE\n' "$here"
+  printf '"%s" /pC:\\PCB\\PCB\x9a.DAT /c1 >"%s\\FOUND.TXT"\n' "$exe" "$here"; ok FOUND 0
+  printf '"%s" /pC:\\PCB\\GONE\x9a.DAT /c1 >"%s\\GONE.TXT"\n' "$exe" "$here"; ok GONE 1
+  printf 'SET KEZ_DRIVE_C=\\\\?\\%s\n' "$(drive "$B/c")"
+  printf '"%s" /pC:\\PCB\\PCB\x9a.DAT /c2 >"%s\\LONGFORM.TXT"\n' "$exe" "$here"; ok LONGFORM 0
+  printf 'SET KEZ_DRIVE_C=%s\n' "$(drive "$deep/c")"
+  printf '"%s" /pC:\\PCB\\PCB\x9a.DAT /c2 >"%s\\DEEP.TXT"\n' "$exe" "$here"; ok DEEP 0
 } | sed 's/$/\r/' >"$B/TEST.BAT"
 (cd "$B" && KEZ_DRIVE_C=$(drive "$B/c") timeout 60 $EMU cmd /c "$here\TEST.BAT" </dev/null >"$B/cmd.out" 2>&1)
 cases=$((cases + 1))
-printf 'found: errorlevel 0\r\ngone: errorlevel 1\r\n' | cmp -s - "$B/RESULTS.TXT" ||
-  fail "a /p path in code page 437: other ErrorLevels: $(cat "$B/RESULTS.TXT" "$B/cmd.out" 2>&1)"
+printf 'FOUND: errorlevel 0\r\nGONE: errorlevel 1\r\nLONGFORM: errorlevel 0\r\nDEEP: errorlevel 0\r\n' | cmp -s - "$B/RESULTS.TXT" ||
+  fail "a batch file in code page 437: other ErrorLevels: $(cat "$B/RESULTS.TXT" "$B/cmd.out" 2>&1)"
 : >"$B/err"
+conf2=($'#  1  c:\\pcb\\lists\\men\x9a.dir' '#  2  c:\pcb\lists\uploadsnew.dir')
 transcript FOUND 0 < <(good '#  1  c:\pcb\lists\a')
 transcript GONE 1 < <(cantopen $'c:\\pcb\\gone\x9a.dat')
-same "the listing of the board found by a code page 437 path" "$B/c/PCB/LISTS/A" < <(bar)
+transcript LONGFORM 0 < <(good "${conf2[@]}")
+transcript DEEP 0 < <(good "${conf2[@]}")
+same "the listing of the board found by a code page 437 path" "$L/A" < <(bar)
+for d in "$B/c" "$deep/c"; do
+  for f in MENÜ.DIR UPLOADSN.DIR; do same "the listing $f under $(drive "$d" | wc -c) characters" "$d/PCB/LISTS/$f" < <(bar); done
+  same "the decoy named by the ANSI reading" "$d/PCB/LISTS/MENš.DIR" < <(sp 32)
+  kept "the decoy named by the ANSI reading" "$d/PCB/LISTS/MENš.DIR"
+done
 summary
