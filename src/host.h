@@ -69,6 +69,10 @@ long hostpread(hostfile f, void* buf, long n, int64_t off);
 // off. False when the bars could not be written, the file having been cut
 // short meanwhile among them.
 bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n);
+// The stores of hostputbars, into the bytes of a mapped window that starts
+// at the block: each offset in bars that still holds a space gets its bar.
+// Returns how many did.
+size_t hoststorebars(unsigned char* p, const uint32_t* bars, size_t n);
 // Closes the file; false when the system reports a delayed error.
 bool hostclose(hostfile f);
 

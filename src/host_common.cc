@@ -10,6 +10,16 @@ bool hostfaulted(long* left) {
   return false;
 }
 
+size_t hoststorebars(unsigned char* p, const uint32_t* bars, size_t n) {
+  size_t stored = 0;
+  for (size_t k = 0; k < n; k++) {
+    if (p[bars[k]] != ' ') continue;  // another program's byte stays
+    p[bars[k]] = '|';
+    stored++;
+  }
+  return stored;
+}
+
 size_t hostdosname(const char* name, size_t len, char* out) {
   while (len > 0 && (name[len - 1] == ' ' || name[len - 1] == '.')) len--;
   size_t dot = 0;

@@ -301,9 +301,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
     return false;
   }
   storing = 1;
-  size_t stored = 0;
-  for (size_t k = 0; k < n; k++)
-    if (p[bars[k]] == ' ') p[bars[k]] = '|', stored++;
+  size_t stored = hoststorebars(p, bars, n);
   storing = 0;
   if (munmap(m, maplen) != 0) return false;
   // Stores into a mapping do not mark the file modified on every file

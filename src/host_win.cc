@@ -257,9 +257,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   bool ok = v != nullptr;
   if (ok) {
     unsigned char* p = static_cast<unsigned char*>(v) + (off - start);
-    size_t stored = 0;
-    for (size_t k = 0; k < n; k++)
-      if (p[bars[k]] == ' ') p[bars[k]] = '|', stored++;
+    size_t stored = hoststorebars(p, bars, n);
     ok = UnmapViewOfFile(v) != 0;
     // A change through a view need not update the file's last write time,
     // and a backup that goes by it would miss the repair: it is set here.

@@ -158,14 +158,20 @@ void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum, int* opts
 
 // Configuration readers
 
+// A line that names the next file, as it is kept: lowercased, without its
+// line feed.
+static void keepname(char* textline, char* out) {
+  size_t n = strlen(textline);
+  if (n > 0 && textline[n - 1] == '\n') textline[n - 1] = '\0';
+  strcpy(out, lowercase(textline));
+}
+
 bool readnthline(dostext_struct* f, int64_t wanted, char* out) {
   char textline[pathmax];
   if (wanted < 1) return false;
   for (int64_t posi = 0; posi < wanted; posi++)
     if (!dosgets(f, textline, pathmax)) return false;
-  size_t n = strlen(textline);
-  if (n > 0 && textline[n - 1] == '\n') textline[n - 1] = '\0';
-  strcpy(out, lowercase(textline));
+  keepname(textline, out);
   return true;
 }
 
@@ -197,42 +203,44 @@ int16_t readrecords(dostext_struct* f, dir_list_struct* list) {
   return posi;
 }
 
-// Notes a failure; the run's closing lines report the most serious one.
-static void failed(tally_struct* t, int16_t code, const char* cause) {
-  if (code <= t->worst) return;
-  t->worst = code;
-  strcpy(t->cause, cause);
+// A stage's failure, noted where the stage returns false.
+static bool failed(failure_struct* fail, int16_t code, const char* cause) {
+  fail->code = code;
+  strcpy(fail->cause, cause);
+  return false;
 }
 
-// The directory list into list. False on a failure, noted in t.
-static bool loaddirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir, tally_struct* t) {
+// Keeps the more serious of two failures: the run's closing lines report it.
+static void noteworst(failure_struct* worst, const failure_struct* fail) {
+  if (fail->code > worst->code) *worst = *fail;
+}
+
+// The directory list into list. False on a failure, noted in fail.
+static bool loaddirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir, failure_struct* fail) {
   dostext_struct dir_f;
   *numdir = 0;
-  if (!dosopen(&dir_f, dirlst)) {
-    failed(t, exitopen, dirlst);
-    return false;
-  }
+  if (!dosopen(&dir_f, dirlst)) return failed(fail, exitopen, dirlst);
   int16_t posi = readrecords(&dir_f, list);
   // A list cut short by the end of its data is complete; one cut short by a
   // read error is not, and repairing only part of it would look like success.
   bool ok = !dir_f.failed;
   dosclose(&dir_f);
-  if (!ok) failed(t, exiteof, dirlst);
+  if (!ok) return failed(fail, exiteof, dirlst);
   *numdir = posi;
-  return ok;
+  return true;
 }
 
 void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir) {
-  tally_struct t = {};
-  if (!loaddirlst(dirlst, list, numdir, &t)) end(t.worst, t.cause);
+  failure_struct fail;
+  if (!loaddirlst(dirlst, list, numdir, &fail)) end(fail.code, fail.cause);
 }
 
 // Listing repair
 
-// The listings of one directory list, up to the first failure, noted in t.
-// With /n each is opened for reading only, and its progress line tells how
-// many of its lines need a bar.
-static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tally_struct* t) {
+// The listings of one directory list, up to the first failure, noted in
+// fail; what they needed is counted in t. With /n each is opened for
+// reading only, and its progress line tells how many of its lines need a bar.
+static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tally_struct* t, failure_struct* fail) {
   alignas(listblockalign) static unsigned char block[listblockmax];
   static uint32_t bars[barsmax(listblockmax)];
   const bool look = (opts & optlook) != 0;
@@ -240,10 +248,7 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
   for (int16_t dirnum = 0; dirnum < numdir; dirnum++) {
     strcpy(dirfile, rtrim(list[dirnum].file));
     hostfile pcb_f = look ? hostopenread(dirfile) : hostopenupdate(dirfile);
-    if (pcb_f == hostnofile) {
-      failed(t, exitopen, dirfile);
-      return false;
-    }
+    if (pcb_f == hostnofile) return failed(fail, exitopen, dirfile);
     lowercase(dirfile);
     printf("#%3d  %s", dirnum + 1, dirfile);
     if (!look) printf("\n");
@@ -256,10 +261,7 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
       if (ok) printf("  (%d line%s would get a bar)", int(found), found == 1 ? "" : "s");
       printf("\n");
     }
-    if (!ok) {
-      failed(t, exitio, dirfile);
-      return false;
-    }
+    if (!ok) return failed(fail, exitio, dirfile);
     if (found > 0) {
       t->lines += found;
       t->listings++;
@@ -270,8 +272,8 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
 
 void fixpcbdir(dir_list_struct* list, int16_t numdir, int opts, tally_struct* tally) {
   tally_struct own = {};
-  if (tally == nullptr) tally = &own;
-  if (!repairlistings(list, numdir, opts, tally)) end(tally->worst, tally->cause);
+  failure_struct fail;
+  if (!repairlistings(list, numdir, opts, tally != nullptr ? tally : &own, &fail)) end(fail.code, fail.cause);
 }
 
 // Every conference
@@ -286,17 +288,17 @@ void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct
     bool named = false;
     for (; posi < cnfblock && dosgets(&cnf_f, textline, pathmax); posi++) {
       if (posi != nameline - 1) continue;
-      size_t n = strlen(textline);
-      if (n > 0 && textline[n - 1] == '\n') textline[n - 1] = '\0';
-      strcpy(dirlst, lowercase(textline));
+      keepname(textline, dirlst);
       named = true;
     }
     // A file that ends before a conference's line 31 (conference 0's too:
     // every board has it) is cut short, as /c would find it; one that ends
     // with a whole block, or after a line 31, just ends the walk.
+    failure_struct fail;
     if (cnf_f.failed || (!named && (posi > 0 || cnfnum == 0))) {
-      failed(t, exiteof, cnames);
-      printf("(%s) %s!\n", cnames, errmsg[exiteof]);
+      failed(&fail, exiteof, cnames);
+      printf("(%s) %s!\n", fail.cause, errmsg[fail.code]);
+      noteworst(&t->worst, &fail);
       break;
     }
     if (!named) break;
@@ -304,14 +306,10 @@ void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct
       printf("Conference %d  %s\n", int(cnfnum), dirlst);
       fflush(stdout);
       int16_t numdir = 0;
-      tally_struct one = *t;  // this conference's failure, apart from the run's worst
-      one.worst = exitok;
-      if (!loaddirlst(dirlst, list, &numdir, &one) || !repairlistings(list, numdir, opts, &one)) {
-        printf("(%s) %s!\n", one.cause, errmsg[one.worst]);
-        failed(t, one.worst, one.cause);
+      if (!loaddirlst(dirlst, list, &numdir, &fail) || !repairlistings(list, numdir, opts, t, &fail)) {
+        printf("(%s) %s!\n", fail.cause, errmsg[fail.code]);
+        noteworst(&t->worst, &fail);
       }
-      t->lines = one.lines;
-      t->listings = one.listings;
     }
     if (posi < cnfblock) break;  // the file ended after this conference's line 31
   }
@@ -335,7 +333,7 @@ static char* putnumber(char* p, int64_t n) {
 }
 
 void endrun(int opts, const tally_struct* t) {
-  if (t->worst != exitok) end(t->worst, t->cause);
+  if (t->worst.code != exitok) end(t->worst.code, t->worst.cause);
   if ((opts & optlook) == 0 || t->lines == 0) end(exitok, nullptr);
   char summary[pathmax];
   char* p = putnumber(summary, t->lines);

@@ -31,14 +31,19 @@ constexpr int16_t exitlook = 5;  // /n: some listing needs a bar, and nothing wa
 constexpr int optall = 1;   // /a: every conference the conference-names file holds
 constexpr int optlook = 2;  // /n: a look first: the chain and the scan, nothing written
 
+// A failure that stopped a stage: its exit code and the path concerned.
+struct failure_struct {
+  int16_t code;  // exitok for none
+  char cause[pathmax];
+};
+
 // How a run went, for its closing lines: what its listings needed, and the
 // most serious failure (the highest code, the first of them), for a run
 // that goes on past a failure.
 struct tally_struct {
-  int64_t lines;       // lines that got a bar, or with /n would get one
-  int32_t listings;    // the listings they are in
-  int16_t worst;       // exitok while nothing failed
-  char cause[pathmax];
+  int64_t lines;     // lines that got a bar, or with /n would get one
+  int32_t listings;  // the listings they are in
+  failure_struct worst;
 };
 
 extern const char* const version;
