@@ -63,16 +63,23 @@ hostfile hostopenupdate(const char* dospath);
 long hostread(hostfile f, void* buf, long n);
 // The same at a 64-bit offset, leaving no position behind.
 long hostpread(hostfile f, void* buf, long n, int64_t off);
-// Turns into a bar each byte at off + bars[0..n-1] that is still a space,
-// and writes no other byte: a change another program made meanwhile to any
-// other byte of the file stays. bars ascend and lie within the len bytes at
-// off. False when the bars could not be written, the file having been cut
-// short meanwhile among them.
+// Turns into a bar each byte at off + bars[0..n-1] whose line still asks for
+// it in the file as it is now (hostwantsbar), and writes no other byte: a
+// change another program made meanwhile to any other byte of the file
+// stays, and a line that moved is left alone. bars ascend and lie within
+// the len bytes at off. False when the bars could not be written, the file
+// having been cut short meanwhile among them.
 bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n);
-// The stores of hostputbars, into the bytes of a mapped window that starts
-// at the block: each offset in bars that still holds a space gets its bar.
+// Whether the byte at p, offset at of the file, still asks for its bar: it
+// and the 31 bytes before it are spaces, and the byte before those is a line
+// feed or the line starts the file. p[-32] (p[-31] at offset 31) must be
+// readable. No byte before offset 31 ever asks for one.
+bool hostwantsbar(const unsigned char* p, int64_t at);
+// The stores of hostputbars, into the bytes of a mapped window, p standing
+// for offset off of the file (at least 32 bytes before each bar readable,
+// or the file's start): each bar whose line still asks for it gets it.
 // Returns how many did.
-size_t hoststorebars(unsigned char* p, const uint32_t* bars, size_t n);
+size_t hoststorebars(unsigned char* p, int64_t off, const uint32_t* bars, size_t n);
 // Closes the file; false when the system reports a delayed error.
 bool hostclose(hostfile f);
 

@@ -10,11 +10,22 @@ bool hostfaulted(long* left) {
   return false;
 }
 
-size_t hoststorebars(unsigned char* p, const uint32_t* bars, size_t n) {
+bool hostwantsbar(const unsigned char* p, int64_t at) {
+  constexpr int64_t first = 31;  // the first bar a file can have: 31 spaces before it
+  if (at < first) return false;
+  for (int k = 0; k <= 31; k++)
+    if (p[-k] != ' ') return false;
+  return at == first || p[-32] == '\n';
+}
+
+size_t hoststorebars(unsigned char* p, int64_t off, const uint32_t* bars, size_t n) {
   size_t stored = 0;
   for (size_t k = 0; k < n; k++) {
-    if (p[bars[k]] != ' ') continue;  // another program's byte stays
-    p[bars[k]] = '|';
+    unsigned char* b = p + bars[k];
+    // Another program's byte stays, and so does a line it moved: the bar
+    // goes only where the line still begins with 32 spaces.
+    if (!hostwantsbar(b, off + bars[k])) continue;
+    *b = '|';
     stored++;
   }
   return stored;

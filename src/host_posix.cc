@@ -284,7 +284,10 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   if (hostfaulted(&hostfaults.writes)) return false;
   catchbus();
   const int64_t page = sysconf(_SC_PAGESIZE);
-  const int64_t start = off - off % page;
+  // The window reaches 32 bytes before the block: a bar's line may begin in
+  // the block before, and the check at the store must see its start.
+  const int64_t from = off > 32 ? off - 32 : 0;
+  const int64_t start = from - from % page;
   const size_t maplen = size_t(off + len - start);
   void* m = mmap(nullptr, maplen, PROT_READ | PROT_WRITE, MAP_SHARED, f, off_t(start));
   if (m == MAP_FAILED) return errno == ENODEV && writebars(f, off, bars, n);
@@ -301,7 +304,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
     return false;
   }
   storing = 1;
-  size_t stored = hoststorebars(p, bars, n);
+  size_t stored = hoststorebars(p, off, bars, n);
   storing = 0;
   if (munmap(m, maplen) != 0) return false;
   // Stores into a mapping do not mark the file modified on every file

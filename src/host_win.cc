@@ -248,7 +248,9 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   SYSTEM_INFO si;
   GetSystemInfo(&si);
   const int64_t grain = si.dwAllocationGranularity;
-  const int64_t start = off - off % grain;
+  // The view reaches 32 bytes before the block, where a bar's line may begin.
+  const int64_t from = off > 32 ? off - 32 : 0;
+  const int64_t start = from - from % grain;
   const SIZE_T viewlen = SIZE_T(off + len - start);
   HANDLE map = CreateFileMappingA(handle(f), nullptr, PAGE_READWRITE, 0, 0, nullptr);
   if (map == nullptr) return false;
@@ -257,7 +259,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   bool ok = v != nullptr;
   if (ok) {
     unsigned char* p = static_cast<unsigned char*>(v) + (off - start);
-    size_t stored = hoststorebars(p, bars, n);
+    size_t stored = hoststorebars(p, off, bars, n);
     ok = UnmapViewOfFile(v) != 0;
     // A change through a view need not update the file's last write time,
     // and a backup that goes by it would miss the repair: it is set here.

@@ -344,9 +344,11 @@ TEST_F(ConcurrentTest, AnotherProgramsChangeSurvives) {
     otherbytes = "X";
     hostfaults.beforebars = otherwrites;
     ASSERT_TRUE(fix("l", listblockmax));
-    string want = plain(in);
-    want[size_t(at)] = 'X';  // the other program's byte, even where a bar was due
-    EXPECT_EQ(readfile(path("l")), want);
+    // The other program's byte stays, even where a bar was due, and a line
+    // it no longer begins with 32 spaces gets no bar.
+    string changed = in;
+    changed[size_t(at)] = 'X';
+    EXPECT_EQ(readfile(path("l")), plain(changed));
   }
 }
 
