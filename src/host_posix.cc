@@ -249,6 +249,32 @@ bool writebars(int fd, int64_t off, const uint32_t* bars, size_t n) {
   return true;
 }
 
+// Faults in, for writing, the pages of a mapped window that get a bar, and
+// no others: a page made writable becomes dirty, is written back, and in a
+// sparse file takes disk space for its hole. One call faults in a run of
+// pages (Linux 5.14 and later) instead of a fault a page; older kernels
+// refuse it and the stores fault as usual. A short run faults faster than
+// the call costs. bars are offsets from p + at.
+void populatebars(unsigned char* p, size_t at, size_t page, const uint32_t* bars, size_t n) {
+#ifdef __linux__
+  constexpr int populatewrite = 23;  // MADV_POPULATE_WRITE, missing from older headers
+  constexpr size_t runmin = 8;       // pages in a run worth the call
+  size_t first = 0, last = 0;        // the run of pages [first, last) with bars
+  for (size_t k = 0; k <= n; k++) {
+    size_t pg = k < n ? (at + bars[k]) / page : SIZE_MAX;
+    if (k < n && last > first && pg <= last) {
+      last = pg + 1;  // the same page, or the next: the run goes on
+      continue;
+    }
+    if (last - first >= runmin) madvise(p + first * page, (last - first) * page, populatewrite);
+    first = pg;
+    last = pg + 1;
+  }
+#else
+  (void)p, (void)at, (void)page, (void)bars, (void)n;
+#endif
+}
+
 }  // namespace
 
 bool hostpath(const char* dospath, char* out, size_t outsize) {
@@ -291,14 +317,8 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   const size_t maplen = size_t(off + len - start);
   void* m = mmap(nullptr, maplen, PROT_READ | PROT_WRITE, MAP_SHARED, f, off_t(start));
   if (m == MAP_FAILED) return errno == ENODEV && writebars(f, off, bars, n);
-#ifdef __linux__
-  // One call faults in a big window (Linux 5.14 and later) instead of a
-  // fault a page; older kernels refuse it and the stores fault as usual. A
-  // few pages fault faster than the call costs.
-  constexpr int populatewrite = 23;  // MADV_POPULATE_WRITE, missing from older headers
-  if (maplen > 16 * size_t(page)) madvise(m, maplen, populatewrite);
-#endif
   unsigned char* const p = static_cast<unsigned char*>(m) + (off - start);
+  populatebars(static_cast<unsigned char*>(m), size_t(off - start), size_t(page), bars, n);
   if (sigsetjmp(busjump, 0) != 0) {
     munmap(m, maplen);
     return false;

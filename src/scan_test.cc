@@ -283,6 +283,35 @@ TEST_F(ListingTest, PastFourGiB) {
 #endif
 }
 
+#ifndef _WIN32
+// A bar makes its own page dirty and no other: in a sparse listing with a
+// line that needs one every MiB, the holes around them stay holes.
+TEST_F(ListingTest, OnlyThePagesWithBarsAreWritten) {
+  const int64_t mib = int64_t(1) << 20;
+  const int lines = 8;
+  const string line = "\n" + sp(40) + "x\n";
+  std::error_code ec;
+  writefile(path("sparse"), "");
+  std::filesystem::resize_file(path("sparse"), uintmax_t(lines * mib), ec);
+  bool made = !ec;
+  for (int i = 0; i < lines; i++) made = made && writeat(path("sparse"), i * mib + 1000, line);
+  struct stat before, after;
+  made = made && stat(path("sparse").c_str(), &before) == 0 && before.st_blocks * 512 < lines * mib / 4;
+  if (!made) GTEST_SKIP() << "no sparse files here";
+  ASSERT_TRUE(fix("sparse", listblockmax));
+  ASSERT_EQ(stat(path("sparse").c_str(), &after), 0);
+  const int64_t page = 4096;
+  EXPECT_LE((after.st_blocks - before.st_blocks) * 512, lines * page) << "holes were filled";
+  for (int i = 0; i < lines; i++) {
+    char got[43];
+    hostfile f = hostopenread(path("sparse").c_str());
+    ASSERT_EQ(hostpread(f, got, sizeof got, i * mib + 1000), long(sizeof got));
+    hostclose(f);
+    EXPECT_EQ(string(got, sizeof got), "\n" + bar31 + sp(8) + "x\n");
+  }
+}
+#endif
+
 }  // namespace
 
 namespace {
@@ -370,6 +399,62 @@ TEST_F(ConcurrentTest, CutShortBeforeTheBars) {
     for (size_t k = 0; k < got.size(); k++)
       ASSERT_TRUE(got[k] == in[k] || got[k] == want[k]) << "byte " << k;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Another program saves the listing in place, every byte moved along by a
+// line put in front (the file's length kept), between kez's read of a block
+// and its bars. A bar's line may begin in the block before, so the file is
+// two blocks long, the change comes before the second block's bars, and
+// some of those bars stand within its first 31 bytes.
+bool wantsbar(const string& s, size_t b) {
+  if (b < 31) return false;
+  for (size_t k = b - 31; k <= b; k++)
+    if (s[k] != ' ') return false;
+  return b == 31 || s[b - 32] == '\n';
+}
+
+int beforebarscalls;
+void shiftsatsecondblock() {
+  if (++beforebarscalls == 2) writeat(otherfile, 0, otherbytes);
+}
+
+TEST_F(ConcurrentTest, ShiftedLinesGetNoBarInTheWrongColumn) {
+  const long bs = 4096;
+  const string more = sp(40) + "with a table\n";  // 53 bytes
+  // Two continuation lines end the first block, the second one's bar 21
+  // bytes into the next block; then three lines of every kind in turn.
+  string in;
+  while (in.size() < size_t(bs) - 10 - 2 * more.size()) in += "FILE.ZIP  A door game\n";
+  in.resize(size_t(bs) - 10 - 2 * more.size() - 1);
+  in += "\n" + more + more;
+  for (int i = 0; in.size() < size_t(2 * bs); i++) in += i % 3 == 2 ? "FILE.ZIP  A door game\n" : more;
+  in.resize(size_t(2 * bs));
+  bool nearstart = false;  // a bar within the second block's first 31 bytes was due
+  for (const string& front : {string("X\n"), string("NEW.ZIP   1234  12-22-26  A new door game\n"), more, sp(39) + "\n",
+                             sp(33)}) {
+    SCOPED_TRACE("in front: \"" + front + "\"");
+    string shifted = (front + in).substr(0, in.size());
+    writefile(path("l"), in);
+    otherfile = path("l");
+    otherbytes = shifted;
+    beforebarscalls = 0;
+    hostfaults.beforebars = shiftsatsecondblock;
+    ASSERT_TRUE(fix("l", bs));
+    // The second block's bars, where the saved file's lines still ask for
+    // them; nothing else of what the other program wrote changes.
+    string repaired = plain(in), want = shifted;
+    for (size_t b = size_t(bs); b < in.size(); b++) {
+      if (repaired[b] == in[b] || !wantsbar(shifted, b)) continue;
+      want[b] = '|';
+      nearstart = nearstart || b - size_t(bs) < 31;
+    }
+    EXPECT_EQ(readfile(path("l")), want);
+  }
+  EXPECT_TRUE(nearstart);
 }
 
 }  // namespace
