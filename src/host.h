@@ -80,6 +80,16 @@ bool hostwantsbar(const unsigned char* p, int64_t at);
 // or the file's start): each bar whose line still asks for it gets it.
 // Returns how many did.
 size_t hoststorebars(unsigned char* p, int64_t off, const uint32_t* bars, size_t n);
+// What tells one file from another, whatever path led to it: its device
+// and inode on POSIX, its volume and file ID on Windows, and on DOS two
+// digests of the name DOS itself resolves for it (its true name, which
+// holds the drive, the whole directory and the 8.3 name in capitals).
+struct hostid_struct {
+  uint64_t a, b;
+};
+// The identity of a file just opened by hostopenread or hostopenupdate from
+// dospath. False when the system cannot tell it.
+bool hostfileid(hostfile f, const char* dospath, hostid_struct* id);
 // Closes the file; false when the system reports a delayed error.
 bool hostclose(hostfile f);
 
@@ -107,7 +117,7 @@ char** hostargs(int argc, char** argv);
 #ifdef KEZ_DOS
 // Bytes of a listing read at a time. On DOS the block shares one 64 KiB
 // segment with the 500 records of the directory list and the stack.
-constexpr long listblockmax = 8 * 1024;
+constexpr long listblockmax = 7 * 1024;
 constexpr int listblockalign = 16;
 #else
 // Bytes of a listing read at a time: a multiple of every host's page size,

@@ -82,6 +82,24 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   return true;
 }
 
+// INT 21h function 60h resolves a path as DOS opens it: drive, directory,
+// 8.3 name, capitals, SUBST and JOIN undone. Two FNV-1a digests of it with
+// different starting values stand for the 128 bytes the table cannot hold.
+bool hostfileid(hostfile, const char* dospath, hostid_struct* id) {
+  constexpr int truenamemax = 128;  // what function 60h fills at most
+  char truename[truenamemax];
+  dosregs_struct r = {0x6000, 0, 0, 0, dospointer(dospath), dospointer(truename), false};
+  intdos(&r);
+  if (r.carry) return false;
+  uint64_t a = 0xcbf29ce484222325u, b = 0x84222325cbf29ce4u;
+  for (int k = 0; k < truenamemax && truename[k] != '\0'; k++) {
+    a = (a ^ static_cast<unsigned char>(truename[k])) * 0x100000001b3u;
+    b = (b ^ static_cast<unsigned char>(truename[k])) * 0x100000001b3u;
+  }
+  *id = {a, b};
+  return true;
+}
+
 bool hostclose(hostfile f) {
   dosregs_struct r = {0x3e00, uint16_t(f), 0, 0, 0, 0, false};
   intdos(&r);

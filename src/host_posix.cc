@@ -180,6 +180,14 @@ bool findpath(const char* dospath, char* out, size_t outsize, struct stat* st, b
 
 bool nobodymaywrite(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+// The file openregular opened last, and its identity from the fstat that
+// checked it, so that hostfileid needs no call of its own.
+struct opened_struct {
+  int fd;
+  uint64_t dev, ino;
+};
+opened_struct opened = {-1, 0, 0};
+
 // Opens a DOS path as a regular file. The stat before the open keeps devices
 // from being opened at all, O_NONBLOCK keeps a FIFO swapped in meanwhile
 // from holding the open, and the fstat after it catches such a swap. On a
@@ -205,6 +213,7 @@ hostfile openregular(const char* dospath, int mode) {
     close(fd);
     return hostnofile;
   }
+  opened = {fd, uint64_t(st.st_dev), uint64_t(st.st_ino)};
   return fd;
 }
 
@@ -335,7 +344,20 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   return true;
 }
 
-bool hostclose(hostfile f) { return close(f) == 0 || errno == EINTR; }
+bool hostfileid(hostfile f, const char*, hostid_struct* id) {
+  if (f != opened.fd) {
+    struct stat st;
+    if (fstat(f, &st) != 0) return false;
+    opened = {f, uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  }
+  *id = {opened.dev, opened.ino};
+  return true;
+}
+
+bool hostclose(hostfile f) {
+  if (f == opened.fd) opened.fd = -1;
+  return close(f) == 0 || errno == EINTR;
+}
 
 void hoststart() {
   // A reader that went away (kez | head) makes writes to standard output

@@ -273,6 +273,13 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   return ok;
 }
 
+bool hostfileid(hostfile f, const char*, hostid_struct* id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle(f), &info)) return false;
+  *id = {info.dwVolumeSerialNumber, uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  return true;
+}
+
 bool hostclose(hostfile f) { return CloseHandle(handle(f)) != 0; }
 
 // Nothing to ready: Windows has no signal for a reader that went away, and

@@ -237,6 +237,25 @@ void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir) {
 
 // Listing repair
 
+bool countedbefore(tally_struct* t, hostfile f, const char* dospath) {
+  hostid_struct id;
+  // A file the system cannot tell apart is counted, as if first seen.
+  if (!hostfileid(f, dospath, &id)) return false;
+  if (id.a == 0 && id.b == 0) id.b = 1;  // {0, 0} marks a free slot
+  constexpr uint64_t golden = 0x9e3779b97f4a7c15u;  // spreads ids that differ in a few low bits
+  uint32_t slot = uint32_t((id.a * golden ^ id.b) * golden >> 32) % uint32_t(seenmax);
+  for (;; slot = (slot + 1) % uint32_t(seenmax)) {
+    hostid_struct* s = &t->seen[slot];
+    if (s->a == id.a && s->b == id.b) return true;
+    if (s->a != 0 || s->b != 0) continue;
+    if (t->seencount < seenfull) {
+      *s = id;
+      t->seencount++;
+    }
+    return false;
+  }
+}
+
 // The listings of one directory list, up to the first failure, noted in
 // fail; what they needed is counted in t. With /n each is opened for
 // reading only, and its progress line tells how many of its lines need a bar.
@@ -253,12 +272,18 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
     printf("#%3d  %s", dirnum + 1, dirfile);
     if (!look) printf("\n");
     fflush(stdout);
+    // A listing counted before in this look counts nothing more: the
+    // repair bars it once, whatever names it.
+    const bool again = look && countedbefore(t, pcb_f, dirfile);
     int64_t found = 0;
-    bool ok = fixlisting(pcb_f, block, listblockmax, bars, look, &found);
+    bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, look, &found);
     ok = hostclose(pcb_f) && ok;
     if (look) {
       // A listing holds at most 4 GiB, so at most 130 million such lines.
-      if (ok) printf("  (%d line%s would get a bar)", int(found), found == 1 ? "" : "s");
+      if (again)
+        printf("  (counted above)");
+      else if (ok)
+        printf("  (%d line%s would get a bar)", int(found), found == 1 ? "" : "s");
       printf("\n");
     }
     if (!ok) return failed(fail, exitio, dirfile);
@@ -271,12 +296,18 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
 }
 
 void fixpcbdir(dir_list_struct* list, int16_t numdir, int opts, tally_struct* tally) {
-  tally_struct own = {};
   failure_struct fail;
-  if (!repairlistings(list, numdir, opts, tally != nullptr ? tally : &own, &fail)) end(fail.code, fail.cause);
+  if (!repairlistings(list, numdir, opts, tally, &fail)) end(fail.code, fail.cause);
 }
 
 // Every conference
+
+// A failure of /a, reported in its conference's place; the closing lines
+// report the most serious one.
+static void reportinplace(tally_struct* t, const failure_struct* fail) {
+  printf("(%s) %s!\n", fail->cause, errmsg[fail->code]);
+  noteworst(&t->worst, fail);
+}
 
 void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct* t) {
   static dostext_struct cnf_f;  // open for the whole run; off the stack, which is small on DOS
@@ -297,8 +328,7 @@ void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct
     failure_struct fail;
     if (cnf_f.failed || (!named && (posi > 0 || cnfnum == 0))) {
       failed(&fail, exiteof, cnames);
-      printf("(%s) %s!\n", fail.cause, errmsg[fail.code]);
-      noteworst(&t->worst, &fail);
+      reportinplace(t, &fail);
       break;
     }
     if (!named) break;
@@ -306,12 +336,17 @@ void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct
       printf("Conference %d  %s\n", int(cnfnum), dirlst);
       fflush(stdout);
       int16_t numdir = 0;
-      if (!loaddirlst(dirlst, list, &numdir, &fail) || !repairlistings(list, numdir, opts, t, &fail)) {
-        printf("(%s) %s!\n", fail.cause, errmsg[fail.code]);
-        noteworst(&t->worst, &fail);
-      }
+      if (!loaddirlst(dirlst, list, &numdir, &fail) || !repairlistings(list, numdir, opts, t, &fail))
+        reportinplace(t, &fail);
     }
     if (posi < cnfblock) break;  // the file ended after this conference's line 31
+    // More than the conferences kez serves: the file is out of step with
+    // any board, and the conferences past the last are neither repaired
+    // nor passed over in silence.
+    if (cnfnum == cnfmax && dosgets(&cnf_f, textline, pathmax)) {
+      failed(&fail, exiteof, cnames);
+      reportinplace(t, &fail);
+    }
   }
   dosclose(&cnf_f);
 }

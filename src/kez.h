@@ -37,6 +37,18 @@ struct failure_struct {
   char cause[pathmax];
 };
 
+// The listings a look has counted in this run, told apart by the file
+// itself (hostfileid), so that one named twice, or by two conferences'
+// lists, counts once, as the repair would bar it once. An open-addressed
+// table of ids filled to three quarters at most; past that, a listing is
+// counted without being remembered, and one named again is counted again.
+#ifdef KEZ_DOS
+constexpr int32_t seenmax = 64;  // 1 KiB of ids, what the data segment spares
+#else
+constexpr int32_t seenmax = 65536;  // 1 MiB of ids; only the pages a look fills are ever touched
+#endif
+constexpr int32_t seenfull = seenmax / 4 * 3;
+
 // How a run went, for its closing lines: what its listings needed, and the
 // most serious failure (the highest code, the first of them), for a run
 // that goes on past a failure.
@@ -44,6 +56,8 @@ struct tally_struct {
   int64_t lines;     // lines that got a bar, or with /n would get one
   int32_t listings;  // the listings they are in
   failure_struct worst;
+  int32_t seencount;  // ids in seen
+  hostid_struct seen[seenmax];  // {0, 0}: a free slot
 };
 
 extern const char* const version;
@@ -101,7 +115,10 @@ void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum, int* opts
 void readpcbdat(const char* pcbdat, char* cnames);
 void readcnames(const char* cnames, int32_t cnfnum, char* dirlst);
 void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir);
-void fixpcbdir(dir_list_struct* list, int16_t numdir, int opts = 0, tally_struct* tally = nullptr);
+void fixpcbdir(dir_list_struct* list, int16_t numdir, int opts, tally_struct* tally);
+// With /n: whether the listing open as f was counted before in this run;
+// if not, it is remembered as counted now (where the table has room).
+bool countedbefore(tally_struct* t, hostfile f, const char* dospath);
 // /a: the stages from readcnames on, for every conference in turn, the
 // conference-names file read once; a failure is reported in its
 // conference's place and the run goes on with the next.

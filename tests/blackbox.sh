@@ -96,6 +96,18 @@ kez "$PCB" /c65536
 expect "conference 65536 is refused" 2 < <(early 'c:\pcb\cnames')
 kez "$PCB" /c4294967327
 expect "a number that would wrap to conference 31" 2 < <(early 'c:\pcb\cnames')
+# /a over 65,537 blocks: the last conference served is repaired, and the one
+# past it is reported, not passed over in silence.
+perl -e 'for $c (0 .. 65536) { print "x\n" x 30, $c == 65535 ? "C:\\PCB\\LAST.LST\n" : "\n", "x\nx\n" }' \
+  >"$B/c/PCB/CNAMES"
+printf '%s\n' "$(sp 40)" >"$B/c/PCB/LISTS/A"
+kez "$PCB" /a
+expect "/a past conference 65535" 2 < <(early 'c:\pcb\cnames' 'Conference 65535  c:\pcb\last.lst' \
+  '#  1  c:\pcb\lists\a' '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
+same "/a past conference 65535 repairs conference 65535" "$B/c/PCB/LISTS/A" < <(printf '%s%s\n' "$(bar)" "$(sp 8)")
+head -c -65 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # one block fewer: 65,536
+kez "$PCB" /a
+expect "/a over exactly 65,536 conferences" 0 < <(good 'Conference 65535  c:\pcb\last.lst' '#  1  c:\pcb\lists\a')
 
 # --- listing repair -------------------------------------------------------
 
@@ -282,6 +294,28 @@ expect "/n with /a" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' 'Confe
   '#  1  c:\pcb\lists\ro  (1 line would get a bar)' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a  (2 lines would get a bar)')
 kept "/n with /a writes nothing" "$L"/*
 posix && chmod u+w "$L/RO"
+# A listing counts once, whatever names it: twice in one list, in another
+# case, through a second link, or through a list that two conferences share.
+dirlist 'C:\PCB\LISTS\A' 'c:\pcb\lists\a' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\LINK'
+if posix; then ln "$L/A" "$L/LINK"; else cp "$L/B" "$L/LINK"; fi
+linked='  (counted above)'
+posix || linked='  (0 lines would get a bar)'  # a copy under wine: a file of its own
+kez "$PCB" /c1 /n
+expect "/n: a listing named twice counts once" 5 < <(failed 5 '2 lines in 1 listing' 'Bars Missing' \
+  '#  1  c:\pcb\lists\a  (2 lines would get a bar)' '#  2  c:\pcb\lists\a  (counted above)' \
+  '#  3  c:\pcb\lists\b  (0 lines would get a bar)' "#  4  c:\\pcb\\lists\\link$linked")
+conferences 'C:\PCB\DIR1.LST' 'C:\PCB\DIR0.LST' 'C:\PCB\DIR1.LST'
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\RO'
+kez "$PCB" /a /n
+expect "/a /n: a list two conferences share counts once" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' \
+  'Conference 0  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a  (2 lines would get a bar)' \
+  '#  2  c:\pcb\lists\ro  (1 line would get a bar)' 'Conference 1  c:\pcb\dir0.lst' \
+  '#  1  c:\pcb\lists\ro  (counted above)' 'Conference 2  c:\pcb\dir1.lst' \
+  '#  1  c:\pcb\lists\a  (counted above)' '#  2  c:\pcb\lists\ro  (counted above)')
+kez "$PCB" /a
+expect "/a: a list two conferences share is repaired, then found repaired" 0 < <(good \
+  'Conference 0  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\ro' 'Conference 1  c:\pcb\dir0.lst' \
+  '#  1  c:\pcb\lists\ro' 'Conference 2  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\ro')
 
 # --- names as DOS reads them ------------------------------------------------
 # Where a name is missing as written: the name DOS would open (trailing

@@ -122,15 +122,16 @@ else
 fi
 
 # Listings larger than 64 KiB, with a bar on each side of every edge of the
-# 8 KiB blocks that DOS reads, and a line whose spaces start at one.
+# blocks that kez.exe reads (listblockmax), and a line whose spaces start at one.
+dosblock=7168
 edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge
-  perl -e 'my ($shift) = @ARGV; my $out = "";
+  perl -e 'my ($shift, $block) = @ARGV; my $out = "";
     for my $k (1 .. 10) {
-      my $start = $k * 8192 + $shift - 31;
+      my $start = $k * $block + $shift - 31;
       my $fill = $start - length($out) - 1;
       $out .= ("x" x ($fill - 2)) . "\r\n" . "\n" . (" " x 40) . "end\r\n";
     }
-    print $out;' -- "$1"
+    print $out;' -- "$1" "$dosblock"
 }
 newboard
 L=$B/c/PCB/LISTS
@@ -205,6 +206,14 @@ dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B'
 dos "/n" 5 <(failed 5 '3 lines in 2 listings' 'Bars Missing' '#  1  c:\pcb\lists\a  (2 lines would get a bar)' \
   '#  2  c:\pcb\lists\b  (1 line would get a bar)') -- "$PCB" /c1 /n
 also 'kept "/n writes nothing" "$B"/c/PCB/LISTS/*'
+newboard
+L=$B/c/PCB/LISTS
+{ sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/A"
+sp 33 >"$L/B"
+dirlist 'C:\PCB\LISTS\A' 'c:\pcb\lists\a' 'C:\PCB\LISTS\..\LISTS\A' 'C:\PCB\LISTS\B'
+dos "/n: a listing named three ways counts once" 5 <(failed 5 '3 lines in 2 listings' 'Bars Missing' \
+  '#  1  c:\pcb\lists\a  (2 lines would get a bar)' '#  2  c:\pcb\lists\a  (counted above)' \
+  '#  3  c:\pcb\lists\..\lists\a  (counted above)' '#  4  c:\pcb\lists\b  (1 line would get a bar)') -- "$PCB" /c1 /n
 newboard
 printf 'plain\r\n' >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
@@ -319,7 +328,7 @@ echo "DOSBox ran $runs runs of kez.exe in $(($(date +%s) - start)) s"
 # space made a bar SHIFT bytes past each edge and no other change.
 bars() {
   cases=$((cases + 1))
-  local want; want=$(for k in $(seq 1 10); do echo "$((k * 8192 + $3 + 1)) 40 174"; done)
+  local want; want=$(for k in $(seq 1 10); do echo "$((k * dosblock + $3 + 1)) 40 174"; done)
   [ "$(cmp -l <(edges "$3") "$2" | sed 's/^ *//; s/  */ /g')" = "$want" ] || fail "$1: not the bars wanted"
 }
 # memfree N LOW HIGH: MEM, run under the same LOADFIX, left LOW to HIGH KiB.
