@@ -67,9 +67,14 @@ long hostpread(hostfile f, void* buf, long n, int64_t off);
 // it in the file as it is now (hostwantsbar), and writes no other byte: a
 // change another program made meanwhile to any other byte of the file
 // stays, and a line that moved is left alone. bars ascend and lie within
-// the len bytes at off. False when the bars could not be written, the file
-// having been cut short meanwhile among them.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n);
+// the len bytes at off. *stored counts the bars written. False when the
+// bars could not be written, the file having been cut short meanwhile
+// among them.
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored);
+// Marks the file modified now, once bars were stored into it: a store into
+// a mapping does not mark it on every file system (tmpfs leaves the time
+// alone), and a backup that goes by the time would miss the repair.
+void hosttouch(hostfile f);
 // Whether the byte at p, offset at of the file, still asks for its bar: it
 // and the 31 bytes before it are spaces, and the byte before those is a line
 // feed or the line starts the file. p[-32] (p[-31] at offset 31) must be

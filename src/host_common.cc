@@ -1,6 +1,8 @@
 // What the host layers of every system share.
 #include "host.h"
 
+#include <cstring>
+
 hostfaults_struct hostfaults = {-1, -1, nullptr};
 
 bool hostfaulted(long* left) {
@@ -12,10 +14,11 @@ bool hostfaulted(long* left) {
 
 bool hostwantsbar(const unsigned char* p, int64_t at) {
   constexpr int64_t first = 31;  // the first bar a file can have: 31 spaces before it
+  static const unsigned char spaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   if (at < first) return false;
-  for (int k = 0; k <= 31; k++)
-    if (p[-k] != ' ') return false;
-  return at == first || p[-32] == '\n';
+  // One compare of the line's first 32 bytes, the bar's own byte the last.
+  return memcmp(p - 31, spaces, sizeof spaces) == 0 && (at == first || p[-32] == '\n');
 }
 
 size_t hoststorebars(unsigned char* p, int64_t off, const uint32_t* bars, size_t n) {

@@ -70,17 +70,22 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
 // One byte a bar, each written where it goes: nothing else is written. A
 // bar at or past the end of a file cut short meanwhile would grow it again,
 // so the length is taken first.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n) {
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored) {
   (void)len;
+  *stored = 0;
   if (hostfaulted(&hostfaults.writes)) return false;
   uint32_t size, at;
   if (!seek(f, 0, 2, &size)) return false;
   for (size_t k = 0; k < n; k++) {
     int64_t where = off + bars[k];
     if (where >= int64_t(size) || !seek(f, uint32_t(where), 0, &at) || transfer(0x40, f, "|", 1) != 1) return false;
+    ++*stored;
   }
   return true;
 }
+
+// DOS itself stamps a file it wrote when the file is closed.
+void hosttouch(hostfile) {}
 
 // INT 21h function 60h resolves a path as DOS opens it: drive, directory,
 // 8.3 name, capitals, SUBST and JOIN undone. Two FNV-1a digests of it with

@@ -244,16 +244,23 @@ void catchbus() {
 }
 
 // Where the file system cannot map the file: a one-byte write per bar, none
-// past the file's end, so that a file cut short is never extended again.
-bool writebars(int fd, int64_t off, const uint32_t* bars, size_t n) {
+// past the file's end, so that a file cut short is never extended again,
+// and each where its line, read back just before, still asks for it.
+bool writebars(int fd, int64_t off, const uint32_t* bars, size_t n, size_t* stored) {
   struct stat st;
   for (size_t k = 0; k < n; k++) {
     int64_t at = off + bars[k];
     if (fstat(fd, &st) != 0 || at >= st.st_size) return false;
+    unsigned char line[33];  // the bar's byte and the 32 before it
+    const int64_t from = at >= 32 ? at - 32 : 0;
+    const size_t want = size_t(at - from + 1);
+    if (pread(fd, line, want, off_t(from)) != ssize_t(want)) return false;
+    if (!hostwantsbar(line + want - 1, at)) continue;
     ssize_t put;
     do put = pwrite(fd, "|", 1, off_t(at));
     while (put < 0 && errno == EINTR);
     if (put != 1) return false;
+    ++*stored;
   }
   return true;
 }
@@ -315,7 +322,8 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
 // The bars are stored into a shared mapping of the window, which changes
 // just those bytes of the pages every other reader and writer of the file
 // shares; a write() of a span would put back bytes read before.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n) {
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored) {
+  *stored = 0;
   if (hostfaulted(&hostfaults.writes)) return false;
   catchbus();
   const int64_t page = sysconf(_SC_PAGESIZE);
@@ -325,7 +333,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   const int64_t start = from - from % page;
   const size_t maplen = size_t(off + len - start);
   void* m = mmap(nullptr, maplen, PROT_READ | PROT_WRITE, MAP_SHARED, f, off_t(start));
-  if (m == MAP_FAILED) return errno == ENODEV && writebars(f, off, bars, n);
+  if (m == MAP_FAILED) return errno == ENODEV && writebars(f, off, bars, n, stored);
   unsigned char* const p = static_cast<unsigned char*>(m) + (off - start);
   populatebars(static_cast<unsigned char*>(m), size_t(off - start), size_t(page), bars, n);
   if (sigsetjmp(busjump, 0) != 0) {
@@ -333,16 +341,14 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
     return false;
   }
   storing = 1;
-  size_t stored = hoststorebars(p, off, bars, n);
+  *stored = hoststorebars(p, off, bars, n);
   storing = 0;
-  if (munmap(m, maplen) != 0) return false;
-  // Stores into a mapping do not mark the file modified on every file
-  // system (tmpfs leaves the time alone), and a backup that goes by the
-  // time would miss the repair: it is marked here. Both times at once need
-  // only the right to write the file, not its ownership.
-  if (stored > 0) futimens(f, nullptr);
-  return true;
+  return munmap(m, maplen) == 0;
 }
+
+// Both times at once need only the right to write the file, not its
+// ownership.
+void hosttouch(hostfile f) { futimens(f, nullptr); }
 
 bool hostfileid(hostfile f, const char*, hostid_struct* id) {
   if (f != opened.fd) {

@@ -243,7 +243,8 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
 // the file's size as it is now, so a file cut short meanwhile makes the
 // view fail instead of growing the file again; while the view exists,
 // Windows refuses to cut the file.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n) {
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored) {
+  *stored = 0;
   if (hostfaulted(&hostfaults.writes)) return false;
   SYSTEM_INFO si;
   GetSystemInfo(&si);
@@ -259,18 +260,18 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   bool ok = v != nullptr;
   if (ok) {
     unsigned char* p = static_cast<unsigned char*>(v) + (off - start);
-    size_t stored = hoststorebars(p, off, bars, n);
+    *stored = hoststorebars(p, off, bars, n);
     ok = UnmapViewOfFile(v) != 0;
-    // A change through a view need not update the file's last write time,
-    // and a backup that goes by it would miss the repair: it is set here.
-    if (ok && stored > 0) {
-      FILETIME now;
-      GetSystemTimeAsFileTime(&now);
-      SetFileTime(handle(f), nullptr, nullptr, &now);
-    }
   }
   CloseHandle(map);
   return ok;
+}
+
+// A change through a view need not update the file's last write time.
+void hosttouch(hostfile f) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  SetFileTime(handle(f), nullptr, nullptr, &now);
 }
 
 bool hostfileid(hostfile f, const char*, hostid_struct* id) {

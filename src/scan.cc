@@ -33,71 +33,134 @@ namespace {
 
 const unsigned char spaces[barcol + 1] = "                                ";
 
-// Whether the line after the line feed at i may need a bar: it begins with
-// a space and its 32nd byte is one too, or the block ends before telling.
-// A repaired line has its bar there, so it is passed over at once.
-bool mayneedbar(const unsigned char* buf, size_t i, size_t n) {
-  return i + 1 == n || (buf[i + 1] == ' ' && (i + barcol >= n || buf[i + barcol] == ' '));
+// The bars of the lines that start in a block, found by one pass over it.
+// Every line is decided by its own first 32 bytes, whatever came before its
+// line feed, so the lines after the line feeds at i and on are decided each
+// on its own: a line feed is a candidate only where the byte 32 on is a
+// space too (a repaired line has its bar there), and a candidate is decided
+// by one compare of 32 bytes. A line that runs past the block's end is left
+// to fixblock: the offset of its line feed is returned, else n.
+struct found_struct {
+  uint32_t* bars;
+  size_t nb;
+};
+
+inline void decide(const unsigned char* buf, size_t lf, found_struct* f) {
+  if (memcmp(buf + lf + 1, spaces, barcol) == 0) f->bars[f->nb++] = uint32_t(lf + barcol);
 }
 
-size_t findmemchr(const unsigned char* buf, size_t i, size_t n) {
+// The test of the vector passes: a line feed, a space after it, and a
+// space 32 bytes on, which most lines of text fail at once.
+inline bool maystart(const unsigned char* buf, size_t lf) { return buf[lf + 1] == ' ' && buf[lf + barcol] == ' '; }
+
+size_t findmemchr(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
   for (;;) {
     auto* lf = static_cast<const unsigned char*>(memchr(buf + i, '\n', n - i));
     if (lf == nullptr) return n;
     i = size_t(lf - buf);
-    if (mayneedbar(buf, i, n)) return i;
+    if (i + barcol >= n) return i;
+    if (maystart(buf, i)) decide(buf, i, f);
     i++;
   }
 }
 
-// The vector searches test mayneedbar's three bytes for 32 line feeds at
-// once: each lane compares the bytes at i, i + 1 and i + 32. The last 63
-// bytes of a block, where those loads would run past it, go to memchr.
+// The vector passes compare 32 line feeds at once with the bytes 32 on; the
+// last bytes of a block, where those loads would run past it, go to memchr.
 #ifdef KEZ_SSE2
-size_t findsse2(const unsigned char* buf, size_t i, size_t n) {
+size_t findsse2(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i sp = _mm_set1_epi8(' ');
   auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + k)); };
-  auto lanes = [&](size_t k) {
-    __m128i m = _mm_and_si128(_mm_cmpeq_epi8(at(k), lf), _mm_cmpeq_epi8(at(k + 1), sp));
-    return unsigned(_mm_movemask_epi8(_mm_and_si128(m, _mm_cmpeq_epi8(at(k + barcol), sp))));
-  };
   for (; i + 2 * barcol <= n; i += 32) {
-    unsigned m = lanes(i) | lanes(i + 16) << 16;
-    if (m != 0) return i + size_t(__builtin_ctz(m));
+    __m128i a = _mm_cmpeq_epi8(at(i), lf), b = _mm_cmpeq_epi8(at(i + 16), lf);
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) continue;  // no line feed: most of a sparse file
+    a = _mm_and_si128(_mm_and_si128(a, _mm_cmpeq_epi8(at(i + 1), sp)), _mm_cmpeq_epi8(at(i + barcol), sp));
+    b = _mm_and_si128(_mm_and_si128(b, _mm_cmpeq_epi8(at(i + 17), sp)), _mm_cmpeq_epi8(at(i + barcol + 16), sp));
+    for (unsigned m = unsigned(_mm_movemask_epi8(a)) | unsigned(_mm_movemask_epi8(b)) << 16; m != 0; m &= m - 1)
+      decide(buf, i + size_t(__builtin_ctz(m)), f);
   }
-  return findmemchr(buf, i, n);
+  return findmemchr(buf, i, n, f);
 }
 #endif
 
 #ifdef KEZ_AVX2
-__attribute__((target("avx2"))) size_t findavx2(const unsigned char* buf, size_t i, size_t n) {
-  const __m256i lf = _mm256_set1_epi8('\n');
+// 128 bytes a round: where none of them is a line feed, as in the holes of
+// a sparse file, one test passes them over.
+__attribute__((target("avx2"))) inline __m256i load32(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The line feeds among 32 bytes at i whose lines may start with 32 spaces,
+// given the compare of those bytes with a line feed and the 32 bytes after.
+__attribute__((target("avx2"))) inline void decide32(const unsigned char* buf, size_t i, __m256i lfs, __m256i after,
+                                                     found_struct* f) {
   const __m256i sp = _mm256_set1_epi8(' ');
-  for (; i + 2 * barcol <= n; i += 32) {
-    const auto* p = reinterpret_cast<const __m256i*>(buf + i);
-    const auto* q = reinterpret_cast<const __m256i*>(buf + i + 1);
-    __m256i m = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(p), lf),
-                                 _mm256_cmpeq_epi8(_mm256_loadu_si256(q), sp));
-    m = _mm256_and_si256(m, _mm256_cmpeq_epi8(_mm256_loadu_si256(p + 1), sp));
-    unsigned bits = unsigned(_mm256_movemask_epi8(m));
-    if (bits != 0) return i + size_t(__builtin_ctz(bits));
+  __m256i m = _mm256_and_si256(lfs, _mm256_cmpeq_epi8(after, sp));
+  m = _mm256_and_si256(m, _mm256_cmpeq_epi8(load32(buf + i + 1), sp));
+  for (unsigned bits = unsigned(_mm256_movemask_epi8(m)); bits != 0; bits &= bits - 1)
+    decide(buf, i + size_t(__builtin_ctz(bits)), f);
+}
+
+__attribute__((target("avx2"))) size_t findavx2(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  constexpr size_t round = 4 * 32;
+  for (; i + round + barcol <= n; i += round) {
+    const __m256i v0 = load32(buf + i), v1 = load32(buf + i + 32), v2 = load32(buf + i + 64),
+                  v3 = load32(buf + i + 96);
+    const __m256i l0 = _mm256_cmpeq_epi8(v0, lf), l1 = _mm256_cmpeq_epi8(v1, lf), l2 = _mm256_cmpeq_epi8(v2, lf),
+                  l3 = _mm256_cmpeq_epi8(v3, lf);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(l0, l1), _mm256_or_si256(l2, l3));
+    if (_mm256_testz_si256(any, any)) continue;
+    decide32(buf, i, l0, v1, f);
+    decide32(buf, i + 32, l1, v2, f);
+    decide32(buf, i + 64, l2, v3, f);
+    decide32(buf, i + 96, l3, load32(buf + i + 128), f);
   }
-  return findmemchr(buf, i, n);
+  for (; i + 2 * barcol <= n; i += 32) decide32(buf, i, _mm256_cmpeq_epi8(load32(buf + i), lf), load32(buf + i + 32), f);
+  return findmemchr(buf, i, n, f);
 }
 #endif
 
-// The first line feed at or after i whose line may need a bar, or n.
-size_t nextspaceline(const unsigned char* buf, size_t i, size_t n) {
+size_t findlines(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
   switch (searchkind) {
 #ifdef KEZ_AVX2
-    case searchavx2: return findavx2(buf, i, n);
+    case searchavx2: return findavx2(buf, i, n, f);
 #endif
 #ifdef KEZ_SSE2
-    case searchsse2: return findsse2(buf, i, n);
+    case searchsse2: return findsse2(buf, i, n, f);
 #endif
-    default: return findmemchr(buf, i, n);
+    default: return findmemchr(buf, i, n, f);
   }
+}
+
+// The line continued from the block before (posi spaces of it seen), a
+// byte at a time until it is decided: by its bar, by another byte, or by a
+// line feed that ends it. *i is where the search for line feeds goes on
+// from (that byte or line feed), n where the block ends first.
+int continueline(const unsigned char* buf, size_t n, int posi, found_struct* f, size_t* i) {
+  for (size_t k = 0; k < n; k++) {
+    *i = k;
+    if (buf[k] == '\n') return linestart;
+    if (buf[k] != ' ') return linedone;
+    if (++posi == barcol) {
+      f->bars[f->nb++] = uint32_t(k);
+      return linedone;
+    }
+  }
+  *i = n;
+  return posi;
+}
+
+// The state at the block's end when the line after the line feed at cut
+// runs past it: that of the last line, which starts after the last line
+// feed, fewer than 32 bytes from the end.
+int cutline(const unsigned char* buf, size_t cut, size_t n) {
+  size_t last = n - 1;
+  while (last > cut && buf[last] != '\n') last--;
+  int posi = linestart;
+  for (size_t k = last + 1; k < n; k++, posi++)
+    if (buf[k] != ' ') return linedone;
+  return posi;
 }
 
 }  // namespace
@@ -117,70 +180,50 @@ int searchbest() {
 // guarded, and the guard pulls in more of the C++ runtime than kez needs.
 int searchkind = searchbest();
 
-// A line that may need a bar is decided by one compare of 32 bytes, and the
-// others are skipped by nextspaceline. Only a line cut by the end of the
-// block, or continued from the last one, is counted a byte at a time.
+// The line continued from the block before is counted a byte at a time, as
+// is a line cut by this block's end; every line that starts and is decided
+// within the block goes to one pass of findlines.
 int fixblock(unsigned char* buf, size_t n, int posi, uint32_t* bars, size_t* nbars) {
-  size_t nb = 0;
-  auto writebar = [&](size_t at) {
-    buf[at] = '|';
-    bars[nb++] = uint32_t(at);
-  };
+  found_struct f = {bars, 0};
   size_t i = 0;
-  for (;;) {
-    if (posi < 0) {
-      i = nextspaceline(buf, i, n);
-      if (i == n) break;
-      i++;
-      posi = linestart;
-    }
-    if (posi == linestart && n - i >= size_t(barcol)) {
-      if (buf[i] == ' ' && memcmp(buf + i, spaces, barcol) == 0) {
-        writebar(i + barcol - 1);
-        i += barcol;
-      }
-      posi = linedone;  // a line feed among those 32 bytes is found by nextspaceline
-      continue;
-    }
-    while (i < n && buf[i] == ' ' && posi < barcol) {
-      i++;
-      posi++;
-    }
-    if (posi == barcol) {
-      writebar(i - 1);
-      posi = linedone;
-    } else if (i == n) {
-      break;
-    } else if (buf[i] == '\n') {
-      i++;
-      posi = linestart;
-    } else {
-      posi = linedone;
-    }
+  if (posi >= 0) posi = continueline(buf, n, posi, &f, &i);
+  if (i < n) {
+    size_t cut = findlines(buf, i, n, &f);
+    posi = cut < n ? cutline(buf, cut, n) : linedone;
   }
-  *nbars = nb;
+  for (size_t k = 0; k < f.nb; k++) buf[bars[k]] = '|';
+  *nbars = f.nb;
   return posi;
 }
 
 bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bool look, int64_t* found) {
   int posi = linestart;
   int64_t off = 0;
+  size_t stored = 0;  // bars written into the file so far
   if (found != nullptr) *found = 0;
+  bool ok = true;
   for (;;) {
     long got = hostpread(f, buf, bufsize, off);
-    if (got < 0) return false;
-    if (got == 0) return true;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
     size_t nbars;
     posi = fixblock(buf, size_t(got), posi, bars, &nbars);
     if (found != nullptr) *found += int64_t(nbars);
     if (nbars > 0 && !look) {
       if (hostfaults.beforebars != nullptr) hostfaults.beforebars();
-      if (!hostputbars(f, off, got, bars, nbars)) return false;
+      size_t put;
+      ok = hostputbars(f, off, got, bars, nbars, &put);
+      stored += put;
+      if (!ok) break;
     }
     // A short read is the end of the file as it is now: one more read could
     // only meet bytes appended since, which a run a moment earlier would
     // not have seen either.
-    if (got < bufsize) return true;
+    if (got < bufsize) break;
     off += got;
   }
+  if (stored > 0) hosttouch(f);  // once a listing, whatever else happened
+  return ok;
 }
