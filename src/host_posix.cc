@@ -57,12 +57,33 @@ void spell(const char* name, size_t len, spellings_struct* s) {
   addspelling(s, utf8, hostcp437utf8(dos, doslen, utf8, sizeof utf8));
 }
 
+// The directories looked up during this run, each with the name it was
+// found as: a board keeps its lists and its listings in a few directories,
+// and each is looked for once, not once a file. Only directories are kept,
+// found ones: a file may yet appear as written, and a path that does not
+// open through a kept name is looked up afresh (findpath).
+constexpr int lookedmax = 16;
+constexpr size_t lookedkeymax = 512;  // the parent's host path, "/" and the name as written, and the NUL
+struct looked_struct {
+  char key[lookedkeymax];
+  char found[namemax];
+};
+looked_struct looked[lookedmax];
+int lookedcount = 0, lookednext = 0;
+bool lookedused = false;  // a kept name went into the path being built
+
+// The last name appended, where it was found by lstat as a file or
+// directory: its stat, which findpath takes instead of one more call.
+struct stat laststat;
+bool laststatok = false;
+
 // Appends "/" and name to the host path out (of length len). With lookup,
 // the name is looked up in that directory as its spellings say; where
 // several entries match one spelling only ignoring case, the first of them
 // in byte order wins, so the same tree always gives the same file. A name
-// found no way is appended as written, and opening it fails later.
-bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t namelen, bool lookup) {
+// found no way is appended as written, and opening it fails later. A
+// directory (isdir: more of the path follows) is kept in looked once found.
+bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t namelen, bool lookup, bool isdir) {
   size_t dirlen = *len;
   auto put = [&](const char* text, size_t n) {
     if (dirlen + 1 + n + 1 > outsize) return false;
@@ -72,17 +93,43 @@ bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t
     *len = dirlen + 1 + n;
     return true;
   };
+  laststatok = false;
   if (!put(name, namelen)) return false;
   if (!lookup) return true;
 
-  struct stat st;
-  if (lstat(out, &st) == 0 || errno != ENOENT) return true;
+  const bool keep = isdir && *len < lookedkeymax;
+  static char key[lookedkeymax];
+  if (keep) {
+    memcpy(key, out, *len + 1);
+    for (int k = 0; k < lookedcount; k++) {
+      if (strcmp(looked[k].key, key) != 0) continue;
+      lookedused = true;
+      return put(looked[k].found, strlen(looked[k].found));
+    }
+  }
+  // Where found, the name is kept as it went into out.
+  auto found = [&]() {
+    if (!keep) return true;
+    looked_struct* l = &looked[lookednext];
+    lookednext = (lookednext + 1) % lookedmax;
+    if (lookedcount < lookedmax) lookedcount++;
+    strcpy(l->key, key);
+    strcpy(l->found, out + dirlen + 1);
+    return true;
+  };
+  auto foundstat = [&]() {
+    laststatok = !S_ISLNK(laststat.st_mode);
+    return found();
+  };
+
+  if (lstat(out, &laststat) == 0) return foundstat();
+  if (errno != ENOENT) return true;
   // The name in capitals, as DOS writes its names: of all the ways to case
   // a name it comes first in byte order, so where it exists it is what the
   // search below would find, for one call instead of a read of the whole
   // directory (a board's directory can hold thousands of lists).
   for (size_t i = 0; i < namelen; i++) out[dirlen + 1 + i] = asciiupper(name[i]);
-  if (lstat(out, &st) == 0) return true;
+  if (lstat(out, &laststat) == 0) return foundstat();
 
   // One pass over the directory, for every spelling at once. The directory
   // to search is out cut before the "/"; "" is "/".
@@ -104,8 +151,8 @@ bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t
     closedir(d);
   }
   for (int k = 0; k < s.count; k++) {
-    if (exact[k]) return put(s.text[k], s.len[k]);
-    if (best[k][0] != '\0') return put(best[k], strlen(best[k]));
+    if (exact[k]) return put(s.text[k], s.len[k]) && found();
+    if (best[k][0] != '\0') return put(best[k], strlen(best[k])) && found();
   }
   return put(name, namelen);
 }
@@ -119,6 +166,7 @@ bool startsdrive(const char* p) {
 // The host path of a DOS path, each name taken as written or, with lookup,
 // looked up as appendname says.
 bool buildpath(const char* dospath, char* out, size_t outsize, bool lookup) {
+  laststatok = false;
   if (dospath[0] == '\0' || outsize < 2) return false;
   size_t len = 0;
   const char* p = dospath;
@@ -150,9 +198,11 @@ bool buildpath(const char* dospath, char* out, size_t outsize, bool lookup) {
       while (len > rootlen && out[len - 1] != '/') len--;
       if (len > rootlen) len--;
       out[len] = '\0';
+      laststatok = false;
       continue;
     }
-    if (!appendname(out, &len, outsize, name, namelen, lookup)) return false;
+    const bool isdir = *p != '\0';
+    if (!appendname(out, &len, outsize, name, namelen, lookup, isdir)) return false;
   }
   if (len == 0) {  // the root directory itself
     out[len++] = '/';
@@ -173,8 +223,15 @@ bool findpath(const char* dospath, char* out, size_t outsize, struct stat* st, b
     return true;
   }
   if (errno != ENOENT && errno != ENOTDIR) return true;
+  lookedused = false;
   if (!buildpath(dospath, out, outsize, true)) return false;
-  *found = stat(out, st) == 0;
+  *found = laststatok ? (*st = laststat, true) : stat(out, st) == 0;
+  if (*found || !lookedused) return true;
+  // A directory kept from earlier in the run may since have gone or been
+  // renamed: the path is looked up afresh, with nothing kept.
+  lookedcount = 0;
+  if (!buildpath(dospath, out, outsize, true)) return false;
+  *found = laststatok ? (*st = laststat, true) : stat(out, st) == 0;
   return true;
 }
 

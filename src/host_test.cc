@@ -162,6 +162,19 @@ TEST_F(HostPathTest, ExactNameFirstThenFirstInByteOrder) {
   EXPECT_EQ(resolve("c:\\pcb\\lIsT"), "/PCB/LIST");
 }
 
+// A directory found once is not looked for again in the run, but one that
+// has since gone or been renamed is: the path as it is now.
+TEST_F(HostPathTest, ADirectoryRenamedDuringTheRun) {
+  std::filesystem::create_directories(path("PCB/Lists"));
+  writefile(path("PCB/Lists/A"), "");
+  EXPECT_EQ(resolve("c:\\pcb\\lists\\a"), "/PCB/Lists/A");
+  std::filesystem::rename(path("PCB/Lists"), path("PCB/LISTS"));
+  EXPECT_EQ(resolve("c:\\pcb\\lists\\a"), "/PCB/LISTS/A");
+  hostfile f = hostopenread("c:\\pcb\\lists\\a");
+  EXPECT_NE(f, hostnofile);
+  if (f != hostnofile) hostclose(f);
+}
+
 // Where the name as written is missing, the name DOS would open: trailing
 // spaces and dots dropped, 8.3 cuts, for directories too; bytes past 127 raw
 // first, then as the UTF-8 of their code page 437 characters. No third guess.

@@ -38,6 +38,7 @@ void dosattach(dostext_struct* f, hostfile fd) {
   f->fd = fd;
   f->ended = false;
   f->failed = false;
+  f->last = false;
   f->pos = f->len = 0;
 }
 
@@ -51,12 +52,15 @@ static int dosgetc(dostext_struct* f) {
   for (;;) {
     if (f->ended) return -1;
     if (f->pos == f->len) {
-      long got = hostread(f->fd, f->buf, dosblockmax);
+      // A short read is the end of the file as it is now, as for a
+      // listing: one more read could only meet bytes appended since.
+      long got = f->last ? 0 : hostread(f->fd, f->buf, dosblockmax);
       if (got <= 0) {
         f->ended = true;
         f->failed = got < 0;
         return -1;
       }
+      f->last = got < dosblockmax;
       f->pos = 0;
       f->len = int(got);
     }

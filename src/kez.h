@@ -81,6 +81,7 @@ struct dostext_struct {
   hostfile fd;
   bool ended;   // end of file, Ctrl-Z or an error: nothing more is delivered
   bool failed;  // the system reported a read error
+  bool last;    // buf holds the file's last bytes: a read gave fewer than asked
   int pos, len;  // the unread bytes of buf
   unsigned char buf[dosblockmax];
 };
