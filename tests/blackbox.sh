@@ -444,6 +444,23 @@ if posix; then
   HOME=$B viaconf "$PCB" /c1
   expect "~ for the home directory" 0 < <(good '#  1  c:\pcb\lists\a')
   same "the listing under the home directory" "$B/c/PCB/LISTS/A" < <(bar)
+
+  # The README's configuration and cron line, run by sh as cron runs it,
+  # with the board's directories in the place of /srv/bbs.
+  sp 32 >"$B/c/PCB/LISTS/A"
+  readme=$here/../README.md
+  awk '/^  ```ini$/ { on = 1; next } on && /^  ```$/ { exit } on { sub(/^  /, ""); print }' "$readme" |
+    sed "s|/srv/bbs|$B|g" >"$B/dosbox.conf"
+  cron=$(sed -n 's/^ *30 3 \* \* \*  *//p' "$readme")
+  cases=$((cases + 1))
+  [ -n "$cron" ] && grep -q '^mount c ' "$B/dosbox.conf" || fail "no cron line or configuration in the README"
+  cron=${cron//\/srv\/bbs\/dosbox.conf/$B/dosbox.conf}
+  cron=${cron//\/var\/log\/kez.log/$B/kez.log}
+  (cd "$B" && env -u KEZ_DRIVE_C PATH="$(dirname "$KEZ"):$PATH" timeout 20 sh -c "$cron" </dev/null >"$B/out" 2>"$B/err"; echo $? >"$B/code")
+  cp "$B/kez.log" "$B/out"
+  expect "the README's cron line: its log" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
+    'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
+  same "the README's cron line: the listing" "$B/c/PCB/LISTS/A" < <(bar)
 fi
 
 # --- standard output that cannot take the transcript ------------------------
