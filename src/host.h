@@ -29,11 +29,12 @@ constexpr size_t hostpathmax = 4096;
 #endif
 
 // Turns a DOS path into the host path that names the same file: the drive
-// letter through KEZ_DRIVE_A..KEZ_DRIVE_Z, "\" as "/", each name looked up
+// letter through KEZ_DRIVE_A..KEZ_DRIVE_Z, else through the mounts of the
+// DOSBox configuration hostreaddrives read, "\" as "/", each name looked up
 // as written, then (where that is missing) in UTF-8 and as DOS would open
 // it, each exactly and then ignoring case (on Windows: the \\?\ form, in
 // UTF-8). False when the path cannot name a file here (empty, a drive with
-// no variable, too long for hostpathmax).
+// no mapping, too long for hostpathmax).
 bool hostpath(const char* dospath, char* out, size_t outsize);
 
 // DOS's name rules, for the hosts that must find what DOS would open. A name

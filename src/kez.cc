@@ -159,7 +159,7 @@ void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum, int* opts
 // Configuration readers
 
 void readdrives() {
-  static char cause[hostcausemax];
+  char cause[hostcausemax];  // on the stack: the stages after it need none of it
   if (!hostreaddrives(cause, sizeof cause)) end(exitopen, cause);
 }
 
