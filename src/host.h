@@ -29,11 +29,12 @@ constexpr size_t hostpathmax = 4096;
 #endif
 
 // Turns a DOS path into the host path that names the same file: the drive
-// letter through KEZ_DRIVE_A..KEZ_DRIVE_Z, "\" as "/", each name looked up
+// letter through KEZ_DRIVE_A..KEZ_DRIVE_Z, else through the mounts of the
+// DOSBox configuration hostreaddrives read, "\" as "/", each name looked up
 // as written, then (where that is missing) in UTF-8 and as DOS would open
 // it, each exactly and then ignoring case (on Windows: the \\?\ form, in
 // UTF-8). False when the path cannot name a file here (empty, a drive with
-// no variable, too long for hostpathmax).
+// no mapping, too long for hostpathmax).
 bool hostpath(const char* dospath, char* out, size_t outsize);
 
 // DOS's name rules, for the hosts that must find what DOS would open. A name
@@ -50,6 +51,84 @@ size_t hostdosname(const char* name, size_t len, char* out);
 // byte from 128 to 255 becomes its character's 2 or 3 bytes. 0 where the
 // result and its NUL do not fit outsize.
 size_t hostcp437utf8(const char* name, size_t len, char* out, size_t outsize);
+
+// Reads the drive map of the DOSBox configuration that KEZ_DOSBOX_CONF
+// names, once, before any file of the board is opened; with the variable
+// unset or empty there is none, and on DOS it means nothing. False when the
+// configuration cannot be used: cause (hostcausemax bytes) then names it.
+constexpr size_t hostcausemax = hostpathmax + 64;  // the path and the line that refused it
+bool hostreaddrives(char* cause, size_t causesize);
+
+#ifndef KEZ_DOS
+// The drive map of a DOSBox configuration, as DOSBox builds it from the
+// mount lines of its [autoexec] section. The reader is plain bytes, shared
+// by the POSIX and Windows hosts.
+//
+// A line of the configuration is read whole up to this many bytes: a host
+// path and as much again for the words around it. A longer one is cut.
+constexpr size_t dosboxlinemax = 2 * hostpathmax;
+constexpr int dosboxdrives = 26;  // A: to Z:
+constexpr int mountargsmax = 16;  // the words of a mount line: the longest has about 10
+
+// What one line of [autoexec] does to DOSBox's drives.
+enum mountkind_enum {
+  mountnone,        // no mount: another command, a comment, MOUNT alone
+  mountdir,         // MOUNT of a host directory: drive and path
+  mountunmount,     // MOUNT -u or IMGMOUNT -u: drive
+  mountimage,       // IMGMOUNT: a disk image on each drive of drives
+  mountunreadable,  // a mount that kez cannot read: each drive of drives
+};
+struct mountline_struct {
+  int kind;
+  char drive;     // 'A' to 'Z'
+  bool readonly;  // -t cdrom, or -ro
+  uint32_t drives;  // bit 0 for A:, for mountimage and mountunreadable
+  char path[hostpathmax];  // the host directory as written, without its quotes
+};
+// Reads one line of [autoexec] as DOSBox's shell and its MOUNT command read
+// it: an "@" and blanks before the command, the command in any case, words
+// split at spaces, a word in double quotes taken whole, the options -t,
+// -label, -freesize, -size and -usecd with their values and the flags -ro,
+// -pr, -aspi, -noioctl and -ioctl* anywhere, the drive and the path the two
+// words left. Anything else a mount line holds (a third word, an unknown
+// option or type, a tab, "%", a redirection) makes it unreadable.
+void hostmountline(const char* line, size_t len, mountline_struct* m);
+
+// A drive as the configuration leaves it.
+enum drivekind_enum {
+  drivenone,      // not mounted
+  drivedir,       // a host directory, in root
+  drivereadonly,  // the same, read-only to the board (-t cdrom, -ro)
+  drivenomap,     // mounted from something kez cannot open: an image, a line it cannot read, Z:
+  driverelative,  // mounted from a path relative to DOSBox's own current directory, on line
+};
+struct dosboxdrive_struct {
+  int kind;
+  long line;
+  char root[hostpathmax];
+};
+struct dosboxmap_struct {
+  dosboxdrive_struct drive[dosboxdrives];
+  bool inautoexec;
+  long line;  // lines read so far
+};
+// What a host path names, for the mounts: DOSBox mounts only a directory.
+enum { pathmissing, pathdir, pathother };
+using probefunc = int (*)(const char* hostpath);
+// An empty map: every drive free but Z:, DOSBox's own.
+void hostdosboxbegin(dosboxmap_struct* map);
+// One line of the configuration, without its line feed; cut when it was
+// longer than dosboxlinemax. home stands for a leading "~" (nullptr: no
+// home), probe tells what a mount's directory is.
+void hostdosboxline(dosboxmap_struct* map, const char* line, size_t len, bool cut, const char* home, probefunc probe);
+// The whole file, through hostread. False on a read error.
+bool hostdosboxread(hostfile f, dosboxmap_struct* map, const char* home, probefunc probe);
+// The first drive left mounted from a relative path, among those whose bit
+// in taken (bit 0 for A:) is clear; -1 for none. Its cause names the file
+// and the line: "dosbox.conf, line 12: a relative path for C:".
+int hostdosboxrelative(const dosboxmap_struct* map, uint32_t taken);
+void hostdosboxcause(const dosboxmap_struct* map, int drive, const char* conf, char* cause, size_t causesize);
+#endif
 
 // Opens an existing regular file, never creating or truncating it. Anything
 // else (missing, a directory, a FIFO, a device, no right to it) gives

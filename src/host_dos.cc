@@ -49,6 +49,9 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
   return true;
 }
 
+// DOS's drives are its own: no configuration maps them.
+bool hostreaddrives(char*, size_t) { return true; }
+
 // A read-only file does not open for writing: DOS refuses it itself.
 hostfile hostopenread(const char* dospath) { return openregular(dospath, 0); }
 

@@ -6,6 +6,7 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -163,6 +164,42 @@ bool startsdrive(const char* p) {
   return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
 }
 
+// The drive map of KEZ_DOSBOX_CONF, read once by hostreaddrives.
+dosboxmap_struct dosbox;
+bool dosboxset = false;
+
+const char* drivevariable(char letter) {
+  char var[] = "KEZ_DRIVE_?";
+  var[sizeof var - 2] = asciiupper(letter);
+  const char* root = getenv(var);
+  return root != nullptr && root[0] != '\0' ? root : nullptr;
+}
+
+// The host directory that stands for a drive's root: its KEZ_DRIVE_x
+// variable, else its mount in the DOSBox configuration; nullptr for none.
+// readonly, where given, tells whether the board may write there.
+const char* driveroot(char letter, bool* readonly) {
+  if (readonly != nullptr) *readonly = false;
+  if (const char* root = drivevariable(letter)) return root;
+  if (!dosboxset) return nullptr;
+  const dosboxdrive_struct& d = dosbox.drive[asciiupper(letter) - 'A'];
+  if (d.kind != drivedir && d.kind != drivereadonly) return nullptr;
+  if (readonly != nullptr) *readonly = d.kind == drivereadonly;
+  return d.root;
+}
+
+// A DOS path on a drive the board may only read: a CD-ROM mount.
+bool onreadonlydrive(const char* dospath) {
+  bool readonly = false;
+  return startsdrive(dospath) && driveroot(dospath[0], &readonly) != nullptr && readonly;
+}
+
+int probe(const char* hostpath) {
+  struct stat st;
+  if (stat(hostpath, &st) != 0) return pathmissing;
+  return S_ISDIR(st.st_mode) ? pathdir : pathother;
+}
+
 // The host path of a DOS path, each name taken as written or, with lookup,
 // looked up as appendname says.
 bool buildpath(const char* dospath, char* out, size_t outsize, bool lookup) {
@@ -172,10 +209,8 @@ bool buildpath(const char* dospath, char* out, size_t outsize, bool lookup) {
   const char* p = dospath;
   bool drive = startsdrive(p);
   if (drive) {
-    char var[] = "KEZ_DRIVE_?";
-    var[sizeof var - 2] = char(p[0] >= 'a' ? p[0] - 'a' + 'A' : p[0]);
-    const char* root = getenv(var);
-    if (root == nullptr || root[0] == '\0') return false;
+    const char* root = driveroot(p[0], nullptr);
+    if (root == nullptr) return false;
     len = strlen(root);
     while (len > 0 && root[len - 1] == '/') len--;  // "/srv/c/" and "/" both end up without it
     if (len + 1 > outsize) return false;
@@ -255,7 +290,7 @@ hostfile openregular(const char* dospath, int mode) {
   bool found;
   if (!findpath(dospath, path, sizeof path, &st, &found) || !found) return hostnofile;
   bool update = mode == O_RDWR;
-  if (!S_ISREG(st.st_mode) || (update && nobodymaywrite(st))) return hostnofile;
+  if (!S_ISREG(st.st_mode) || (update && (nobodymaywrite(st) || onreadonlydrive(dospath)))) return hostnofile;
   int fd = open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return hostnofile;
   // A caller that left standard input, output or error closed would have a
@@ -354,6 +389,30 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
   struct stat st;
   bool found;
   return findpath(dospath, out, outsize, &st, &found);
+}
+
+bool hostreaddrives(char* cause, size_t causesize) {
+  const char* conf = getenv("KEZ_DOSBOX_CONF");
+  if (conf == nullptr || conf[0] == '\0') return true;
+  snprintf(cause, causesize, "%s", conf);
+  // A FIFO must not hold the run, and only a regular file is read.
+  int fd = open(conf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  hostdosboxbegin(&dosbox);
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && hostdosboxread(fd, &dosbox, getenv("HOME"), probe);
+  close(fd);
+  if (!ok) return false;
+  uint32_t taken = 0;
+  for (int d = 0; d < dosboxdrives; d++)
+    if (drivevariable(char('A' + d)) != nullptr) taken |= uint32_t(1) << d;
+  int relative = hostdosboxrelative(&dosbox, taken);
+  if (relative >= 0) {
+    hostdosboxcause(&dosbox, relative, conf, cause, causesize);
+    return false;
+  }
+  dosboxset = true;
+  return true;
 }
 
 hostfile hostopenread(const char* dospath) { return openregular(dospath, O_RDONLY); }

@@ -117,6 +117,173 @@ TEST(DosNameTest, CodePage437AsUtf8) {
   EXPECT_EQ(hostcp437utf8("\x9a", 1, small, sizeof small), 2u);
 }
 
+// One line of [autoexec] as DOSBox's MOUNT reads it, the forms of its own
+// documentation and default configuration among them.
+TEST(DosboxTest, MountLines) {
+  constexpr uint32_t C = 1u << 2, D = 1u << 3;
+  struct {
+    const char* line;
+    int kind;
+    char drive;
+    bool readonly;
+    const char* path;
+    uint32_t drives;
+  } cases[] = {
+      {"mount c /srv/bbs/c", mountdir, 'C', false, "/srv/bbs/c", 0},
+      {"MOUNT C /srv/bbs/c", mountdir, 'C', false, "/srv/bbs/c", 0},
+      {"Mount c: /srv/bbs/c", mountdir, 'C', false, "/srv/bbs/c", 0},
+      {"@mount c /x", mountdir, 'C', false, "/x", 0},
+      {" \t@  mount d /x  \r", mountdir, 'D', false, "/x", 0},
+      {"mount c \"/srv/my bbs/c\"", mountdir, 'C', false, "/srv/my bbs/c", 0},
+      {"mount c \"C:\\BBS\\DRIVE C\"", mountdir, 'C', false, "C:\\BBS\\DRIVE C", 0},
+      {"mount c D:\\dosprogs", mountdir, 'C', false, "D:\\dosprogs", 0},
+      {"mount c ~/dosprogs", mountdir, 'C', false, "~/dosprogs", 0},
+      {"mount c \"/x", mountdir, 'C', false, "/x", 0},  // a quote left open runs to the end
+      {"z:\\mount.com c /x", mountdir, 'C', false, "/x", 0},
+      {"mount d /media/cdrom -t cdrom -label mdk51d1", mountdir, 'D', true, "/media/cdrom", 0},
+      {"mount -t cdrom d /cd", mountdir, 'D', true, "/cd", 0},
+      {"mount d /cd -t cdrom -usecd 0 -ioctl", mountdir, 'D', true, "/cd", 0},
+      {"mount a /media/floppy -t floppy", mountdir, 'A', false, "/media/floppy", 0},
+      {"mount c /x -t dir -freesize 1024", mountdir, 'C', false, "/x", 0},
+      {"mount c /x -size 512,127,16513,1700 -label \"MY BBS\"", mountdir, 'C', false, "/x", 0},
+      {"mount c /x -ro", mountdir, 'C', true, "/x", 0},
+      {"mount -u c", mountunmount, 'C', false, "", 0},
+      {"MOUNT -U C:", mountunmount, 'C', false, "", 0},
+      {"imgmount -u d", mountunmount, 'D', false, "", 0},
+      {"imgmount d /iso/cd.iso -t iso", mountimage, '\0', false, "", D},
+      {"IMGMOUNT 2 /img/hdd.img -size 512,63,16,142 -fs none", mountimage, '\0', false, "", 0},
+      {"mount", mountnone, '\0', false, "", 0},  // lists the drives
+      {"rem mount c /x", mountnone, '\0', false, "", 0},
+      {"echo mount c /x", mountnone, '\0', false, "", 0},
+      {"mounted c /x", mountnone, '\0', false, "", 0},
+      {"c:", mountnone, '\0', false, "", 0},
+      {"mount c /x /y", mountunreadable, '\0', false, "", C},
+      {"mount c /x -t iso", mountunreadable, '\0', false, "", C},
+      {"mount c /x -t CDROM", mountunreadable, '\0', false, "", C},  // MOUNT takes the type as written
+      {"mount c /over -t overlay", mountunreadable, '\0', false, "", C},
+      {"mount c /x -t", mountunreadable, '\0', false, "", C},
+      {"mount -x c /x", mountunreadable, '\0', false, "", C},
+      {"mount c %BBS%", mountunreadable, '\0', false, "", C},
+      {"mount c /x > nul", mountunreadable, '\0', false, "", C},
+      {"mount c \"\"", mountunreadable, '\0', false, "", C},
+      {"mount c \"/a b\"c", mountunreadable, '\0', false, "", C},  // the quote ends the word
+      {"mount cd /x", mountunreadable, '\0', false, "", 0},
+      {"mount -u c d", mountunreadable, '\0', false, "", C | D},
+      {"mount\tc /x", mountunreadable, '\0', false, "", 0},
+      {"mount/u c", mountunreadable, '\0', false, "", C},
+  };
+  for (auto& c : cases) {
+    static mountline_struct m;
+    hostmountline(c.line, strlen(c.line), &m);
+    EXPECT_EQ(m.kind, c.kind) << c.line;
+    EXPECT_EQ(m.drive, c.drive) << c.line;
+    EXPECT_EQ(m.readonly, c.readonly) << c.line;
+    EXPECT_EQ(string(m.path), c.path) << c.line;
+    EXPECT_EQ(m.drives, c.drives) << c.line;
+  }
+}
+
+// A path that names nothing is "missing", a file "file", anything else a directory.
+int fakeprobe(const char* path) {
+  if (strstr(path, "missing") != nullptr) return pathmissing;
+  return strstr(path, "file") != nullptr ? pathother : pathdir;
+}
+
+// The map a whole configuration gives, in the host's own absolute paths
+// ("$" stands for what starts one: "" here, "C:" on Windows).
+string drivemap(string conf, const char* home) {
+#ifdef _WIN32
+  const string absolute = "C:";
+#else
+  const string absolute;
+#endif
+  for (size_t at; (at = conf.find('$')) != string::npos;) conf.replace(at, 1, absolute);
+  static dosboxmap_struct map;
+  hostdosboxbegin(&map);
+  for (size_t from = 0; from < conf.size();) {
+    size_t to = conf.find('\n', from);
+    if (to == string::npos) to = conf.size();
+    hostdosboxline(&map, conf.data() + from, to - from, false, home, fakeprobe);
+    from = to + 1;
+  }
+  string out;
+  for (int d = 0; d < dosboxdrives; d++) {
+    const dosboxdrive_struct& e = map.drive[d];
+    if (e.kind == drivenone || d == 'Z' - 'A') continue;
+    string root = e.root;
+    if (root.compare(0, absolute.size(), absolute) == 0) root = "$" + root.substr(absolute.size());
+    out += out.empty() ? "" : " ";
+    out += char('A' + d);
+    out += e.kind == drivedir        ? "=" + root
+           : e.kind == drivereadonly ? "=ro " + root
+           : e.kind == drivenomap    ? " none"
+                                     : " relative, line " + std::to_string(e.line);
+  }
+  if (map.drive['Z' - 'A'].kind != drivenomap) out += " Z: mapped";
+  return out;
+}
+
+TEST(DosboxTest, TheDriveMap) {
+  struct {
+    const char* conf;
+    const char* map;
+  } cases[] = {
+      {"[autoexec]\nmount c $/a\nmount d $/cd -t cdrom\n", "C=$/a D=ro $/cd"},
+      {"[AutoExec]\r\nmount c $/a\r\n", "C=$/a"},
+      {"[sdl]\nmount c $/b\n[autoexec]\nmount d $/a\n[cpu]\nmount e $/b\n", "D=$/a"},
+      {"  [autoexec] # the last section\n\t@MOUNT c: \"$/my bbs\"  \n", "C=$/my bbs"},
+      {"[autoexec\nmount c $/a\n", ""},  // no section without its bracket
+      {"mount c $/a\n", ""},             // before any section
+      {"[autoexec]\n# mount c $/a\nrem mount c $/b\n%mount c $/c\n", ""},
+      {"[autoexec]\nmount c $/a\nmount c $/b\n", "C=$/a"},  // DOSBox refuses the second
+      {"[autoexec]\nmount c $/a\nmount -u c\nmount c $/b\n", "C=$/b"},
+      {"[autoexec]\nmount c $/missing\nmount c $/b\n", "C=$/b"},  // the first mounted nothing
+      {"[autoexec]\nmount c $/hdd.file\nmount c $/b\n", "C none"},  // a file is a disk image
+      {"[autoexec]\nimgmount d $/cd.iso -t iso\nmount d $/b\n", "D none"},
+      {"[autoexec]\nmount d $/b\nimgmount d $/cd.iso -t iso\n", "D=$/b"},
+      {"[autoexec]\nmount c $/a\nmount c $/over -t overlay\n", "C none"},
+      {"[autoexec]\nmount c $/a -t iso\nmount -u c\nmount c $/b\n", "C=$/b"},
+      {"[autoexec]\nmount z $/a\nmount -u z\nmount z $/b\n", ""},  // Z: is DOSBox's own
+      {"[autoexec]\n\nmount c bbs\n", "C relative, line 3"},
+      {"[autoexec]\nmount c $/a\nmount c bbs\n", "C=$/a"},
+      {"[autoexec]\nmount c .\nmount -u c\nmount c $/a\n", "C=$/a"},
+#ifdef _WIN32
+      {"[autoexec]\nmount c \"C:\\BBS\\DRIVE C\"\nmount d \\\\server\\bbs\n", "C=$\\BBS\\DRIVE C D=\\\\server\\bbs"},
+      {"[autoexec]\nmount c \\bbs\nmount d c:bbs\n", "C relative, line 2 D relative, line 3"},
+      {"[autoexec]\nmount c ~\\bbs\nmount d ~user\\bbs\n", "C=$\\Users\\sysop\\bbs D relative, line 3"},
+#else
+      {"[autoexec]\nmount c \"C:\\BBS\\DRIVE C\"\n", "C relative, line 2"},
+      {"[autoexec]\nmount c ~/bbs\nmount d ~\nmount e ~user/bbs\n", "C=$/home/sysop/bbs D=$/home/sysop E relative, line 4"},
+#endif
+  };
+#ifdef _WIN32
+  const char* home = "C:\\Users\\sysop";
+#else
+  const char* home = "/home/sysop";
+#endif
+  for (auto& c : cases) EXPECT_EQ(drivemap(c.conf, home), c.map) << c.conf;
+#ifndef _WIN32
+  EXPECT_EQ(drivemap("[autoexec]\nmount c ~/bbs\n", nullptr), "C relative, line 2");  // no home
+#endif
+}
+
+// A line longer than the reader holds may have its path cut: its drives
+// have no mapping. A relative path is refused, with the line that has it,
+// unless a KEZ_DRIVE_x variable takes its drive.
+TEST(DosboxTest, CutLinesAndRelativePaths) {
+  static dosboxmap_struct map;
+  hostdosboxbegin(&map);
+  hostdosboxline(&map, "[autoexec]", 10, false, nullptr, fakeprobe);
+  hostdosboxline(&map, "mount c /a", 10, true, nullptr, fakeprobe);
+  EXPECT_EQ(map.drive[2].kind, drivenomap);
+  static char cause[hostcausemax];
+  hostdosboxline(&map, "mount d bbs", 11, false, nullptr, fakeprobe);
+  ASSERT_EQ(hostdosboxrelative(&map, 0), 3);
+  EXPECT_EQ(hostdosboxrelative(&map, 1u << 3), -1);  // a KEZ_DRIVE_D takes it
+  hostdosboxcause(&map, 3, "/srv/bbs/dosbox.conf", cause, sizeof cause);
+  EXPECT_EQ(string(cause), "/srv/bbs/dosbox.conf, line 3: a relative path for D:");
+}
+
 #ifndef _WIN32
 
 TEST_F(HostPathTest, Drives) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,6 +90,54 @@ bool longroot(const wchar_t* root, widepath_struct* w) {
   return append(w, L"\\\\?\\", 4) && append(w, full, n);
 }
 
+// The drive map of KEZ_DOSBOX_CONF, read once by hostreaddrives.
+dosboxmap_struct dosbox;
+bool dosboxset = false;
+
+const wchar_t* drivevariable(char letter) {
+  wchar_t name[] = L"KEZ_DRIVE_?";
+  name[10] = wchar_t(asciiupper(letter));
+  const wchar_t* root = _wgetenv(name);
+  return root != nullptr && root[0] != L'\0' ? root : nullptr;
+}
+
+// The directory that stands for a drive's root: its KEZ_DRIVE_x variable,
+// else its mount in the DOSBox configuration; nullptr for none. native
+// tells that neither maps it and no configuration was read, so the drive is
+// Windows' own; readonly, where given, that the board may not write there.
+// A mount's path is in the ANSI code page, as DOSBox's own calls read it.
+const wchar_t* driveroot(char letter, bool* native, bool* readonly) {
+  *native = false;
+  if (readonly != nullptr) *readonly = false;
+  if (const wchar_t* root = drivevariable(letter)) return root;
+  if (!dosboxset) {
+    *native = true;
+    return nullptr;
+  }
+  const dosboxdrive_struct& d = dosbox.drive[asciiupper(letter) - 'A'];
+  if (d.kind != drivedir && d.kind != drivereadonly) return nullptr;
+  if (readonly != nullptr) *readonly = d.kind == drivereadonly;
+  static wchar_t root[widemax];
+  return MultiByteToWideChar(CP_ACP, 0, d.root, -1, root, int(widemax)) > 0 ? root : nullptr;
+}
+
+// A DOS path on a drive the board may only read: a CD-ROM mount.
+bool onreadonlydrive(const char* dospath) {
+  bool native, readonly = false;
+  return startsdrive(dospath) && driveroot(dospath[0], &native, &readonly) != nullptr && readonly;
+}
+
+int probe(const char* hostpath) {
+  static wchar_t wide[widemax];
+  static wchar_t full[widemax];
+  if (MultiByteToWideChar(CP_ACP, 0, hostpath, -1, wide, int(widemax)) <= 0) return pathmissing;
+  widepath_struct w = {full, 0, widemax};
+  if (!longroot(wide, &w)) return pathmissing;
+  DWORD attrs = GetFileAttributesW(full);
+  if (attrs == INVALID_FILE_ATTRIBUTES) return pathmissing;
+  return (attrs & FILE_ATTRIBUTE_DIRECTORY) ? pathdir : pathother;
+}
+
 // The \\?\ form of a DOS path. A drive with its KEZ_DRIVE_x variable is
 // remapped to that directory, ".." stopping at its root as on DOS; any
 // other path is the native one. With lookup, each name is taken as written
@@ -98,16 +147,13 @@ bool buildwide(const char* dospath, widepath_struct* w, bool lookup) {
   if (dospath[0] == '\0') return false;
   const char* rest = dospath;
   const wchar_t* var = nullptr;
-  if (startsdrive(dospath)) {
-    wchar_t name[] = L"KEZ_DRIVE_?";
-    name[10] = wchar_t(asciiupper(dospath[0]));
-    var = _wgetenv(name);
-    if (var != nullptr && var[0] == L'\0') var = nullptr;
-  }
+  bool native = true;
+  if (startsdrive(dospath)) var = driveroot(dospath[0], &native, nullptr);
   if (var != nullptr) {
     rest = dospath + 2;
     if (!longroot(var, w)) return false;
   } else if (startsdrive(dospath)) {
+    if (!native) return false;
     // "C:\X" from the drive's root, "C:X" from that drive's current directory.
     wchar_t drive[] = L"?:\\";
     drive[0] = wchar_t(dospath[0]);
@@ -185,7 +231,7 @@ hostfile openregular(const char* dospath, DWORD access) {
   if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return hostnofile;
   // An administrator could write a read-only file; a sysop who marked a
   // listing read-only wants it left alone, as DOS leaves it.
-  if ((access & GENERIC_WRITE) && (attrs & FILE_ATTRIBUTE_READONLY)) return hostnofile;
+  if ((access & GENERIC_WRITE) && ((attrs & FILE_ATTRIBUTE_READONLY) || onreadonlydrive(dospath))) return hostnofile;
   // Others may go on reading, writing and even renaming the file meanwhile,
   // as they could on DOS: a board's uploads must not fail because of kez.
   HANDLE h = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -216,6 +262,41 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
   if (outsize < 1 || !findwide(dospath, path, widemax)) return false;
   int n = WideCharToMultiByte(CP_UTF8, 0, path, -1, out, int(outsize), nullptr, nullptr);
   return n > 0;
+}
+
+bool hostreaddrives(char* cause, size_t causesize) {
+  const wchar_t* conf = _wgetenv(L"KEZ_DOSBOX_CONF");
+  if (conf == nullptr || conf[0] == L'\0') return true;
+  // The cause shows the path in the console's code page, as every other.
+  static char confbytes[hostpathmax];
+  if (WideCharToMultiByte(boardcodepage(), 0, conf, -1, confbytes, int(sizeof confbytes), nullptr, nullptr) <= 0)
+    strcpy(confbytes, "KEZ_DOSBOX_CONF");
+  snprintf(cause, causesize, "%s", confbytes);
+  static wchar_t path[widemax];
+  widepath_struct w = {path, 0, widemax};
+  if (!longroot(conf, &w)) return false;
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  static char home[hostpathmax];
+  const wchar_t* widehome = _wgetenv(L"HOME");
+  bool hashome = widehome != nullptr &&
+                 WideCharToMultiByte(CP_ACP, 0, widehome, -1, home, int(sizeof home), nullptr, nullptr) > 0;
+  hostdosboxbegin(&dosbox);
+  bool ok = GetFileType(h) == FILE_TYPE_DISK &&
+            hostdosboxread(reinterpret_cast<hostfile>(h), &dosbox, hashome ? home : nullptr, probe);
+  CloseHandle(h);
+  if (!ok) return false;
+  uint32_t taken = 0;
+  for (int d = 0; d < dosboxdrives; d++)
+    if (drivevariable(char('A' + d)) != nullptr) taken |= uint32_t(1) << d;
+  int relative = hostdosboxrelative(&dosbox, taken);
+  if (relative >= 0) {
+    hostdosboxcause(&dosbox, relative, confbytes, cause, causesize);
+    return false;
+  }
+  dosboxset = true;
+  return true;
 }
 
 hostfile hostopenread(const char* dospath) { return openregular(dospath, GENERIC_READ); }

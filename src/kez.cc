@@ -162,6 +162,11 @@ void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum, int* opts
 
 // Configuration readers
 
+void readdrives() {
+  char cause[hostcausemax];  // on the stack: the stages after it need none of it
+  if (!hostreaddrives(cause, sizeof cause)) end(exitopen, cause);
+}
+
 // A line that names the next file, as it is kept: lowercased, without its
 // line feed.
 static void keepname(char* textline, char* out) {

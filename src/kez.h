@@ -1,6 +1,6 @@
 // kez: puts the bar back into the continuation lines of a board's file
 // listings. The stages run in this order, each on the last one's result:
-// readcmdline, readpcbdat, readcnames, readdirlst, fixpcbdir, end.
+// readcmdline, readdrives, readpcbdat, readcnames, readdirlst, fixpcbdir, end.
 #ifndef KEZ_KEZ_H
 #define KEZ_KEZ_H
 
@@ -113,6 +113,10 @@ int16_t readrecords(dostext_struct* f, dir_list_struct* list);
 [[noreturn]] void end(int16_t errcode, const char* cause);
 [[noreturn]] void help();
 void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum, int* opts = nullptr);
+// The drive map of a DOSBox configuration (KEZ_DOSBOX_CONF), read before
+// the board's first file opens; one that cannot be used ends the run with
+// code 1 and names it.
+void readdrives();
 void readpcbdat(const char* pcbdat, char* cnames);
 void readcnames(const char* cnames, int32_t cnfnum, char* dirlst);
 void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir);

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   printf("\n");
 
   readcmdline(argc, argv, pcbdat, &cnfnum, &opts);
+  readdrives();
   readpcbdat(pcbdat, cnames);
   if (opts & optall) {  // every conference: a /c beside /a has no say
     fixallcnf(cnames, list, opts, &tally);

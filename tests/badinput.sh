@@ -58,6 +58,28 @@ for seed in $(seq 1 150); do
   ended "random $kind, $len bytes, seed $seed, every conference"
 done
 
+# --- DOSBox configurations of noise ----------------------------------------------
+# An [autoexec] of random text and bytes, with mount lines of random words
+# among them: the run ends as a run must, whatever drives it maps.
+for seed in $(seq 1 40); do
+  newboard
+  kind=text; [ $((seed % 3)) = 0 ] && kind=bytes
+  { printf '[autoexec]\r\n'
+    for w in $($EMU "$NOISE" "$seed" 400 text | tr -cd 'a-zA-Z0-9 \n' | head -c 300); do
+      # Relative paths refuse the run; missing absolute ones mount nothing.
+      if [ $((seed % 2)) = 0 ]; then printf 'mount %s /%s\r\n' "${w:0:1}" "$w"; else printf 'mount %s %s\r\n' "${w:0:1}" "$w"; fi
+    done
+    printf 'mount c "%s"\r\n' "$(drive "$B/c")"
+    $EMU "$NOISE" "$seed" $(( (seed * 7919) % 20000 )) "$kind"
+  } >"$B/dosbox.conf"
+  KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") CDRIVE= kez "$PCB" /a /n
+  ended "a DOSBox configuration of random $kind, seed $seed"
+done
+newboard
+$EMU "$NOISE" 9 3000000 line >"$B/dosbox.conf"
+KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") CDRIVE= kez "$PCB" /c1
+expect "a DOSBox configuration of one 3 MB line" 1 < <(cantopen 'c:\pcb\pcboard.dat')
+
 # --- huge lines and no line ends ----------------------------------------------
 newboard
 $EMU "$NOISE" 1 5000000 line >"$B/c/PCB/PCBOARD.DAT"

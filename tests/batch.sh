@@ -94,4 +94,24 @@ for d in "$B/c" "$deep/c"; do
   same "the decoy named by the ANSI reading" "$d/PCB/LISTS/MENš.DIR" < <(sp 32)
   kept "the decoy named by the ANSI reading" "$d/PCB/LISTS/MENš.DIR"
 done
+
+# The README's Task Scheduler line, its command run by cmd as the scheduler
+# runs it: KEZ_DOSBOX_CONF alone maps the board, through a mount of a
+# directory whose name holds a space, in the Windows form.
+newboard
+sp 32 >"$B/c/PCB/LISTS/A"
+dirlist 'C:\PCB\LISTS\A'
+mv "$B/c" "$B/DRIVE C"
+printf '[autoexec]\r\nmount c "%s"\r\n' "$(drive "$B/DRIVE C")" >"$B/dosbox.conf"
+task=$(sed -n 's/^ *schtasks .* \/tr "\(.*\)"$/\1/p' "$(dirname "$0")/../README.md")
+cases=$((cases + 1))
+[ -n "$task" ] || fail "no schtasks line in the README"
+task=${task//'C:\BBS\dosbox.conf'/$(drive "$B/dosbox.conf")}
+task=${task//'C:\BBS\KEZ.EXE'/$exe}
+task=${task//'C:\BBS\KEZ.LOG'/$(drive "$B/KEZ.LOG")}
+(cd "$B" && env -u KEZ_DRIVE_C timeout 60 $EMU ${task%% /c *} /c "${task#* /c }" </dev/null >"$B/cmd.out" 2>&1)
+cp "$B/KEZ.LOG" "$B/out" 2>/dev/null || : >"$B/out"; echo 0 >"$B/code"; : >"$B/err"
+expect "the README's Task Scheduler line: its log" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
+  'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
+same "the README's Task Scheduler line: the listing" "$B/DRIVE C/PCB/LISTS/A" < <(bar)
 summary

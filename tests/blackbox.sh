@@ -395,6 +395,108 @@ if ! posix; then
   done
 fi
 
+# --- drives from a DOSBox configuration (KEZ_DOSBOX_CONF) -------------------
+# The board reached only through the mount lines of the configuration's
+# [autoexec], which name its directories as this host writes them.
+
+# conf LINE...: $B/dosbox.conf with CR LF line ends: a [cpu] section that
+# mounts nothing, then [autoexec] with these lines.
+conf() { { printf '[cpu]\r\nmount c %s\r\ncycles=max\r\n\r\n[autoexec]\r\n' "$(drive "$B/decoy")"; printf '%s\r\n' "$@"; } >"$B/dosbox.conf"; }
+# viaconf ARGS...: kez with the configuration (CONF, where set, names another
+# file) and no KEZ_DRIVE_C.
+viaconf() { KEZ_DOSBOX_CONF=${CONF-$(drive "$B/dosbox.conf")} CDRIVE= kez "$@"; }
+newboard
+L=$B/c/PCB/LISTS
+sp 32 >"$L/A"
+dirlist 'C:\PCB\LISTS\A'
+mv "$B/c" "$B/drive c"
+cp -r "$B/drive c" "$B/decoy"; cp -r "$B/drive c" "$B/other"
+sp 32 >"$B/decoy/PCB/LISTS/A"; sp 32 >"$B/other/PCB/LISTS/A"
+old "$B/decoy/PCB/LISTS/A" "$B/other/PCB/LISTS/A"
+conf '@echo off' "rem mount c $(drive "$B/decoy")" "mount c $(drive "$B/other")" 'mount -u c' \
+  "  @MOUNT C: \"$(drive "$B/drive c")\" -freesize 200 -label BBS" "mount c $(drive "$B/decoy")" 'c:' 'kez /pC:\PCB\PCBOARD.DAT'
+viaconf "$PCB" /c1
+expect "a board through the configuration: the first mount after the unmount" 0 < <(good '#  1  c:\pcb\lists\a')
+same "the listing the configuration maps" "$B/drive c/PCB/LISTS/A" < <(bar)
+kept "the directories it does not map" "$B/decoy/PCB/LISTS/A" "$B/other/PCB/LISTS/A"
+CDRIVE=$(drive "$B/other") KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") kez "$PCB" /c1
+expect "KEZ_DRIVE_C wins over the configuration" 0 < <(good '#  1  c:\pcb\lists\a')
+same "the listing KEZ_DRIVE_C maps" "$B/other/PCB/LISTS/A" < <(bar)
+kept "the one the configuration maps" "$B/decoy/PCB/LISTS/A"
+
+# A CD-ROM drive is read-only to the board; an image kez cannot open; a
+# drive the configuration leaves unmounted (on Windows, one Windows has).
+C=$B/drive\ c
+mkdir -p "$B/cd"
+sp 33 >"$B/cd/CD.DIR"; sp 32 >"$B/cd.iso"; sp 32 >"$C/PCB/LISTS/B"
+old "$B/cd/CD.DIR"
+conf "mount c \"$(drive "$C")\"" "mount d $(drive "$B/cd") -t cdrom -label BBSCD" "imgmount e $(drive "$B/cd.iso") -t iso"
+{ record 'C:\PCB\LISTS\B'; record 'D:\CD.DIR'; } >"$C/PCB/DIR1.LST"
+viaconf "$PCB" /c1
+expect "a listing on a CD-ROM drive is not repaired" 1 < <(cantopen 'D:\CD.DIR' '#  1  c:\pcb\lists\b')
+same "the listing on the CD-ROM drive" "$B/cd/CD.DIR" < <(sp 33)
+kept "the listing on the CD-ROM drive" "$B/cd/CD.DIR"
+viaconf "$PCB" /c1 /n
+expect "/n reads a listing on a CD-ROM drive" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
+  '#  1  c:\pcb\lists\b  (0 lines would get a bar)' '#  2  d:\cd.dir  (1 line would get a bar)')
+for p in 'E:\CD.DIR' 'Q:\CD.DIR' 'Z:\CD.DIR'; do
+  record "$p" >"$C/PCB/DIR1.LST"
+  viaconf "$PCB" /c1
+  expect "a listing on ${p%%\\*}, which the configuration does not map" 1 < <(cantopen "$p")
+done
+same "the image is not touched" "$B/cd.iso" < <(sp 32)
+
+# The configuration cannot be used: nothing of the board is opened, and the
+# cause names the file, or the line with a path relative to wherever DOSBox
+# was started.
+record 'C:\PCB\LISTS\B' >"$C/PCB/DIR1.LST"
+old "$C/PCB/LISTS/B"
+CONF=$(drive "$B/missing.conf") viaconf "$PCB" /c1
+expect "a configuration that is missing" 1 < <(cantopen "$(drive "$B/missing.conf")")
+CONF=$(drive "$B/cd") viaconf "$PCB" /c1
+expect "a configuration that is a directory" 1 < <(cantopen "$(drive "$B/cd")")
+if posix; then
+  mkfifo "$B/fifo.conf"
+  CONF=$B/fifo.conf viaconf "$PCB" /c1
+  expect "a configuration that is a FIFO" 1 < <(cantopen "$B/fifo.conf")
+fi
+CONF=$(drive "$B/missing.conf") viaconf
+expect "no arguments: the usage, before the configuration is read" 0 < <(printf '%s%s' "$banner" "$usage")
+conf '@echo off' 'mount c "drive c"' "mount d $(drive "$B/cd")"
+viaconf "$PCB" /c1
+expect "a relative path" 1 < <(cantopen "$(drive "$B/dosbox.conf"), line 7: a relative path for C:")
+kept "nothing is opened before the configuration is read" "$C/PCB/LISTS/B"
+CDRIVE=$(drive "$C") KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") kez "$PCB" /c1
+expect "a relative path for a drive that KEZ_DRIVE_C takes" 0 < <(good '#  1  c:\pcb\lists\b')
+same "the listing KEZ_DRIVE_C maps" "$C/PCB/LISTS/B" < <(bar)
+
+if posix; then
+  newboard
+  sp 32 >"$B/c/PCB/LISTS/A"
+  dirlist 'C:\PCB\LISTS\A'
+  conf 'mount c ~/c'
+  HOME=$B viaconf "$PCB" /c1
+  expect "~ for the home directory" 0 < <(good '#  1  c:\pcb\lists\a')
+  same "the listing under the home directory" "$B/c/PCB/LISTS/A" < <(bar)
+
+  # The README's configuration and cron line, run by sh as cron runs it,
+  # with the board's directories in the place of /srv/bbs.
+  sp 32 >"$B/c/PCB/LISTS/A"
+  readme=$here/../README.md
+  awk '/^  ```ini$/ { on = 1; next } on && /^  ```$/ { exit } on { sub(/^  /, ""); print }' "$readme" |
+    sed "s|/srv/bbs|$B|g" >"$B/dosbox.conf"
+  cron=$(sed -n 's/^ *30 3 \* \* \*  *//p' "$readme")
+  cases=$((cases + 1))
+  [ -n "$cron" ] && grep -q '^mount c ' "$B/dosbox.conf" || fail "no cron line or configuration in the README"
+  cron=${cron//\/srv\/bbs\/dosbox.conf/$B/dosbox.conf}
+  cron=${cron//\/var\/log\/kez.log/$B/kez.log}
+  (cd "$B" && env -u KEZ_DRIVE_C PATH="$(dirname "$KEZ"):$PATH" timeout 20 sh -c "$cron" </dev/null >"$B/out" 2>"$B/err"; echo $? >"$B/code")
+  cp "$B/kez.log" "$B/out"
+  expect "the README's cron line: its log" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
+    'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
+  same "the README's cron line: the listing" "$B/c/PCB/LISTS/A" < <(bar)
+fi
+
 # --- standard output that cannot take the transcript ------------------------
 # The listings get their bars and nothing else, and the exit code tells how
 # the repair went, whatever became of the transcript.

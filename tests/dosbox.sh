@@ -371,5 +371,67 @@ same "the README's batch file: its log after a missing listing" "$B/c/PCB/EVENT.
   < <(printf 'KEZ: a file could not be opened, see C:\\PCB\\KEZ.LOG\r\n')
 same "the README's batch file: the transcript of the missing listing" "$B/c/PCB/KEZ.LOG" \
   < <(cantopen 'C:\PCB\LISTS\GONE' | sed 's/$/\r/')
+
+# --- a board mounted by DOSBox's own configuration ----------------------------
+# The configuration DOSBox runs with, whose [autoexec] mounts the board (C:
+# in quotes, after an unmount, a decoy mounted before and after it; D: a
+# CD-ROM under ~) and calls KEZ.EXE, is the one the Linux kez reads through
+# KEZ_DOSBOX_CONF alone. Both run on the same board in turn, the Linux kez
+# first, and must print the same transcripts and leave the same bytes.
+G=$T/conf
+mkdir -p "$G/bbs c/PCB/LISTS" "$G/home/cdrom" "$E/G"
+B="$G/bbs c"
+lines 30 'C:\PCB\CNAMES' >"$B/PCB/PCBOARD.DAT"
+{ lines 30 'C:\PCB\DIR0.LST' ' ' ' '; lines 30 'D:\DIR1.LST' ' ' ' '; } >"$B/PCB/CNAMES"
+{ record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\B'; } >"$B/PCB/DIR0.LST"
+{ sp 32; printf '\r\n'; sp 40; printf 'x\r\n'; } >"$B/PCB/LISTS/A"
+printf 'plain\r\n' >"$B/PCB/LISTS/B"
+record 'D:\CD.DIR' >"$G/home/cdrom/DIR1.LST"
+sp 33 >"$G/home/cdrom/CD.DIR"
+cp -a "$B" "$G/decoy"
+find "$G" -type f -exec touch -d @981173106 {} +  # as old() does, for names with spaces
+{ cat "$T/dosbox.conf"
+  printf '%s\r\n' '[autoexec]' '@echo off' "mount c $G/decoy" 'mount -u c' "  @MOUNT C: \"$B\" -freesize 200" \
+    "mount c $G/decoy" 'mount d ~/cdrom -t cdrom -label BBSCD' "mount e $E" 'c:' 'call E:\G\CONF.BAT' 'exit'
+} >"$G/dosbox.conf"
+# ladder N: the ErrorLevel of run N into E:\G\N.ERR.
+ladder() {
+  printf '%s\r\n' "IF ERRORLEVEL 6 GOTO C${1}X" "IF ERRORLEVEL 5 GOTO C${1}5" "IF ERRORLEVEL 1 GOTO C${1}X" \
+    "ECHO 0 > E:\\G\\$1.ERR" "GOTO C${1}E" ":C${1}X" "ECHO X > E:\\G\\$1.ERR" "GOTO C${1}E" \
+    ":C${1}5" "ECHO 5 > E:\\G\\$1.ERR" ":C${1}E"
+}
+confargs=("/pC:\\PCB\\PCBOARD.DAT /a /n" "/pC:\\PCB\\PCBOARD.DAT /c0")
+confwant=(5 0)
+{ printf 'E:\\KEZ.EXE %s > E:\\G\\1.TXT\r\n' "${confargs[0]}"; ladder 1
+  printf 'E:\\KEZ.EXE %s > E:\\G\\2.TXT\r\n' "${confargs[1]}"; ladder 2; } >"$E/G/CONF.BAT"
+cp -a "$G" "$T/conf.orig"
+for r in 1 2; do
+  # shellcheck disable=SC2086
+  (cd "$T" && env -u KEZ_DRIVE_C HOME="$G/home" KEZ_DOSBOX_CONF="$G/dosbox.conf" timeout 20 setsid -w "$KEZ" ${confargs[r-1]} \
+     >"$T/conf.$r.out" 2>"$T/conf.$r.err"; echo $? >"$T/conf.$r.code")
+done
+mv "$G" "$T/conf.lx" && cp -a "$T/conf.orig" "$G"
+(cd "$T" && HOME="$G/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 60 dosbox -conf "$G/dosbox.conf" \
+   >"$T/dosbox-conf.log" 2>&1) || fail "DOSBox did not finish its own configuration: $(tail -n 3 "$T/dosbox-conf.log")"
+looked=('Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a  (2 lines would get a bar)'
+  '#  2  c:\pcb\lists\b  (0 lines would get a bar)' 'Conference 1  d:\dir1.lst' '#  1  d:\cd.dir  (1 line would get a bar)')
+failed 5 '3 lines in 2 listings' 'Bars Missing' "${looked[@]}" >"$T/conf.1.want"
+good '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\b' >"$T/conf.2.want"
+for r in 1 2; do
+  name="DOSBox's own configuration, run $r (${confargs[r-1]})"
+  cases=$((cases + 1))
+  cmp -s "$T/conf.$r.want" "$T/conf.$r.out" || fail "$name: the Linux kez printed $(od -c "$T/conf.$r.out" | tail -n 5)"
+  [ "$(cat "$T/conf.$r.code")" = "${confwant[r-1]}" ] || fail "$name: the Linux kez exits $(cat "$T/conf.$r.code")"
+  [ -s "$T/conf.$r.err" ] && fail "$name: the Linux kez wrote to standard error: $(head -c 200 "$T/conf.$r.err")"
+  cmp -s <(crlf "$T/conf.$r.out") "$E/G/$r.TXT" || fail "$name: the transcripts differ beyond their line ends"
+  [ "$(tr -d '\r\n ' <"$E/G/$r.ERR" 2>/dev/null)" = "${confwant[r-1]}" ] || fail "$name: kez.exe ends with $(cat "$E/G/$r.ERR" 2>&1)"
+done
+for d in "bbs c" home/cdrom decoy; do
+  cases=$((cases + 1))
+  diff -r -q "$T/conf.lx/$d" "$G/$d" >/dev/null || fail "DOSBox's own configuration: the files of $d differ"
+  cmp -s <(tree "$T/conf.lx/$d") <(tree "$G/$d") || fail "DOSBox's own configuration: not the same files of $d written"
+done
+same "DOSBox's own configuration: the listing on C:" "$G/bbs c/PCB/LISTS/A" < <(bar; printf '\r\n'; bar; sp 8; printf 'x\r\n')
+kept "DOSBox's own configuration: the decoy and the CD-ROM" "$G/decoy/PCB/LISTS/A" "$G/home/cdrom/CD.DIR"
 [ -z "${KEEP:-}" ] || { trap - EXIT; echo "kept $T"; }
 summary
