@@ -10,6 +10,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 toolchain=cmake/mingw-w64-x86_64.cmake
 
 export WINEDEBUG=-all
+# wine maps host file names through the caller's locale: without a UTF-8 one
+# (a fresh Debian has no LANG at all) a name such as MENÜ.DIR, from a test or
+# a batch file in code page 437, never reaches the file the test made.
+export LC_ALL=C.UTF-8
 # No .NET or HTML engine to offer to install on a machine without a screen.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/kez-wine-XXXXXX")
