@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows part: cross-builds kez.exe and its tests with mingw-w64 and
 # runs them under wine in a fresh prefix, then checks that the program alone
-# builds without GoogleTest.
+# builds without GoogleTest, and its zip: kez.exe taken from it runs.
 #
 #   tests/wine.sh
 set -eu
@@ -41,3 +41,5 @@ cmake -S . -B build-win-exe -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE
   -DBUILD_TESTING=OFF -DKEZ_BENCH=OFF >/dev/null
 cmake --build build-win-exe -j "$jobs"
 test -f build-win-exe/kez.exe
+echo "=== build-win-exe: cpack -G ZIP"
+KEZ_EMULATOR=wine tests/archives.sh win build-win-exe
