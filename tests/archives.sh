@@ -127,7 +127,7 @@ if [ "$mode" = dos ]; then
   # code the README names, with its message, under EXIT STATUS; the batch
   # ladders, KEZEVENT.BAT's among them.
   doc=$(tr -d '\r' <"$X/KEZ.DOC")
-  sed -n 's/^\.SH *//p' "$src/doc/kez.1" | tr -d '"' >"$T/sections"
+  sed -n 's/^\.SH *//p' "$src/doc/kez.1" | tr -d '"' | sed 's/\\-/-/g; s/\\e/\\/g' >"$T/sections"
   while read -r s; do
     cases=$((cases + 1))
     grep -qxF "$s" <<<"$doc" || fail "KEZ.DOC has no section $s"
