@@ -18,6 +18,9 @@ mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2
 [ -n "$mirror" ] || { echo "tests/fresh.sh: no Debian mirror in this machine's apt sources"; exit 1; }
 
 root=${1:-$(mktemp -d /var/tmp/kez-fresh-XXXXXX)}
+# The root directory of a machine is open to every user (mktemp makes it
+# 0700), or a test run as another user finds not even the C library.
+chmod 755 "$root"
 mounted=()
 cleanup() {
   local m
