@@ -6,7 +6,10 @@
 # every file, write the same files, and print the same transcript, with
 # CR LF line ends from DOS.
 #
-#   tests/dosbox.sh path/to/kez.exe path/to/linux/kez
+#   tests/dosbox.sh path/to/kez.exe path/to/linux/kez [KEZnnn.ZIP]
+#
+# Given the DOS archive, its KEZ.EXE and KEZEVENT.BAT run on the sample board
+# (examples/board/) as a sysop would first run them.
 #
 # KEZ_DOS_BOARDS sets how many random boards go through both (100).
 source "$(dirname "$0")/lib.sh" "$2"
@@ -260,6 +263,22 @@ for listing in A GONE; do
   eventboards+=("$B")
 done
 
+# --- the DOS archive's sample event batch file, on the sample board ----------
+# KEZ.EXE and KEZEVENT.BAT, taken from the archive, in C:\PCB; the Linux kez
+# makes the same look and the same repair of a copy.
+sample=
+if [ -n "${3:-}" ]; then
+  n=$((n + 1)); sample=$T/$n
+  mkdir -p "$sample/c"
+  cp -R "$here/../examples/board/." "$sample/c/"
+  unzip -q -j "$3" KEZ.EXE KEZEVENT.BAT -d "$sample/c/PCB" || { echo "tests/dosbox.sh: no KEZ.EXE and KEZEVENT.BAT in $3"; exit 1; }
+  old $(find "$sample" -type f)
+  cp -a "$sample" "$sample.lx"
+  (cd "$sample.lx/c/PCB" && export KEZ_DRIVE_C="$sample.lx/c" &&
+   { "$KEZ" "$PCB" /a /n >"$sample.lx/look"; echo $? >"$sample.lx/look.code"; "$KEZ" "$PCB" /a >"$sample.lx/repair"; })
+  b "mount -u c" "mount c $sample/c" "c:" "cd \\PCB" "CALL KEZEVENT.BAT"
+fi
+
 # --- random boards, through both programs -----------------------------------
 # Listings of lines that need a bar, lines that have one, lines a space
 # short, CR and LF line ends and Ctrl-Zs; directory lists that name missing
@@ -433,5 +452,18 @@ for d in "bbs c" home/cdrom decoy; do
 done
 same "DOSBox's own configuration: the listing on C:" "$G/bbs c/PCB/LISTS/A" < <(bar; printf '\r\n'; bar; sp 8; printf 'x\r\n')
 kept "DOSBox's own configuration: the decoy and the CD-ROM" "$G/decoy/PCB/LISTS/A" "$G/home/cdrom/CD.DIR"
+if [ -n "$sample" ]; then
+  B=$sample
+  cases=$((cases + 1))
+  [ "$(cat "$B.lx/look.code")" = 5 ] || fail "the sample board: the Linux kez's look ends with $(cat "$B.lx/look.code"), not 5"
+  same "KEZEVENT.BAT on the sample board: the look's transcript" "$B/c/PCB/LOOK.LOG" < <(crlf "$B.lx/look")
+  same "KEZEVENT.BAT on the sample board: the repair's transcript" "$B/c/PCB/KEZ.LOG" < <(crlf "$B.lx/repair")
+  cases=$((cases + 1))
+  diff -r -q -x LOOK.LOG -x KEZ.LOG "$B.lx/c" "$B/c" >/dev/null ||
+    fail "KEZEVENT.BAT on the sample board: the files differ from the Linux repair: $(diff -r -q -x LOOK.LOG -x KEZ.LOG "$B.lx/c" "$B/c" | head -n 3)"
+  cases=$((cases + 1))
+  cmp -s <(tree "$B.lx/c") <(tree "$B/c" | grep -v -E '^\./PCB/(LOOK|KEZ)\.LOG ') ||
+    fail "KEZEVENT.BAT on the sample board: not the same files written: $(diff <(tree "$B.lx/c") <(tree "$B/c") | head -n 4)"
+fi
 [ -z "${KEEP:-}" ] || { trap - EXIT; echo "kept $T"; }
 summary

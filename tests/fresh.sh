@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's two commands as a newcomer meets them: in a fresh Debian 12
-# root file system that has only git, cmake, g++ and make, clone this
-# repository's main branch and run the commands exactly as the README gives
+# root file system that has only git, cmake, g++ and make, and no locale (no
+# LANG or LC_ALL, as container images and minimal installs come), clone the
+# commit checked out here and run the commands exactly as the README gives
 # them, timing each. Needs root and debootstrap; takes the package mirror
 # from this machine's apt sources. Not part of tests/run.sh.
 #
@@ -17,6 +18,9 @@ mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2
 [ -n "$mirror" ] || { echo "tests/fresh.sh: no Debian mirror in this machine's apt sources"; exit 1; }
 
 root=${1:-$(mktemp -d /var/tmp/kez-fresh-XXXXXX)}
+# The root directory of a machine is open to every user (mktemp makes it
+# 0700), or a test run as another user finds not even the C library.
+chmod 755 "$root"
 mounted=()
 cleanup() {
   local m
@@ -40,7 +44,8 @@ mount -t tmpfs tmpfs "$root/tmp"; mounted+=("$root/tmp")
 # A clone of what is committed, as a newcomer gets it.
 rm -rf "$root/home/newcomer"
 mkdir -p "$root/home/newcomer"
-git clone -q --branch main "file://$repo" "$root/home/newcomer/kez"
+git clone -q "file://$repo" "$root/home/newcomer/kez"
+git -C "$root/home/newcomer/kez" checkout -q "$(git -C "$repo" rev-parse HEAD)"
 
 # The README's first code block holds the two commands.
 mapfile -t cmds < <(awk '/^```/ { if (seen++) exit; next } seen' "$repo/README.md")
@@ -49,7 +54,7 @@ status=0
 for i in 0 1; do
   echo "=== command $((i + 1)): ${cmds[i]}"
   t0=$(date +%s)
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c "cd /home/newcomer/kez && ${cmds[i]}" >"$root.cmd$((i + 1)).log" 2>&1 || status=$?
   echo "=== command $((i + 1)) took $(($(date +%s) - t0)) s, exit status $status (log: $root.cmd$((i + 1)).log)"
   tail -n 5 "$root.cmd$((i + 1)).log"

@@ -6,6 +6,8 @@
 #   build-win/    mingw-w64, run under wine (tests/wine.sh), where both are here
 #   build-dos/    kez.exe for DOS by GCC, run under DOSBox (tests/dosbox.sh), on x86
 #   build-dos-clang/  the same by Clang
+# with the archives made in them: the source tarball, the Windows zip and
+# the DOS ZIP (tests/archives.sh),
 # then runs each fuzz target for KEZ_FUZZ_SECONDS (default 10).
 #
 #   tests/run.sh
@@ -28,6 +30,8 @@ suite build -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON
 suite build-clang -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DKEZ_PORTABLE_SCAN=ON
 suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEZ_WERROR=ON -DKEZ_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+echo "=== the source tarball, and the README's first command in it"
+tests/archives.sh source build
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
   tests/wine.sh
 else
@@ -47,7 +51,9 @@ dossuite() {
   if objdump -d -Mi8086 "$dir/kez" | grep -E '\b(cmov[a-z]*|bswap|cmpxchg[0-9a-z]*|xadd|cpuid|rdtsc|endbr32|[xy]mm[0-9]+)\b|\(bad\)'; then
     echo "$dir/kez.exe holds instructions a 386 does not have"; exit 1
   fi
-  tests/dosbox.sh "$dir/kez.exe" build/kez
+  # KEZ100.ZIP, as a board's file area carries it, and its batch file run.
+  tests/archives.sh dos "$dir" build/kez
+  tests/dosbox.sh "$dir/kez.exe" build/kez "$dir"/KEZ[0-9]*.ZIP
 }
 if command -v dosbox >/dev/null && echo 'int x;' | g++ -m16 -march=i386 -x c++ -c - -o /dev/null 2>/dev/null; then
   dossuite build-dos g++

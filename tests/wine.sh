@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows part: cross-builds kez.exe and its tests with mingw-w64 and
 # runs them under wine in a fresh prefix, then checks that the program alone
-# builds without GoogleTest.
+# builds without GoogleTest, and its zip: kez.exe taken from it runs.
 #
 #   tests/wine.sh
 set -eu
@@ -10,6 +10,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 toolchain=cmake/mingw-w64-x86_64.cmake
 
 export WINEDEBUG=-all
+# wine maps host file names through the caller's locale: without a UTF-8 one
+# (a fresh Debian has no LANG at all) a name such as MENÜ.DIR, from a test or
+# a batch file in code page 437, never reaches the file the test made.
+export LC_ALL=C.UTF-8
 # No .NET or HTML engine to offer to install on a machine without a screen.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/kez-wine-XXXXXX")
@@ -37,3 +41,5 @@ cmake -S . -B build-win-exe -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE
   -DBUILD_TESTING=OFF -DKEZ_BENCH=OFF >/dev/null
 cmake --build build-win-exe -j "$jobs"
 test -f build-win-exe/kez.exe
+echo "=== build-win-exe: cpack -G ZIP"
+KEZ_EMULATOR=wine tests/archives.sh win build-win-exe

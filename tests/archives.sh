@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# The archives a sysop downloads, made by CPack as the README says and then
+# taken apart as a sysop's tools see them:
+#
+#   tests/archives.sh dos BUILD-DOS LINUX-KEZ   KEZnnn.ZIP: 8.3 names at its top level,
+#       text in code page 437 with CR LF, KEZ.EXE the build's, KEZ.DOC the
+#       rendering of doc/kez.1 and holding what a DOS user looks up
+#   KEZ_EMULATOR=wine tests/archives.sh win BUILD-WIN
+#       kez-v-win64.zip: kez.exe, which shows its usage, and README.TXT with CR LF
+#   tests/archives.sh source BUILD              kez-v.tar.gz: the committed files and
+#       no build tree or .git; unpacked, the README's first command works there
+#
+# The version in each name is the one the program's banner shows.
+mode=$1 build=$(cd "$2" && pwd)
+case "$mode" in
+  dos) source "$(dirname "$0")/lib.sh" "$3" ;;
+  win) source "$(dirname "$0")/lib.sh" "$build/kez.exe" ;;
+  source) source "$(dirname "$0")/lib.sh" "$build/kez" ;;
+  *) echo "tests/archives.sh dos|win|source BUILD [LINUX-KEZ]"; exit 1 ;;
+esac
+src=$here/..
+
+# The version the banner shows: "Brelvane Utility Version 1.00."
+version=$($EMU "$KEZ" </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^Brelvane Utility Version \(.*\)\.$/\1/p')
+[ -n "$version" ] || { echo "tests/archives.sh: $KEZ shows no version"; exit 1; }
+
+# cpack ARGS...: makes an archive in the build tree, as the README does.
+cpack_in() { (cd "$build" && cpack "$@") >"$T/cpack.log" 2>&1 || { fail "cpack $*: $(tail -n 5 "$T/cpack.log")"; summary; exit 1; }; }
+
+# entries ZIP: each entry of the central directory, as NAME METHOD NEED FLAGS
+# ZIP64 (the method number, the version needed to extract it times 10, the
+# general-purpose flags, and yes where a size or offset is Zip64's mark).
+entries() {
+  perl -e 'local $/; open(my $f, "<:raw", $ARGV[0]) or die "$ARGV[0]: $!"; my $d = <$f>;
+    my $e = rindex($d, "PK\x05\x06"); die "no end of central directory\n" if $e < 0;
+    my (undef, undef, undef, $count, undef, $at) = unpack("v v v v V V", substr($d, $e + 4, 16));
+    for (1 .. $count) {
+      die "no central directory entry at $at\n" unless substr($d, $at, 4) eq "PK\x01\x02";
+      my (undef, $need, $flags, $method, undef, undef, undef, $csize, $usize, $nlen, $xlen, $clen,
+          undef, undef, undef, $offset) = unpack("v v v v v v V V V v v v v v V V", substr($d, $at + 4, 42));
+      my $zip64 = grep({ $_ == 0xffffffff } $csize, $usize, $offset) ? "yes" : "no";
+      printf "%s %d %d %d %s\n", substr($d, $at + 46, $nlen), $method, $need, $flags, $zip64;
+      $at += 46 + $nlen + $xlen + $clen;
+    }' "$1"
+}
+
+# text NAME FILE COLUMNS: FILE is text for DOS: CR LF line ends, the last line
+# ended too, at most COLUMNS columns, printable code page 437 only (no tab,
+# no escape, no overstrike, and no UTF-8, which DOS shows as box drawing).
+text() {
+  cases=$((cases + 1))
+  local bad
+  bad=$(perl -e 'my ($max) = @ARGV; local $/; my $d = <STDIN>; my @bad;
+    push @bad, "its last line has no CR LF" unless $d =~ /\r\n\z/;
+    push @bad, "a line feed without its carriage return" if $d =~ /(?<!\r)\n/;
+    push @bad, "a carriage return without its line feed" if $d =~ /\r(?!\n)/;
+    my $n = 0;
+    for my $l (split /\r\n/, $d) {
+      $n++;
+      push @bad, "line $n has " . length($l) . " columns" if length($l) > $max;
+      push @bad, sprintf("line %d holds the control byte 0x%02X", $n, ord $1) if $l =~ /([\x00-\x1f\x7f])/;
+      push @bad, "line $n holds UTF-8" if $l =~ /[\xc2-\xf4][\x80-\xbf]/;
+    }
+    print join("; ", @bad[0 .. ($#bad < 4 ? $#bad : 4)]);' "$3" <"$2")
+  [ -z "$bad" ] || fail "$1: $bad"
+}
+# crlfed FILE: FILE with CR LF line ends, as the archives hold text.
+crlfed() { sed 's/\r$//; s/$/\r/' "$1"; }
+# readme_bat HEADING: the first batch file shown in the README's section
+# whose heading matches HEADING.
+readme_bat() {
+  awk -v h="$1" '$0 ~ h { s = 1; next } s && /^## / { exit } s && /^```bat/ { on = 1; next } on && /^```/ { exit } on' "$src/README.md"
+}
+
+if [ "$mode" = dos ]; then
+  digits=${version//./}
+  zip=$build/KEZ$digits.ZIP
+  rm -f "$zip"
+  cpack_in -G ZIP
+  [ -f "$zip" ] || { fail "cpack -G ZIP made no $(basename "$zip"): $(ls "$build"/*.ZIP 2>/dev/null)"; summary; exit 1; }
+  echo "$(basename "$zip"): $(wc -c <"$zip") bytes"
+  # What PKUNZIP 2.04g and every later unzipper reads: stored or deflated
+  # entries, version 2.0 to extract, no encryption, no Zip64.
+  entries "$zip" >"$T/entries" || fail "the ZIP's central directory cannot be read"
+  while read -r name method need flags zip64; do
+    cases=$((cases + 1))
+    [[ "$name" =~ ^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$ ]] || fail "the entry '$name' is not an 8.3 name in capitals at the top level"
+    { [ "$method" = 0 ] || [ "$method" = 8 ]; } || fail "$name: compression method $method, not stored or deflated"
+    [ "$need" -le 20 ] || fail "$name: needs version $need/10 to extract, more than 2.0"
+    [ $((flags & 1)) = 0 ] || fail "$name: encrypted"
+    [ "$zip64" = no ] || fail "$name: Zip64 fields"
+  done <"$T/entries"
+  cases=$((cases + 1))
+  [ "$(cut -d ' ' -f 1 "$T/entries" | sort | tr '\n' ' ')" = "FILE_ID.DIZ KEZ.DOC KEZ.EXE KEZEVENT.BAT " ] ||
+    fail "the ZIP holds $(cut -d ' ' -f 1 "$T/entries" | tr '\n' ' '), not KEZ.EXE, KEZ.DOC, FILE_ID.DIZ and KEZEVENT.BAT"
+  X=$T/zip
+  mkdir -p "$X"
+  unzip -tq "$zip" >"$T/unzip.log" 2>&1 || fail "unzip -t: $(tail -n 3 "$T/unzip.log")"
+  unzip -q "$zip" -d "$X" || fail "unzip"
+
+  cases=$((cases + 1))
+  cmp -s "$X/KEZ.EXE" "$build/kez.exe" || fail "KEZ.EXE is not the build's kez.exe"
+
+  text "KEZ.DOC" "$X/KEZ.DOC" 80
+  text "FILE_ID.DIZ" "$X/FILE_ID.DIZ" 45
+  text "KEZEVENT.BAT" "$X/KEZEVENT.BAT" 80
+  cases=$((cases + 1))
+  diz=$(tr -d '\r' <"$X/FILE_ID.DIZ")
+  n=$(printf '%s\n' "$diz" | wc -l)
+  { [ "$n" -ge 1 ] && [ "$n" -le 10 ]; } || fail "FILE_ID.DIZ has $n lines, not 1 to 10"
+  grep -q "KEZ $version" <<<"$diz" || fail "FILE_ID.DIZ does not name KEZ $version"
+
+  # The sample event batch file is the README's look-then-repair ladder.
+  ladder=$(readme_bat '^### A look first')
+  [ -n "$ladder" ] || fail "no batch file in the README's section on /n"
+  same "KEZEVENT.BAT, the README's ladder with CR LF" "$X/KEZEVENT.BAT" < <(printf '%s\n' "$ladder" | sed 's/$/\r/')
+
+  # KEZ.DOC is the manual page of this tree as the build renders it; a
+  # KEZ.DOC from an older page fails here.
+  if cmake -DGROFF="$(command -v groff)" -DICONV="$(command -v iconv)" -DPAGE="$src/doc/kez.1" -DOUT="$T/KEZ.DOC" \
+       -P "$src/cmake/kezdoc.cmake" >"$T/kezdoc.log" 2>&1; then
+    same "KEZ.DOC, the rendering of doc/kez.1" "$X/KEZ.DOC" <"$T/KEZ.DOC"
+  else
+    fail "doc/kez.1 does not render: $(tail -n 3 "$T/kezdoc.log")"
+  fi
+  # What a DOS user looks up in it: every section of the page; every exit
+  # code the README names, with its message, under EXIT STATUS; the batch
+  # ladders, KEZEVENT.BAT's among them.
+  doc=$(tr -d '\r' <"$X/KEZ.DOC")
+  sed -n 's/^\.SH *//p' "$src/doc/kez.1" | tr -d '"' | sed 's/\\-/-/g; s/\\e/\\/g' >"$T/sections"
+  while read -r s; do
+    cases=$((cases + 1))
+    grep -qxF "$s" <<<"$doc" || fail "KEZ.DOC has no section $s"
+  done <"$T/sections"
+  status=$(awk '/^EXIT STATUS$/ { on = 1; next } on && /^[^ ]/ { exit } on' <<<"$doc")
+  flat=$(tr -s ' \n' '  ' <<<"$status")
+  awk '/^## Exit codes/ { on = 1; next } on && /^## / { exit } on' "$src/README.md" |
+    sed -n 's/^| *\([0-9][0-9]*\) *| *`\{0,1\}\([^`|]*\)`\{0,1\} *|.*/\1|\2/p' >"$T/codes"
+  [ -s "$T/codes" ] || fail "no exit codes in the README's table"
+  while IFS='|' read -r code msg; do
+    cases=$((cases + 1))
+    grep -qE "^ +$code( |$)" <<<"$status" || fail "KEZ.DOC's EXIT STATUS has no entry for $code"
+    msg=$(tr -s ' ' <<<"${msg% }")
+    [ -z "$msg" ] || grep -qF -- "$msg" <<<"$flat" || fail "KEZ.DOC's EXIT STATUS lacks the message of $code: $msg"
+  done <"$T/codes"
+  cases=$((cases + 1))
+  perl -e 'my ($doc, $bat) = @ARGV; open(my $d, "<", $doc) or die; open(my $b, "<", $bat) or die;
+    my @d = map { s/\r?\n//; s/^ +//; $_ } <$d>; my @b = map { s/\r?\n//; $_ } <$b>;
+    for my $i (0 .. $#d - $#b) { exit 0 if join("\n", @d[$i .. $i + $#b]) eq join("\n", @b) }
+    exit 1' "$X/KEZ.DOC" "$X/KEZEVENT.BAT" || fail "KEZ.DOC does not show the ladder of KEZEVENT.BAT"
+  grep -q 'IF ERRORLEVEL 1 GOTO MISSING' <<<"$doc" || fail "KEZ.DOC shows no ladder of a repair"
+fi
+
+if [ "$mode" = win ]; then
+  [ -n "$EMU" ] || { echo "tests/archives.sh win runs kez.exe under an emulator: set KEZ_EMULATOR"; exit 1; }
+  zip=$build/kez-$version-win64.zip
+  rm -f "$zip"
+  cpack_in -G ZIP
+  [ -f "$zip" ] || { fail "cpack -G ZIP made no $(basename "$zip"): $(ls "$build"/*.zip 2>/dev/null)"; summary; exit 1; }
+  echo "$(basename "$zip"): $(wc -c <"$zip") bytes"
+  entries "$zip" >"$T/entries" || fail "the zip's central directory cannot be read"
+  cases=$((cases + 1))
+  [ "$(cut -d ' ' -f 1 "$T/entries" | sort | tr '\n' ' ')" = "README.TXT kez.exe " ] ||
+    fail "the zip holds $(cut -d ' ' -f 1 "$T/entries" | tr '\n' ' '), not kez.exe and README.TXT at its top"
+  X=$T/zip
+  mkdir -p "$X"
+  unzip -tq "$zip" >"$T/unzip.log" 2>&1 || fail "unzip -t: $(tail -n 3 "$T/unzip.log")"
+  unzip -q "$zip" -d "$X" || fail "unzip"
+  same "README.TXT, the README with CR LF" "$X/README.TXT" < <(crlfed "$src/README.md")
+  # The program is the build's, without its symbols: the same code.
+  cases=$((cases + 1))
+  objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$build/CMakeCache.txt")
+  "$objcopy" -O binary -j .text "$X/kez.exe" "$T/zip.text" && "$objcopy" -O binary -j .text "$build/kez.exe" "$T/build.text" &&
+    cmp -s "$T/zip.text" "$T/build.text" || fail "kez.exe in the zip does not hold the build's code"
+  B=$X
+  KEZ=$X/kez.exe kez
+  expect "kez.exe from the zip, with no arguments: its usage" 0 < <(printf '%s%s' "$banner" "$usage")
+fi
+
+if [ "$mode" = source ]; then
+  tgz=$build/kez-$version.tar.gz
+  rm -f "$tgz"
+  cpack_in --config CPackSourceConfig.cmake -G TGZ
+  [ -f "$tgz" ] || { fail "cpack made no $(basename "$tgz")"; summary; exit 1; }
+  echo "$(basename "$tgz"): $(wc -c <"$tgz") bytes"
+  tar -tzf "$tgz" | sed 's,/$,,' | sort >"$T/list"
+  top=kez-$version
+  cases=$((cases + 1))
+  outside=$(grep -v -E "^$top(/|$)" "$T/list" | head -n 3)
+  [ -z "$outside" ] || fail "the tarball holds entries outside $top/: $outside"
+  cases=$((cases + 1))
+  junk=$(grep -E "^$top/(build[^/]*|\.git)(/|$)" "$T/list" | head -n 3)
+  [ -z "$junk" ] || fail "the tarball holds a build tree or git's files: $junk"
+  # Every committed file, where this is a git checkout (a tree unpacked from
+  # the tarball is not).
+  if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    cases=$((cases + 1))
+    lost=$(git -C "$src" ls-files | sed "s,^,$top/," | sort | comm -23 - "$T/list" | head -n 3)
+    [ -z "$lost" ] || fail "committed files missing from the tarball: $lost"
+  fi
+  mkdir -p "$T/unpacked"
+  tar -xzf "$tgz" -C "$T/unpacked"
+  # The README's first code block: its first line is the first command.
+  first=$(awk '/^```/ { if (seen++) exit; next } seen' "$T/unpacked/$top/README.md" | head -n 1)
+  cases=$((cases + 1))
+  if (cd "$T/unpacked/$top" && bash -c "$first") >"$T/first.log" 2>&1; then
+    grep -q '^Exiting w/ ErrorLevel 0\.$' "$T/first.log" || fail "the README's first command, in the unpacked tarball: no ErrorLevel 0"
+  else
+    fail "the README's first command fails in the unpacked tarball: $(tail -n 5 "$T/first.log")"
+  fi
+fi
+summary
