@@ -2,18 +2,21 @@
 # Times kez on a big listing and on a board of many small ones, made here,
 # beside sed -i and cat over the same bytes, and prints the figures side by
 # side. Given a second kez (an older build, say), it runs that one too, in
-# turn with this one, and prints both.
+# turn with this one, and prints both. Then it sets each kind of run against
+# its floor, the least work that run needs (bench/floor.cc, dd): the two in
+# turn, which goes first alternating, and the ratio of each pair.
 #
 #   bench/bench.sh [MEGABYTES] [REFERENCE-KEZ]      (default 200, none)
 #
 # Each figure is the median of several runs with the files in the page cache.
+# KEZ_BENCH_PAIRS sets how many pairs each floor's ratio is the median of (9).
 set -eu
 cd "$(dirname "$0")/.."
 mb=${1:-200}
 ref=${2:+$(cd "$(dirname "$2")" && pwd)/$(basename "$2")}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-kez=$PWD/build/kez run=$PWD/build/bench/benchrun mk=$PWD/build/bench/mklisting
+kez=$PWD/build/kez run=$PWD/build/bench/benchrun mk=$PWD/build/bench/mklisting floor=$PWD/build/bench/floor
 
 w=$(mktemp -d "${TMPDIR:-/tmp}/kez-bench-XXXXXX")
 trap 'rm -rf "$w"' EXIT
@@ -151,4 +154,77 @@ BEGIN {
   row("kez /c, one run a conference", percnf_s, "", sprintf("%5.0fx the time of /a (from 100 runs, scaled)", percnf_s / aall_s))
   printf "\nkez and sed give the same bytes: %s\n", same
 }'
+
+# --- against the floors ------------------------------------------------------
+pairs=${KEZ_BENCH_PAIRS:-9}
+: >"$w/floors"
+# against NAME TARGET -- KEZ-ARGS... -- FLOOR-COMMAND...: kez (drive C: at
+# $drive) and the floor in turn, $pairs times each, $before before every
+# run; one line of medians, the ratio's median and spread, and the verdict.
+against() {
+  local name=$1 target=$2 k a b; shift 3
+  local -a kargs=() fcmd=()
+  while [ "$1" != -- ]; do kargs+=("$1"); shift; done
+  shift; fcmd=("$@")
+  : >"$w/pairs"
+  for ((k = 0; k < pairs; k++)); do
+    if ((k % 2 == 0)); then
+      ${before:+$before}; a=$(KEZ_DRIVE_C=$drive "$run" "$kez" "${kargs[@]}")
+      ${before:+$before}; b=$("$run" "${fcmd[@]}")
+    else
+      ${before:+$before}; b=$("$run" "${fcmd[@]}")
+      ${before:+$before}; a=$(KEZ_DRIVE_C=$drive "$run" "$kez" "${kargs[@]}")
+    fi
+    echo "$a $b" >>"$w/pairs"
+  done
+  awk -v name="$name" -v target="$target" '
+    { ks[NR] = $1; kk[NR] = $2; fs[NR] = $3; r[NR] = $1 / $3 }
+    function med(v, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+      return v[int((n + 1) / 2)]
+    }
+    END {
+      n = NR; lo = hi = r[1]; for (i = 2; i <= n; i++) { if (r[i] < lo) lo = r[i]; if (r[i] > hi) hi = r[i] }
+      peak = 0; for (i = 1; i <= n; i++) if (kk[i] > peak) peak = kk[i]
+      m = med(r, n)
+      printf "%-40s %8.4f %8.4f %6.2fx  (%.2f to %.2f)  %7d   at most %.2fx: %s\n", name, med(ks, n), med(fs, n), m, lo, hi, peak, \
+        target, m <= target ? "ok" : "MISSED"
+    }' "$w/pairs" | tee -a "$w/floors"
+}
+pcb='/pC:\PCB\PCBOARD.DAT'
+printf '\nagainst the floors: %d pairs each, the median of the per-pair ratios and their spread\n\n' "$pairs"
+printf '%-40s %8s %8s %7s %18s %8s\n' "" "kez" "floor" "ratio" "" "peak KiB"
+
+"$mk" "$mb" >"$w/orig"
+drive=$w/big
+floorfresh() { cp "$w/orig" "$w/big/L"; cp "$w/orig" "$w/F"; cat "$w/big/L" "$w/F" >/dev/null; }
+before=floorfresh against "repair $mb MB (floor: read, map, store)" 1.15 -- "$pcb" -- "$floor" repair "$w/F"
+before= against "$mb MB, nothing to do (floor: read loop)" 1.10 -- "$pcb" -- "$floor" read "$w/big/L"
+
+# A sparse listing of 5 GiB, its holes NULs: nothing to do, against dd.
+rm -f "$w/big/L"; truncate -s 5G "$w/big/L"; cat "$w/big/L" >/dev/null
+before= against "5 GiB sparse, nothing to do (floor: dd)" 1.10 -- "$pcb" -- dd if="$w/big/L" of=/dev/null bs=128k status=none
+rm -f "$w/big/L"
+"$mk" 2 >"$w/big/L"
+read -r _ two_k < <(KEZ_DRIVE_C=$drive "$run" "$kez" "$pcb")
+printf '%-40s %8s %8s %7s %18s %8d   peak at most 2 MiB at 2 MB and 5 GiB: see both\n' "kez over a 2 MB listing" "" "" "" "" "$two_k"
+
+# 500 small listings of 1 to 4 KB, already repaired, against reading each.
+mkdir -p "$w/small/PCB" "$w/small/FILES"
+board "$w/small" "${names[@]}"
+"$mk" 0.01 >"$w/one"
+for i in $(seq 500); do head -c $((1000 + (i * 7919) % 3000)) "$w/one" >"$w/small/FILES/D$i.DIR"; done
+drive=$w/small
+KEZ_DRIVE_C=$drive "$kez" "$pcb" >/dev/null
+before= against "500 listings of 1 to 4 KB (floor: read each)" 1.30 -- "$pcb" -- "$floor" read "$w/small/FILES"/D*.DIR
+
+# The whole board of 5,000 conferences, nothing to do, against reading every
+# file the run reads once.
+drive=$w/all
+{ echo "$w/all/PCB/PCBOARD.DAT"; echo "$w/all/PCB/CNAMES"
+  for ((c = 0; c < cnfs; c++)); do echo "$w/all/PCB/D$c.LST"; for k in $(seq 10); do echo "$w/all/C$c/L$k.DIR"; done; done
+} >"$w/allfiles"
+before= against "/a, $cnfs conferences (floor: read each file)" 1.30 -- "$pcb" /a -- "$floor" read "@$w/allfiles"
+before= against "/a /n, the same" 1.30 -- "$pcb" /a /n -- "$floor" read "@$w/allfiles"
+
 [ "$same" = yes ]

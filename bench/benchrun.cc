@@ -29,6 +29,6 @@ int main(int argc, char** argv) {
   rusage ru{};
   wait4(pid, &status, 0, &ru);
   clock_gettime(CLOCK_MONOTONIC, &t1);
-  printf("%.3f %ld\n", double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9, ru.ru_maxrss);
+  printf("%.6f %ld\n", double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9, ru.ru_maxrss);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

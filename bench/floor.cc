@@ -3,7 +3,7 @@
 // a file is, no report, no care for another program at work on the file.
 //
 //   floor read FILE...      open, read in 128 KiB blocks, close, each file
-//   floor read -            the same, the files named one a line on stdin
+//   floor read @LIST        the same, the files named one a line in LIST
 //   floor repair FILE       read each block, find its bars, store them
 //                           through a shared mapping of the pages that get
 //                           one, set the file's time once
@@ -87,12 +87,15 @@ bool repair(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && strcmp(argv[1], "read") == 0 && strcmp(argv[2], "-") == 0) {
+  if (argc == 3 && strcmp(argv[1], "read") == 0 && argv[2][0] == '@') {
+    FILE* list = fopen(argv[2] + 1, "r");
+    if (list == nullptr) return 1;
     static char line[4096];
-    while (fgets(line, sizeof line, stdin)) {
+    while (fgets(line, sizeof line, list)) {
       line[strcspn(line, "\n")] = '\0';
       if (!readall(line)) return 1;
     }
+    fclose(list);
     return 0;
   }
   if (argc >= 3 && strcmp(argv[1], "read") == 0) {
@@ -101,6 +104,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && strcmp(argv[1], "repair") == 0) return repair(argv[2]) ? 0 : 1;
-  fprintf(stderr, "usage: floor read FILE... | floor read - | floor repair FILE\n");
+  fprintf(stderr, "usage: floor read FILE... | floor read @LIST | floor repair FILE\n");
   return 2;
 }
