@@ -174,6 +174,12 @@ struct hostid_struct {
 // The identity of a file just opened by hostopenread or hostopenupdate from
 // dospath. False when the system cannot tell it.
 bool hostfileid(hostfile f, const char* dospath, hostid_struct* id);
+// Where the file's next hole starts, at or after off, and where the data
+// after a hole starts: a hole reads as NULs, in which no line needs a bar,
+// so the scan passes it over unread. hostnexthole gives INT64_MAX where the
+// system cannot tell (no hole then), hostnextdata -1 where no data follows.
+int64_t hostnexthole(hostfile f, int64_t off);
+int64_t hostnextdata(hostfile f, int64_t off);
 // Closes the file; false when the system reports a delayed error.
 bool hostclose(hostfile f);
 

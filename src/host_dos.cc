@@ -108,6 +108,10 @@ bool hostfileid(hostfile, const char* dospath, hostid_struct* id) {
   return true;
 }
 
+// FAT has no holes.
+int64_t hostnexthole(hostfile, int64_t) { return INT64_MAX; }
+int64_t hostnextdata(hostfile, int64_t off) { return off; }
+
 bool hostclose(hostfile f) {
   dosregs_struct r = {0x3e00, uint16_t(f), 0, 0, 0, 0, false};
   intdos(&r);

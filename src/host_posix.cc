@@ -476,6 +476,25 @@ bool hostfileid(hostfile f, const char*, hostid_struct* id) {
   return true;
 }
 
+int64_t hostnexthole(hostfile f, int64_t off) {
+#ifdef SEEK_HOLE
+  off_t at = lseek(f, off_t(off), SEEK_HOLE);
+  if (at >= 0) return int64_t(at);
+#endif
+  (void)f, (void)off;
+  return INT64_MAX;
+}
+
+int64_t hostnextdata(hostfile f, int64_t off) {
+#ifdef SEEK_DATA
+  off_t at = lseek(f, off_t(off), SEEK_DATA);
+  if (at >= 0) return int64_t(at);
+  if (errno == ENXIO) return -1;  // nothing but a hole to the end
+#endif
+  (void)f;
+  return off;
+}
+
 bool hostclose(hostfile f) {
   if (f == opened.fd) opened.fd = -1;
   return close(f) == 0 || errno == EINTR;

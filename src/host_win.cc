@@ -362,6 +362,11 @@ bool hostfileid(hostfile f, const char*, hostid_struct* id) {
   return true;
 }
 
+// A sparse file on NTFS would tell its ranges through an FSCTL; listings
+// that sparse are not met on Windows boards, and every byte is read.
+int64_t hostnexthole(hostfile, int64_t) { return INT64_MAX; }
+int64_t hostnextdata(hostfile, int64_t off) { return off; }
+
 bool hostclose(hostfile f) { return CloseHandle(handle(f)) != 0; }
 
 // Nothing to ready: Windows has no signal for a reader that went away, and

@@ -202,8 +202,23 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bo
   size_t stored = 0;  // bars written into the file so far
   if (found != nullptr) *found = 0;
   bool ok = true;
+  // A hole reads as NULs, which end any line and start none that needs a
+  // bar: the scan goes on after it, unread, in the state NULs leave. Holes
+  // are asked for once the first block is full: a listing of one block, as
+  // most are, costs no call for them.
+  int64_t hole = INT64_MAX;
   for (;;) {
-    long got = hostpread(f, buf, bufsize, off);
+    if (off >= hole) {
+      int64_t data = hostnextdata(f, off);
+      if (data < 0) break;
+      if (data > off) posi = linedone;
+      off = data;
+      hole = hostnexthole(f, off);
+      if (hole <= off) hole = INT64_MAX;  // cannot tell: read on
+    }
+    // Up to the hole, so that a short read still means the file's end.
+    const long want = hole - off < bufsize ? long(hole - off) : bufsize;
+    long got = hostpread(f, buf, want, off);
     if (got <= 0) {
       ok = got == 0;
       break;
@@ -221,8 +236,9 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bo
     // A short read is the end of the file as it is now: one more read could
     // only meet bytes appended since, which a run a moment earlier would
     // not have seen either.
-    if (got < bufsize) break;
+    if (got < want) break;
     off += got;
+    if (off == got) hole = hostnexthole(f, off);
   }
   if (stored > 0) hosttouch(f);  // once a listing, whatever else happened
   return ok;

@@ -283,6 +283,42 @@ TEST_F(ListingTest, PastFourGiB) {
 #endif
 }
 
+// The holes of a sparse listing are passed over unread: the NULs they hold
+// end the line before them, and the line after a hole starts after NULs,
+// so neither gets a bar from spaces on the hole's other side.
+TEST_F(ListingTest, HolesEndTheirLines) {
+  const int64_t kib = 1024;
+  struct {
+    int64_t at;
+    string bytes;
+  } data[] = {
+      {0, string(size_t(200 * kib) - 20, 'x') + "\n" + sp(19)},  // spaces up to the hole
+      {1024 * kib, sp(13) + "x\n" + sp(40) + "y\n"},            // spaces after it
+      {1024 * kib + 5000, "\n" + sp(32)},
+      {3000 * kib - 7, "\n" + sp(40) + "z\n"},                  // a line across two blocks
+  };
+  std::error_code ec;
+  writefile(path("holes"), "");
+  std::filesystem::resize_file(path("holes"), uintmax_t(4096 * kib), ec);
+  ASSERT_FALSE(ec);
+  for (auto& d : data) ASSERT_TRUE(writeat(path("holes"), d.at, d.bytes));
+  string in = readfile(path("holes")), want = plain(in);
+  // The look counts what the repair then writes; the store's own check
+  // would hide a bar wrongly found after a hole.
+  int64_t due = 0;
+  for (size_t k = 0; k < in.size(); k++) due += in[k] != want[k];
+  hostfile f = hostopenread(path("holes").c_str());
+  ASSERT_NE(f, hostnofile);
+  std::vector<unsigned char> buf(static_cast<size_t>(listblockmax));
+  std::vector<uint32_t> bars(barsmax(listblockmax));
+  int64_t found = -1;
+  EXPECT_TRUE(fixlisting(f, buf.data(), listblockmax, bars.data(), true, &found));
+  hostclose(f);
+  EXPECT_EQ(found, due);
+  ASSERT_TRUE(fix("holes", listblockmax));
+  EXPECT_TRUE(readfile(path("holes")) == want);
+}
+
 #ifndef _WIN32
 // A bar makes its own page dirty and no other: in a sparse listing with a
 // line that needs one every MiB, the holes around them stay holes.
