@@ -116,7 +116,9 @@ bool isword(const char* p, size_t len, const char* word) {
 bool isletter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A drive as MOUNT takes it: "c" or "c:".
-bool isdriveword(const char* p, size_t len) { return isletter(p[0]) && (len == 1 || (len == 2 && p[1] == ':')); }
+bool isdriveword(const char* p, size_t len) {
+  return (len == 1 || len == 2) && isletter(p[0]) && (len == 1 || p[1] == ':');
+}
 
 uint32_t drivebit(char letter) { return uint32_t(1) << (upperbyte(letter) - 'A'); }
 

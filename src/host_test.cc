@@ -168,6 +168,7 @@ TEST(DosboxTest, MountLines) {
       {"mount c \"\"", mountunreadable, '\0', false, "", C},
       {"mount c \"/a b\"c", mountunreadable, '\0', false, "", C},  // the quote ends the word
       {"mount cd /x", mountunreadable, '\0', false, "", 0},
+      {"mount cd \"", mountunreadable, '\0', false, "", 0},  // an empty word at the end names no drive
       {"mount -u c d", mountunreadable, '\0', false, "", C | D},
       {"mount\tc /x", mountunreadable, '\0', false, "", 0},
       {"mount/u c", mountunreadable, '\0', false, "", C},
