@@ -371,7 +371,8 @@ void hostdosboxline(dosboxmap_struct* map, const char* line, size_t len, bool cu
 }
 
 bool hostdosboxread(hostfile f, dosboxmap_struct* map, const char* home, probefunc probe) {
-  static char block[16 * 1024];
+  constexpr size_t blockmax = 16 * 1024;  // bytes read at a time: a whole configuration, mostly
+  static char block[blockmax];
   static char line[dosboxlinemax];
   size_t len = 0;
   bool cut = false;
