@@ -1,6 +1,7 @@
 // DOS paths on this host, and which files open.
 #include "host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -283,6 +284,34 @@ TEST(DosboxTest, CutLinesAndRelativePaths) {
   EXPECT_EQ(hostdosboxrelative(&map, 1u << 3), -1);  // a KEZ_DRIVE_D takes it
   hostdosboxcause(&map, 3, "/srv/bbs/dosbox.conf", cause, sizeof cause);
   EXPECT_EQ(string(cause), "/srv/bbs/dosbox.conf, line 3: a relative path for D:");
+}
+
+// The file read in blocks: lines across the blocks' edges, one longer than
+// the reader holds (cut, so its drive has no mapping), and a last line
+// without its line feed.
+class DosboxFileTest : public TempDirTest {};
+
+TEST_F(DosboxFileTest, ReadWhole) {
+  string conf = "[autoexec]\r\n";
+  while (conf.size() < 40000) conf += "rem " + string(size_t(conf.size() % 97), 'x') + "\r\n";
+  conf += "mount d $/" + string(dosboxlinemax, 'd') + "\r\nmount e $/e\r\nmount c $/c";
+#ifdef _WIN32
+  for (size_t at; (at = conf.find('$')) != string::npos;) conf.replace(at, 1, "C:");
+#else
+  for (size_t at; (at = conf.find('$')) != string::npos;) conf.erase(at, 1);
+#endif
+  writefile(path("dosbox.conf"), conf);
+  hostfile f = hostopenread(path("dosbox.conf").c_str());
+  ASSERT_NE(f, hostnofile);
+  static dosboxmap_struct map;
+  hostdosboxbegin(&map);
+  EXPECT_TRUE(hostdosboxread(f, &map, nullptr, fakeprobe));
+  hostclose(f);
+  EXPECT_EQ(map.drive[2].kind, drivedir);
+  EXPECT_EQ(string(map.drive[2].root).substr(string(map.drive[2].root).size() - 2), "/c");
+  EXPECT_EQ(map.drive[3].kind, drivenomap);
+  EXPECT_EQ(map.drive[4].kind, drivedir);
+  EXPECT_EQ(map.line, long(std::count(conf.begin(), conf.end(), '\n')) + 1);
 }
 
 #ifndef _WIN32
