@@ -144,6 +144,9 @@ TEST(DosboxTest, MountLines) {
       {"mount d /media/cdrom -t cdrom -label mdk51d1", mountdir, 'D', true, "/media/cdrom", 0},
       {"mount -t cdrom d /cd", mountdir, 'D', true, "/cd", 0},
       {"mount d /cd -t cdrom -usecd 0 -ioctl", mountdir, 'D', true, "/cd", 0},
+      {"mount d D:\\ -t cdrom -usecd 0 -ioctl", mountdir, 'D', true, "D:\\", 0},
+      {"mount a a:\\ -t floppy", mountdir, 'A', false, "a:\\", 0},
+      {"mount c /home/user/dosgames -freesize 1023", mountdir, 'C', false, "/home/user/dosgames", 0},
       {"mount a /media/floppy -t floppy", mountdir, 'A', false, "/media/floppy", 0},
       {"mount c /x -t dir -freesize 1024", mountdir, 'C', false, "/x", 0},
       {"mount c /x -size 512,127,16513,1700 -label \"MY BBS\"", mountdir, 'C', false, "/x", 0},
@@ -237,6 +240,7 @@ TEST(DosboxTest, TheDriveMap) {
       {"[autoexec\nmount c $/a\n", ""},  // no section without its bracket
       {"mount c $/a\n", ""},             // before any section
       {"[autoexec]\n# mount c $/a\nrem mount c $/b\n%mount c $/c\n", ""},
+      {"[autoexec]\n# Lines in this section will be run at startup.\n# You can put your MOUNT lines here.\n", ""},
       {"[autoexec]\nmount c $/a\nmount c $/b\n", "C=$/a"},  // DOSBox refuses the second
       {"[autoexec]\nmount c $/a\nmount -u c\nmount c $/b\n", "C=$/b"},
       {"[autoexec]\nmount c $/missing\nmount c $/b\n", "C=$/b"},  // the first mounted nothing
