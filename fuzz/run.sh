@@ -15,7 +15,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kez-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p build-fuzz/crashes
 status=0
-for t in dostext nthline dirlst cmdline scan hostpath; do
+for t in dostext nthline dirlst cmdline scan hostpath dosboxconf; do
   mkdir -p "$work/$t"
   cp fuzz/seeds/$t/* "$work/$t/"
   if build-fuzz/fuzz/fuzz_$t -max_total_time="$secs" -max_len=8192 -print_final_stats=1 \

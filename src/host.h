@@ -68,7 +68,7 @@ bool hostreaddrives(char* cause, size_t causesize);
 // path and as much again for the words around it. A longer one is cut.
 constexpr size_t dosboxlinemax = 2 * hostpathmax;
 constexpr int dosboxdrives = 26;  // A: to Z:
-constexpr int mountargsmax = 16;  // the words of a mount line: the longest has about 10
+constexpr int mountargsmax = 16;  // a mount line's words: the drive, the path, 7 options with a value each
 
 // What one line of [autoexec] does to DOSBox's drives.
 enum mountkind_enum {

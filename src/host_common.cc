@@ -119,7 +119,9 @@ bool isword(const char* p, size_t len, const char* word) {
 bool isletter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A drive as MOUNT takes it: "c" or "c:".
-bool isdriveword(const char* p, size_t len) { return isletter(p[0]) && (len == 1 || (len == 2 && p[1] == ':')); }
+bool isdriveword(const char* p, size_t len) {
+  return (len == 1 || len == 2) && isletter(p[0]) && (len == 1 || p[1] == ':');
+}
 
 uint32_t drivebit(char letter) { return uint32_t(1) << (upperbyte(letter) - 'A'); }
 
@@ -372,7 +374,8 @@ void hostdosboxline(dosboxmap_struct* map, const char* line, size_t len, bool cu
 }
 
 bool hostdosboxread(hostfile f, dosboxmap_struct* map, const char* home, probefunc probe) {
-  static char block[16 * 1024];
+  constexpr size_t blockmax = 16 * 1024;  // bytes read at a time: a whole configuration, mostly
+  static char block[blockmax];
   static char line[dosboxlinemax];
   size_t len = 0;
   bool cut = false;

@@ -1,6 +1,7 @@
 // DOS paths on this host, and which files open.
 #include "host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -143,6 +144,9 @@ TEST(DosboxTest, MountLines) {
       {"mount d /media/cdrom -t cdrom -label mdk51d1", mountdir, 'D', true, "/media/cdrom", 0},
       {"mount -t cdrom d /cd", mountdir, 'D', true, "/cd", 0},
       {"mount d /cd -t cdrom -usecd 0 -ioctl", mountdir, 'D', true, "/cd", 0},
+      {"mount d D:\\ -t cdrom -usecd 0 -ioctl", mountdir, 'D', true, "D:\\", 0},
+      {"mount a a:\\ -t floppy", mountdir, 'A', false, "a:\\", 0},
+      {"mount c /home/user/dosgames -freesize 1023", mountdir, 'C', false, "/home/user/dosgames", 0},
       {"mount a /media/floppy -t floppy", mountdir, 'A', false, "/media/floppy", 0},
       {"mount c /x -t dir -freesize 1024", mountdir, 'C', false, "/x", 0},
       {"mount c /x -size 512,127,16513,1700 -label \"MY BBS\"", mountdir, 'C', false, "/x", 0},
@@ -168,6 +172,7 @@ TEST(DosboxTest, MountLines) {
       {"mount c \"\"", mountunreadable, '\0', false, "", C},
       {"mount c \"/a b\"c", mountunreadable, '\0', false, "", C},  // the quote ends the word
       {"mount cd /x", mountunreadable, '\0', false, "", 0},
+      {"mount cd \"", mountunreadable, '\0', false, "", 0},  // an empty word at the end names no drive
       {"mount -u c d", mountunreadable, '\0', false, "", C | D},
       {"mount\tc /x", mountunreadable, '\0', false, "", 0},
       {"mount/u c", mountunreadable, '\0', false, "", C},
@@ -235,6 +240,7 @@ TEST(DosboxTest, TheDriveMap) {
       {"[autoexec\nmount c $/a\n", ""},  // no section without its bracket
       {"mount c $/a\n", ""},             // before any section
       {"[autoexec]\n# mount c $/a\nrem mount c $/b\n%mount c $/c\n", ""},
+      {"[autoexec]\n# Lines in this section will be run at startup.\n# You can put your MOUNT lines here.\n", ""},
       {"[autoexec]\nmount c $/a\nmount c $/b\n", "C=$/a"},  // DOSBox refuses the second
       {"[autoexec]\nmount c $/a\nmount -u c\nmount c $/b\n", "C=$/b"},
       {"[autoexec]\nmount c $/missing\nmount c $/b\n", "C=$/b"},  // the first mounted nothing
@@ -282,6 +288,34 @@ TEST(DosboxTest, CutLinesAndRelativePaths) {
   EXPECT_EQ(hostdosboxrelative(&map, 1u << 3), -1);  // a KEZ_DRIVE_D takes it
   hostdosboxcause(&map, 3, "/srv/bbs/dosbox.conf", cause, sizeof cause);
   EXPECT_EQ(string(cause), "/srv/bbs/dosbox.conf, line 3: a relative path for D:");
+}
+
+// The file read in blocks: lines across the blocks' edges, one longer than
+// the reader holds (cut, so its drive has no mapping), and a last line
+// without its line feed.
+class DosboxFileTest : public TempDirTest {};
+
+TEST_F(DosboxFileTest, ReadWhole) {
+  string conf = "[autoexec]\r\n";
+  while (conf.size() < 40000) conf += "rem " + string(size_t(conf.size() % 97), 'x') + "\r\n";
+  conf += "mount d $/" + string(dosboxlinemax, 'd') + "\r\nmount e $/e\r\nmount c $/c";
+#ifdef _WIN32
+  for (size_t at; (at = conf.find('$')) != string::npos;) conf.replace(at, 1, "C:");
+#else
+  for (size_t at; (at = conf.find('$')) != string::npos;) conf.erase(at, 1);
+#endif
+  writefile(path("dosbox.conf"), conf);
+  hostfile f = hostopenread(path("dosbox.conf").c_str());
+  ASSERT_NE(f, hostnofile);
+  static dosboxmap_struct map;
+  hostdosboxbegin(&map);
+  EXPECT_TRUE(hostdosboxread(f, &map, nullptr, fakeprobe));
+  hostclose(f);
+  EXPECT_EQ(map.drive[2].kind, drivedir);
+  EXPECT_EQ(string(map.drive[2].root).substr(string(map.drive[2].root).size() - 2), "/c");
+  EXPECT_EQ(map.drive[3].kind, drivenomap);
+  EXPECT_EQ(map.drive[4].kind, drivedir);
+  EXPECT_EQ(map.line, long(std::count(conf.begin(), conf.end(), '\n')) + 1);
 }
 
 #ifndef _WIN32

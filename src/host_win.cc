@@ -138,9 +138,10 @@ int probe(const char* hostpath) {
   return (attrs & FILE_ATTRIBUTE_DIRECTORY) ? pathdir : pathother;
 }
 
-// The \\?\ form of a DOS path. A drive with its KEZ_DRIVE_x variable is
-// remapped to that directory, ".." stopping at its root as on DOS; any
-// other path is the native one. With lookup, each name is taken as written
+// The \\?\ form of a DOS path. A drive with its KEZ_DRIVE_x variable, or
+// its mount in the DOSBox configuration, is remapped to that directory,
+// ".." stopping at its root as on DOS; with a configuration, a drive it
+// does not mount names nothing; any other path is the native one. With lookup, each name is taken as written
 // where that exists, else as DOS would open it (trailing spaces and dots
 // dropped, cut to 8.3) where that exists: no third guess.
 bool buildwide(const char* dospath, widepath_struct* w, bool lookup) {
