@@ -4,7 +4,8 @@
 #   build-clang/  Clang, warnings as errors, the scan without its SSE2 search
 #   build-asan/   GCC with AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-win/    mingw-w64, run under wine (tests/wine.sh), where both are here
-#   build-dos/    kez.exe for DOS by GCC, run under DOSBox (tests/dosbox.sh), on x86
+#   build-dos/    kez.exe for DOS by GCC, run under DOSBox (tests/dosbox.sh) and on
+#                 FreeDOS in QEMU (tests/freedos.sh), on x86
 #   build-dos-clang/  the same by Clang
 # then runs each fuzz target for KEZ_FUZZ_SECONDS (default 10).
 #
@@ -48,7 +49,15 @@ dossuite() {
     echo "$dir/kez.exe holds instructions a 386 does not have"; exit 1
   fi
   tests/dosbox.sh "$dir/kez.exe" build/kez
+  # The same kez.exe on a real DOS kernel: FreeDOS in QEMU.
+  if [ -f "$freedos" ]; then
+    echo "=== $dir: kez.exe by $cxx, on FreeDOS in QEMU"
+    KEZ_FREEDOS=$freedos tests/freedos.sh "$dir/kez.exe" "$dir/fault.com" build/kez
+  else
+    echo "=== SKIPPED kez.exe on FreeDOS: no boot floppy at $freedos"
+  fi
 }
+freedos=$(cd .. && pwd)/shared/freedos/freedos-boot-1440k.img.gz
 if command -v dosbox >/dev/null && echo 'int x;' | g++ -m16 -march=i386 -x c++ -c - -o /dev/null 2>/dev/null; then
   dossuite build-dos g++
   dossuite build-dos-clang clang++
