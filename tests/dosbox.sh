@@ -294,6 +294,17 @@ dos "a repair in 128 KiB" 0 <(good '#  1  c:\pcb\lists\e1' '#  2  c:\pcb\lists\e
 also 'memfree 2 120 128'
 b "LOADFIX -F > NUL"
 
+# Too little memory, and the memory just past what DOS gave kez.exe held by
+# fault.com: nothing there may change, not even by the start-up code's stack.
+newboard
+sp 32 >"$B/c/PCB/LISTS/A"
+dirlist 'C:\PCB\LISTS\A'
+b "E:\\FAULT.COM /O:0" "E:\\FAULT.COM /H:60"
+dos "too little memory, the memory past it held" 8 <(printf 'Not enough memory for KEZ.EXE: it needs %s KiB.\n' "$need") -- "$PCB" /c1
+dosonly
+b "E:\\FAULT.COM /V > E:\\O\\HELD.TXT" "E:\\FAULT.COM /F"
+also 'same "the memory past kez.exe'"'"'s, held" "$E/O/HELD.TXT" < <(printf "held memory intact\r\n")'
+
 # --- the README's event batch file, as written there ----------------------
 
 event=$(awk '/^## DOS$/ { dos = 1 } dos && /^```bat/ { on = 1; next } on && /^```/ { exit } on' "$here/../README.md")

@@ -214,6 +214,17 @@ dosonly
 seen
 also 'rec "the answers" answers "1 1 1"'
 also 'rec "the inherited handler" aborts 0'
+# On a read: the listing's first block (the fifth read of a file), code 4.
+fdboard
+sp 32 >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /E:r:5:9 /A
+fd "a read that keeps failing" 4 <(failed 4 "$(lc "$K")\\pcb\\lists\\a" 'Error Reading or Writing File' "#  1  $(lc "$K")\\pcb\\lists\\a") -- "$PCB" /c1
+dosonly
+seen
+also 'rec "the answers" answers "1 1 1 3"'
+also 'rec "the inherited handler" aborts 0'
+also 'same "the listing" "$B0/PCB/LISTS/A" < <(sp 32)'
 # On an open: the conference-names file, code 1 naming it.
 fdboard
 fault /E:o:2:9 /A

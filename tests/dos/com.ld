@@ -26,9 +26,11 @@ SECTIONS
     . = ALIGN(2);
     __bss_end = .;
   }
-  /* What stays resident: the PSP, the image and the bss. */
-  _residentparas = (__bss_end + 15) / 16;
-  ASSERT(__bss_end + 2048 <= 0xfff0, "fault.com: no room for its stack")
+  /* The program's memory, which stays resident: the PSP, the image, the
+     bss and a stack of 2 KiB, which the start-up code shrinks its block to. */
+  _stacktop = (__bss_end + 2048 + 15) & ~15;
+  _residentparas = _stacktop / 16;
+  ASSERT(_stacktop <= 0xfff0, "fault.com: no room for its stack")
 
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.debug*) *(.init_array*) }
 }

@@ -6,14 +6,20 @@
 //   FAULT /T     the BIOS timer's ticks since midnight
 //   FAULT /K:hh  the whole screen blanked in colours hh (hex), the cursor at row 12, column 40
 //   FAULT /S     the 4,000 bytes of the text screen, to standard output
+//   FAULT /H:k   leaves a hole of k KiB free and holds the memory just past
+//                it, its first 32 KiB filled with 5Ah; a program run next
+//                gets the hole, and whatever it writes past its memory lands
+//                in the held block (the resident copy owns it)
+//   FAULT /V     whether the held block still holds only 5Ah
+//   FAULT /F     frees the held block
 //
 // The first run stays resident, hooking INT 21h; each later one hands its
 // settings to the resident copy (and empties what it recorded). Only a
 // program other than the shell and fault.com itself is troubled:
 //   /O:n[:err]  its next n opens (3Dh) fail with error err (32, a sharing
 //               violation, unless given; n = 65535: every open);
-//   /E:call:nth[:times[:allowed]]  its nth open (call o) or write to a file
-//               (call w) raises INT 24h the way DOS does, up to times times
+//   /E:call:nth[:times[:allowed]]  its nth open (call o), read of a file
+//               (call r) or write to a file (call w) raises INT 24h the way DOS does, up to times times
 //               (1 unless given) while the handler answers Retry, with the
 //               answers allowed (hex, bits 3 Fail, 4 Retry, 5 Ignore; 38
 //               unless given), and acts on the answer: Fail returns error 83,
@@ -36,7 +42,7 @@ void faultmain();
 // The settings, handed to the resident copy as one block.
 __attribute__((section(".faultcfg"))) uint16_t f_openfails = 0;
 __attribute__((section(".faultcfg"))) uint16_t f_openerror = 32;
-__attribute__((section(".faultcfg"))) uint8_t f_critcall = 0;  // 0x3d or 0x40, 0 for none
+__attribute__((section(".faultcfg"))) uint8_t f_critcall = 0;  // 0x3d, 0x3f or 0x40, 0 for none
 __attribute__((section(".faultcfg"))) uint8_t f_critallowed = 0x38;
 __attribute__((section(".faultcfg"))) uint16_t f_critnth = 0;
 __attribute__((section(".faultcfg"))) uint16_t f_crittimes = 1;
@@ -45,10 +51,12 @@ __attribute__((section(".faultcfg"))) uint16_t f_xnth = 0;
 __attribute__((section(".faultcfg"))) uint32_t f_xoff = 0;
 __attribute__((section(".faultcfg"))) uint8_t f_xbyte = 0;
 __attribute__((section(".faultcfg"))) uint8_t f_abort = 0;
+__attribute__((section(".faultcfg"))) uint16_t f_holdseg = 0;  // the block /H holds
 // What the resident copy saw since its settings came.
 __attribute__((section(".faultrec"))) uint16_t f_calls = 0;   // file calls
 __attribute__((section(".faultrec"))) uint16_t f_opens = 0;
 __attribute__((section(".faultrec"))) uint16_t f_writes = 0;  // writes to a file
+__attribute__((section(".faultrec"))) uint16_t f_reads = 0;   // reads of a file
 __attribute__((section(".faultrec"))) uint16_t f_critleft = 0;
 __attribute__((section(".faultrec"))) uint16_t f_breaks = 0;  // INT 23h calls made
 __attribute__((section(".faultrec"))) uint16_t f_aborts = 0;  // the Abort handler's calls
@@ -73,7 +81,10 @@ _start:
     subw %di, %cx
     xorb %al, %al
     rep stosb
-    movw $0xfff0, %sp
+    movw $_stacktop, %sp
+    movw $0x4a00, %ax
+    movw $_residentparas, %bx
+    int $0x21
     calll faultmain
     movw $0x4c00, %ax
     int $0x21
@@ -105,13 +116,13 @@ hook21:
     je candidate
     cmpb $0x3e, %ah
     je candidate
-    cmpb $0x3f, %ah
-    je candidate
     cmpb $0x42, %ah
     je candidate
+    cmpb $0x3f, %ah
+    je 1f
     cmpb $0x40, %ah
     jne chain
-    cmpw $5, %bx
+1:  cmpw $5, %bx
     jb chain
 candidate:
     pushw %ax
@@ -175,7 +186,20 @@ target:
     je onopen
     cmpb $0x40, %cs:curcall
     je onwrite
+    cmpb $0x3f, %cs:curcall
+    je onread
     jmp chain
+
+onread:
+    incw %cs:f_reads
+    cmpb $0x3f, %cs:f_critcall
+    jne chain
+    pushw %ax
+    movw %cs:f_reads, %ax
+    cmpw %cs:f_critnth, %ax
+    popw %ax
+    jne chain
+    jmp critical
 
 onopen:
     pushw %bx
@@ -403,6 +427,24 @@ bool field(uint32_t* v, int base = 10) {
   return number(v, base);
 }
 
+constexpr uint16_t heldparas = 32 * 1024 / 16;  // the part of the held block filled
+
+// The first word of the held block that is not 5Ah 5Ah, or 0xffff.
+uint16_t heldchange(uint16_t seg) {
+  uint16_t cx = heldparas * 8, at;
+  asm volatile("pushw %%es\n\tmovw %2, %%es\n\txorw %%di, %%di\n\tmovw $0x5a5a, %%ax\n\trepe scasw\n\t"
+               "movw %%di, %0\n\tpopw %%es"
+               : "=r"(at), "+c"(cx) : "r"(seg) : "ax", "di", "memory", "cc");
+  return cx == 0 && at == heldparas * 16 ? 0xffff : uint16_t(at - 2);
+}
+
+// INT 21h function 48h: paragraphs from DOS; 0 when there is not that much.
+uint16_t allocate(uint16_t paras) {
+  regs r = {0x4800, paras, 0, 0, false};
+  int21(&r);
+  return r.carry ? 0 : r.ax;
+}
+
 uint16_t codeseg() {
   uint16_t s;
   asm("movw %%cs, %0" : "=r"(s));
@@ -432,7 +474,7 @@ void faultmain() {
     } else if (option == 'E') {
       if (*p == ':') p++;
       char call = *p++;
-      f_critcall = call == 'w' || call == 'W' ? 0x40 : 0x3d;
+      f_critcall = call == 'w' || call == 'W' ? 0x40 : call == 'r' || call == 'R' ? 0x3f : 0x3d;
       field(&a);
       f_critnth = uint16_t(a);
       if (field(&b)) f_crittimes = uint16_t(b);
@@ -464,6 +506,53 @@ void faultmain() {
       ax = 0x0200, bx = 0, dx = 0x0c28;
       asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(ax), "+b"(bx), "+d"(dx) : : "memory");
       return;
+    } else if (option == 'H') {
+      field(&a);
+      uint16_t hole = allocate(uint16_t(a * 64));
+      regs most = {0x4800, 0xffff, 0, 0, false};
+      int21(&most);  // fails, with the largest block left in BX
+      uint16_t held = most.bx > heldparas ? allocate(most.bx) : 0;
+      if (hole == 0 || held == 0) {
+        put("fault.com: no memory to hold\r\n");
+        return;
+      }
+      asm volatile("pushw %%es\n\tmovw %0, %%es\n\txorw %%di, %%di\n\tmovw $0x5a5a, %%ax\n\trep stosw\n\tpopw %%es"
+                   : : "r"(held), "c"(heldparas * 8) : "ax", "di", "memory");
+      uint16_t es = hole, ax = 0x4900;
+      asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es" : "+a"(ax) : "r"(es) : "memory", "cc");
+      f_holdseg = held;
+    } else if (option == 'F') {
+      regs check = {0xfa4b, 0, 0, 0, false};
+      int21(&check);
+      if (check.ax != 0x4bfa) return;
+      farcopy(codeseg(), check.bx, faultcfg_start, uint16_t(faultcfg_end - faultcfg_start));
+      if (f_holdseg == 0) return;
+      uint16_t es = f_holdseg, ax = 0x4900;
+      asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es" : "+a"(ax) : "r"(es) : "memory", "cc");
+      f_holdseg = 0;
+      farcopy(check.bx, codeseg(), faultcfg_start, uint16_t(faultcfg_end - faultcfg_start));
+      return;
+    } else if (option == 'V') {
+      regs check = {0xfa4b, 0, 0, 0, false};
+      int21(&check);
+      uint16_t seg = 0;
+      if (check.ax == 0x4bfa) {
+        farcopy(codeseg(), check.bx, faultcfg_start, uint16_t(faultcfg_end - faultcfg_start));
+        seg = f_holdseg;
+      }
+      if (seg == 0) {
+        put("no held memory\r\n");
+      } else {
+        uint16_t at = heldchange(seg);
+        if (at == 0xffff) {
+          put("held memory intact\r\n");
+        } else {
+          put("held memory changed at ");
+          putnumber(at);
+          put("\r\n");
+        }
+      }
+      return;
     } else if (option == 'S') {
       uint16_t ax = 0x4000, bx = 1, cx = 4000, dx = 0;
       asm volatile("pushw %%ds\n\tpushw $0xb800\n\tpopw %%ds\n\tint $0x21\n\tpopw %%ds"
@@ -485,6 +574,8 @@ void faultmain() {
       putnumber(f_calls);
       put("\r\nopens ");
       putnumber(f_opens);
+      put("\r\nreads ");
+      putnumber(f_reads);
       put("\r\nwrites ");
       putnumber(f_writes);
       put("\r\nbreaks ");
@@ -518,6 +609,11 @@ void faultmain() {
     old21 = uint32_t(es) << 16 | get.bx;
     regs set = {0x2521, 0, 0, uint16_t(uintptr_t(&hook21)), false};
     int21(&set);
+  }
+  // The held block outlives this run: its owner becomes the resident copy.
+  if (f_holdseg != 0) {
+    uint16_t mcb = uint16_t(f_holdseg - 1);
+    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovw %1, %%es:1\n\tpopw %%es" : : "r"(mcb), "r"(resident) : "memory");
   }
   // Where /A is asked for, the Abort handler also becomes this program's
   // parent's for what the shell runs next: DOS restores INT 24h from the
