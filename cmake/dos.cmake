@@ -34,4 +34,6 @@ ${kez_stack4} -ffunction-sections -fdata-sections \
 # Small before fast: the program must fit a floppy's corner and 128 KiB of memory.
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags for a Release build of kez.exe")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${kez_linkquiet} -m16 -nostdlib -static -no-pie -Wl,-m,elf_i386 -Wl,--no-check-sections \
--Wl,--gc-sections -Wl,--build-id=none -Wl,-T,${dosdir}/dos.ld")
+-Wl,--gc-sections -Wl,--build-id=none")
+# Each program names its linker script: src/dos/dos.ld for kez.exe, an MZ
+# program of two segments; tests/dos/com.ld for the tests' fault.com.

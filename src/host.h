@@ -138,6 +138,11 @@ hostfile hostopenread(const char* dospath);
 // the DOS read-only attribute) is refused, even where the user could.
 hostfile hostopenupdate(const char* dospath);
 
+// A file that another program holds, a sharing or lock violation (another
+// node of a board, with SHARE loaded or on a network), is tried again for
+// this long before it is refused, as board software does.
+constexpr long hostsharewaitms = 3000;
+
 // Reads up to n bytes: the count read, 0 at the end of the file, -1 on error.
 long hostread(hostfile f, void* buf, long n);
 // The same at a 64-bit offset, leaving no position behind.
@@ -195,6 +200,21 @@ struct hostfaults_struct {
 extern hostfaults_struct hostfaults;
 // Counts a call against one of the counts above; true when it fails.
 bool hostfaulted(long* left);
+
+// Provided by the program, not the host layer: ends the run as interrupted,
+// with its closing line. The DOS host calls it at the first file call after
+// a Ctrl-C or Ctrl-Break.
+[[noreturn]] void hostinterrupted();
+
+// Splits a command line into arguments in place, as Windows does
+// (CommandLineToArgvW, the C runtime's rule): spaces and tabs part them
+// outside quotes; a '"' opens or closes a quoted part and is dropped, three
+// in a row give one '"'; 2n backslashes before a '"' give n, and 2n+1 give n
+// and a literal '"'; other backslashes are kept. argv gets a pointer to each
+// argument and must hold strlen(line) / 2 + 1 of them; returns the count.
+// The DOS build splits its command tail with it, so that one batch line
+// gives both builds the same arguments.
+int hostsplitargs(char* line, char** argv);
 
 // Readies the process before anything else runs: output that has lost its
 // reader must fail as a write, never end the run.

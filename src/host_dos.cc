@@ -8,13 +8,39 @@
 
 namespace {
 
-// Opens a file with INT 21h function 3Dh; a character device (CON, NUL, a
-// port) opens too, and is refused at once by its device information.
+// A Ctrl-C or Ctrl-Break since the last file call ends the run now, with its
+// closing line: every byte written so far is a whole bar.
+void breakpoint() {
+  if (dosbreak) hostinterrupted();
+}
+
+// A file another node holds: DOS errors 32 (sharing violation) and 33 (lock
+// violation), which SHARE and network redirectors report.
+bool heldelsewhere(uint16_t error) { return error == 32 || error == 33; }
+constexpr uint32_t sharewait = uint32_t(hostsharewaitms * 182 / 10000);  // in ticks of the BIOS timer
+
+uint32_t ticksince(uint32_t start) { return (dosticks() + dosticksaday - start) % dosticksaday; }
+
+// Opens a file with INT 21h function 3Dh, deny-none, so that every other
+// node of the board may go on reading and writing it (and kez opens what
+// they hold the same way); a character device (CON, NUL, a port) opens
+// too, and is refused at once by its device information. A file held
+// elsewhere is tried again, about every 1/9 s, for sharewait ticks, as
+// board software does, and then is refused.
 hostfile openregular(const char* dospath, uint16_t mode) {
   size_t n = strlen(dospath);
   if (n == 0 || n + 1 > hostpathmax) return hostnofile;
-  dosregs_struct r = {uint16_t(0x3d00 | mode), 0, 0, dospointer(dospath), 0, 0, false};
-  intdos(&r);
+  const uint32_t start = dosticks();
+  dosregs_struct r;
+  for (;;) {
+    breakpoint();
+    r = {uint16_t(0x3d40 | mode), 0, 0, dospointer(dospath), 0, 0, false};
+    intdos(&r);
+    if (!r.carry || !heldelsewhere(r.ax)) break;
+    uint32_t tried = ticksince(start);
+    if (tried >= sharewait) break;
+    while (ticksince(start) < tried + 2) dosidle();
+  }
   if (r.carry) return hostnofile;
   hostfile f = r.ax;
   dosregs_struct info = {0x4400, uint16_t(f), 0, 0, 0, 0, false};
@@ -27,6 +53,7 @@ hostfile openregular(const char* dospath, uint16_t mode) {
 }
 
 bool seek(hostfile f, uint32_t off, uint16_t how, uint32_t* at) {
+  breakpoint();
   dosregs_struct r = {uint16_t(0x4200 | how), uint16_t(f), uint16_t(off >> 16), uint16_t(off & 0xffff), 0, 0, false};
   intdos(&r);
   *at = uint32_t(r.dx) << 16 | r.ax;
@@ -35,6 +62,7 @@ bool seek(hostfile f, uint32_t off, uint16_t how, uint32_t* at) {
 
 // DOS reads and writes at most 65535 bytes a call; kez asks for far fewer.
 long transfer(uint16_t function, hostfile f, const void* buf, long n) {
+  breakpoint();
   dosregs_struct r = {uint16_t(function << 8), uint16_t(f), uint16_t(n), dospointer(buf), 0, 0, false};
   intdos(&r);
   return r.carry ? -1 : long(r.ax);
@@ -70,18 +98,27 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   return transfer(0x3f, f, buf, n);
 }
 
-// One byte a bar, each written where it goes: nothing else is written. A
-// bar at or past the end of a file cut short meanwhile would grow it again,
-// so the length is taken first.
+// One byte a bar, each written where it goes, and only where its line still
+// asks for it: the 33 bytes that end at the bar are read back first (they
+// may begin in the block before), so another program's change since the
+// block was read stays. A bar at or past the end of a file cut short
+// meanwhile would grow it again, so the length is taken first, and a read
+// back that comes up short ends the bars the same way.
 bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored) {
   (void)len;
   *stored = 0;
   if (hostfaulted(&hostfaults.writes)) return false;
   uint32_t size, at;
   if (!seek(f, 0, 2, &size)) return false;
+  unsigned char line[33];
   for (size_t k = 0; k < n; k++) {
     int64_t where = off + bars[k];
-    if (where >= int64_t(size) || !seek(f, uint32_t(where), 0, &at) || transfer(0x40, f, "|", 1) != 1) return false;
+    if (where >= int64_t(size)) return false;
+    uint32_t from = where > 32 ? uint32_t(where - 32) : 0;
+    long need = long(where - from) + 1;
+    if (!seek(f, from, 0, &at) || transfer(0x3f, f, line, need) != need) return false;
+    if (!hostwantsbar(line + need - 1, where)) continue;
+    if (!seek(f, uint32_t(where), 0, &at) || transfer(0x40, f, "|", 1) != 1) return false;
     ++*stored;
   }
   return true;
@@ -113,6 +150,7 @@ int64_t hostnexthole(hostfile, int64_t) { return INT64_MAX; }
 int64_t hostnextdata(hostfile, int64_t off) { return off; }
 
 bool hostclose(hostfile f) {
+  breakpoint();
   dosregs_struct r = {0x3e00, uint16_t(f), 0, 0, 0, 0, false};
   intdos(&r);
   return !r.carry;
@@ -123,14 +161,18 @@ void hoststart() {}
 char** hostargs(int, char** argv) { return argv; }
 
 // The text screen, through the BIOS, never through standard output: 25 rows
-// across the screen's width blanked in light grey on black, the cursor to
-// the top-left corner of the page shown.
+// across the screen's width blanked in the colours of the character under
+// the cursor without its blink bit, the cursor to the top-left corner of
+// the page shown.
 void hostclearconsole() {
   dosregs_struct mode = {0x0f00, 0, 0, 0, 0, 0, false};  // AH = columns, BH = the page shown
   intbios(&mode);
   uint16_t columns = mode.ax >> 8;
   uint16_t page = mode.bx & 0xff00;
-  dosregs_struct scroll = {0x0600, 0x0700, 0x0000, uint16_t((24 << 8) | ((columns - 1) & 0xff)), 0, 0, false};
+  dosregs_struct cell = {0x0800, page, 0, 0, 0, 0, false};  // AH = the attribute at the cursor
+  intbios(&cell);
+  uint16_t colours = uint16_t((cell.ax & 0x7f00));
+  dosregs_struct scroll = {0x0600, colours, 0x0000, uint16_t((24 << 8) | ((columns - 1) & 0xff)), 0, 0, false};
   intbios(&scroll);
   dosregs_struct home = {0x0200, page, 0, 0x0000, 0, 0, false};
   intbios(&home);

@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -93,6 +97,53 @@ TEST(DosNameTest, TheNameDosOpens) {
     size_t n = hostdosname(c.written, strlen(c.written), out);
     EXPECT_EQ(string(out), c.dos) << c.written;
     EXPECT_EQ(n, strlen(c.dos)) << c.written;
+  }
+}
+
+// The command line split as CommandLineToArgvW splits it, which the DOS
+// build follows for its command tail.
+TEST(SplitArgsTest, AsWindowsSplitsThem) {
+  struct {
+    const char* line;
+    std::vector<string> args;
+  } cases[] = {
+      {"", {}},
+      {" \t ", {}},
+      {"/pC:\\PCB\\PCBOARD.DAT /c1", {"/pC:\\PCB\\PCBOARD.DAT", "/c1"}},
+      {"  /a\t/n  ", {"/a", "/n"}},
+      {"\"/pC:\\PCB\\PCBOARD.DAT\" \"/c1\"", {"/pC:\\PCB\\PCBOARD.DAT", "/c1"}},
+      {"\"/pC:\\MY PCB\\X\" /c2", {"/pC:\\MY PCB\\X", "/c2"}},  // a quoted space stays
+      {"/p\"C:\\PCB\"\\X /c\"\"1", {"/pC:\\PCB\\X", "/c1"}},  // quotes inside an argument
+      {"\"\" x", {"", "x"}},                                  // an empty argument
+      {"a\\\\b c\\", {"a\\\\b", "c\\"}},                       // backslashes not before a quote
+      {"a\\\\\"b c\"", {"a\\b c"}},                              // 2n before a quote: n, and the quote opens
+      {"a\\\\\\\"b", {"a\\\"b"}},                                 // 2n+1: n and a literal quote
+      {"\"a\"\"\"b\"", {"a\"b"}},                                   // three quotes in a row: one
+      {"\"unended quote", {"unended quote"}},
+  };
+  for (const auto& c : cases) {
+    char line[128];
+    strcpy(line, c.line);
+    char* argv[sizeof line / 2 + 1];
+    int argc = hostsplitargs(line, argv);
+    std::vector<string> got(argv, argv + argc);
+    EXPECT_EQ(got, c.args) << "for [" << c.line << "]";
+#ifdef _WIN32
+    // And as Windows itself splits it, after a program name.
+    std::wstring wide = L"kez.exe ";
+    for (const char* q = c.line; *q; q++) wide += wchar_t(static_cast<unsigned char>(*q));
+    int n = 0;
+    wchar_t** w = CommandLineToArgvW(wide.c_str(), &n);
+    ASSERT_NE(w, nullptr);
+    std::vector<string> windows;
+    for (int i = 1; i < n; i++) {
+      string a;
+      for (const wchar_t* q = w[i]; *q; q++) a += char(*q);
+      windows.push_back(a);
+    }
+    LocalFree(w);
+    EXPECT_EQ(got, windows) << "for [" << c.line << "], as CommandLineToArgvW splits it";
+#endif
   }
 }
 
@@ -525,6 +576,39 @@ TEST_F(HostPathTest, OnlyRegularFilesOpen) {
   }
 }
 
+
+// Another program holds the file without sharing it: kez tries again for
+// hostsharewaitms, and opens it once the other lets go.
+TEST_F(HostPathTest, HeldFilesAreTriedAgain) {
+  const string name = path("PCB/CNAMES");
+  const std::wstring held(name.begin(), name.end());
+  HANDLE h = CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(hostopenread("c:\\pcb\\cnames"), hostnofile);
+  ULONGLONG took = GetTickCount64() - start;
+  EXPECT_GE(took, ULONGLONG(hostsharewaitms) - 100);
+  EXPECT_LT(took, ULONGLONG(hostsharewaitms) + 2000);
+  // Let go after half a second, from another thread, while kez waits.
+  HANDLE closer = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        Sleep(500);
+        CloseHandle(static_cast<HANDLE>(p));
+        return 0;
+      },
+      h, 0, nullptr);
+  ASSERT_NE(closer, nullptr);
+  start = GetTickCount64();
+  hostfile f = hostopenupdate("c:\\pcb\\cnames");
+  took = GetTickCount64() - start;
+  WaitForSingleObject(closer, INFINITE);
+  CloseHandle(closer);
+  EXPECT_NE(f, hostnofile);
+  if (f != hostnofile) hostclose(f);
+  EXPECT_GE(took, ULONGLONG(400));
+  EXPECT_LT(took, ULONGLONG(hostsharewaitms));
+}
 #endif
 
 }  // namespace

@@ -235,9 +235,20 @@ hostfile openregular(const char* dospath, DWORD access) {
   if ((access & GENERIC_WRITE) && ((attrs & FILE_ATTRIBUTE_READONLY) || onreadonlydrive(dospath))) return hostnofile;
   // Others may go on reading, writing and even renaming the file meanwhile,
   // as they could on DOS: a board's uploads must not fail because of kez.
-  HANDLE h = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return hostnofile;
+  // A file another program holds without sharing it (a sharing or lock
+  // violation) is tried again every 100 ms for hostsharewaitms, as board
+  // software does, and then refused.
+  const ULONGLONG start = GetTickCount64();
+  HANDLE h;
+  for (;;) {
+    h = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) return hostnofile;
+    if (GetTickCount64() - start >= ULONGLONG(hostsharewaitms)) return hostnofile;
+    Sleep(100);
+  }
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     return hostnofile;

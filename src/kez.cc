@@ -17,6 +17,7 @@ const char* const errmsg[] = {
     "Array Bounds Exceeded",          // exitbounds
     "Error Reading or Writing File",  // exitio
     "Bars Missing",                   // exitlook
+    "Run Interrupted",                // exitbreak
 };
 
 char* lowercase(char* s) {
@@ -96,6 +97,8 @@ void dosclose(dostext_struct* f) { hostclose(f->fd); }
   printf("\nExiting w/ ErrorLevel %d.\n", errcode);
   exit(errcode);
 }
+
+void hostinterrupted() { end(exitbreak, "Ctrl-C or Ctrl-Break"); }
 
 [[noreturn]] void help() {
   printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\n");
@@ -201,10 +204,10 @@ void readcnames(const char* cnames, int32_t cnfnum, char* dirlst) {
 }
 
 int16_t readrecords(dostext_struct* f, dir_list_struct* list) {
-  memset(list, 0, sizeof(dir_list_struct) * listmax);
   int16_t posi = 0;
   for (; posi < listmax; posi++) {
     dir_list_struct* r = &list[posi];
+    memset(r, 0, sizeof *r);
     if (!dosgets(f, r->file, sizeof r->file) || !dosgets(f, r->dir, sizeof r->dir) ||
         !dosgets(f, r->desc, sizeof r->desc) || !dosgets(f, r->sort, sizeof r->sort))
       break;

@@ -26,6 +26,7 @@ constexpr int16_t exiteof = 2;   // a configuration file ends early or cannot be
 constexpr int16_t exitbounds = 3;  // in the message table; nothing raises it
 constexpr int16_t exitio = 4;    // reading or writing a listing failed
 constexpr int16_t exitlook = 5;  // /n: some listing needs a bar, and nothing was written
+constexpr int16_t exitbreak = 6;  // DOS: Ctrl-C or Ctrl-Break ended the run
 
 // The switches past /p and /c, as bits of readcmdline's opts.
 constexpr int optall = 1;   // /a: every conference the conference-names file holds
@@ -107,7 +108,8 @@ bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum, int* opts = nullptr);
 // line end, in out. False when the data ends first or cannot be read, and
 // for a wanted line below 1, which no file has.
 bool readnthline(dostext_struct* f, int64_t wanted, char* out);
-// Empties list and reads up to 500 records into it; returns their count.
+// Reads up to 500 records into list, each emptied first; returns their
+// count. Records past those are left as they were: nothing uses them.
 int16_t readrecords(dostext_struct* f, dir_list_struct* list);
 
 [[noreturn]] void end(int16_t errcode, const char* cause);

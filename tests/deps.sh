@@ -13,12 +13,13 @@ want="cmake make g++ clang libgtest-dev file bsdutils util-linux coreutils perl"
 # DOS archive's manual, rendered by groff, and the archives taken apart
 # (tests/archives.sh).
 want="$want dpkg-dev man-db groff-base unzip"
-# kez.exe for Windows under wine, and kez.exe for DOS under DOSBox: x86
-# machines only, where wine runs the one and the system's g++ builds the
-# other (its 16-bit code needs an x86 compiler).
+# kez.exe for Windows under wine, and kez.exe for DOS under DOSBox and on
+# FreeDOS in QEMU (mtools and dosfstools make its floppies): x86 machines
+# only, where wine runs the one and the system's g++ builds the other (its
+# 16-bit code needs an x86 compiler).
 arch=$(dpkg --print-architecture 2>/dev/null || uname -m)
 case "$arch" in
-  amd64 | x86_64) want="$want g++-mingw-w64-x86-64 googletest wine wine64 dosbox" ;;
+  amd64 | x86_64) want="$want g++-mingw-w64-x86-64 googletest wine wine64 dosbox qemu-system-x86 mtools dosfstools" ;;
 esac
 
 installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }

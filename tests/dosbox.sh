@@ -11,17 +11,23 @@
 # Given the DOS archive, its KEZ.EXE and KEZEVENT.BAT run on the sample board
 # (examples/board/) as a sysop would first run them.
 #
+# fault.com (tests/dos/fault.cc, built beside kez.exe) sets the
+# screen's colours and reads the screen and the BIOS timer back.
 # KEZ_DOS_BOARDS sets how many random boards go through both (100).
 source "$(dirname "$0")/lib.sh" "$2"
 DOSKEZ=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+FAULT=$(dirname "$DOSKEZ")/fault.com
 command -v dosbox >/dev/null || { echo "tests/dosbox.sh needs dosbox"; exit 1; }
+[ -f "$FAULT" ] || { echo "tests/dosbox.sh: no fault.com at $FAULT"; exit 1; }
 
 # E: holds kez.exe, the batch file and what the runs leave.
 E=$T/e
 mkdir -p "$E/O"
 cp "$DOSKEZ" "$E/KEZ.EXE"
+cp "$FAULT" "$E/FAULT.COM"
 bat=$E/T.BAT
-: >"$bat"
+# Nothing but kez.exe writes to the screen, which one case reads back.
+printf '@ECHO OFF\r\n' >"$bat"
 # A batch file's lines end CR LF; DOS's own batch files do.
 b() { printf '%s\r\n' "$@" >>"$bat"; }
 
@@ -32,6 +38,8 @@ declare -a rname rboard rwant rcode rdiff rcheck
 # directory DIR of C: (the root if none), wanting exit code CODE and the
 # transcript in file WANT ("" for none: the Linux run's is wanted). The
 # Linux kez runs on a copy of the board at once, from the same directory.
+# DOSLINE, where set, is the command tail DOS gets instead of ARGS (quotes
+# and all), which must split into ARGS.
 dos() {
   local name=$1 code=$2 want=$3 dir=; shift 3
   if [ "$1" != -- ]; then dir=$1; shift; fi
@@ -46,13 +54,13 @@ dos() {
   (cd "$B.lx/c/$dir" && KEZ_DRIVE_C="$B.lx/c" timeout 20 setsid -w "$KEZ" "$@" >"$B.lx/out" 2>"$B.lx/err"
    echo $? >"$B.lx/code")
   b "mount -u c" "mount c $B/c" "c:" "cd \\${dir//\//\\}"
-  b "E:\\KEZ.EXE $* > E:\\O\\$r.TXT"
+  b "E:\\KEZ.EXE ${DOSLINE:-$*} > E:\\O\\$r.TXT"
   # ErrorLevel n holds for n and above: the ladder reads it highest first.
   # (An IF ERRORLEVEL line with a redirection makes its file even when false.)
-  b "IF ERRORLEVEL 9 GOTO R${r}X" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 6 GOTO R${r}X" \
-    "IF ERRORLEVEL 5 GOTO R${r}5" "IF ERRORLEVEL 4 GOTO R${r}4" "IF ERRORLEVEL 3 GOTO R${r}X" \
+  b "IF ERRORLEVEL 9 GOTO R${r}X" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 7 GOTO R${r}X" \
+    "IF ERRORLEVEL 6 GOTO R${r}6" "IF ERRORLEVEL 5 GOTO R${r}5" "IF ERRORLEVEL 4 GOTO R${r}4" "IF ERRORLEVEL 3 GOTO R${r}X" \
     "IF ERRORLEVEL 2 GOTO R${r}2" "IF ERRORLEVEL 1 GOTO R${r}1" "ECHO 0 > E:\\O\\$r.ERR" "GOTO R${r}E"
-  local k; for k in X 8 5 4 2 1; do b ":R$r$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
+  local k; for k in X 8 6 5 4 2 1; do b ":R$r$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
   b ":R${r}E"
 }
 # also CHECK: after DOSBox has run, CHECK is evaluated too for the last run, with $B its board.
@@ -223,20 +231,70 @@ dirlist 'C:\PCB\LISTS\A'
 dos "/n /a, nothing to repair" 0 <(good 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
   '#  1  c:\pcb\lists\a  (0 lines would get a bar)' 'Conference 2  c:\pcb\dir2.lst') -- "$PCB" /N /A
 
+# Quoted arguments, split as the Windows build splits them: the Linux kez
+# gets what CommandLineToArgvW gives.
+newboard
+sp 32 >"$B/c/PCB/LISTS/Q"
+dirlist 'C:\PCB\LISTS\Q'
+DOSLINE="\"$PCB\" \"/c1\"" dos "quoted arguments" 0 <(good '#  1  c:\pcb\lists\q') -- "$PCB" /c1
+newboard
+sp 32 >"$B/c/PCB/LISTS/Q"
+dirlist 'C:\PCB\LISTS\Q'
+DOSLINE='"/pC:\PCB\PCBOARD.DAT"' dos "a quoted /p" 0 <(good) -- "$PCB"
+newboard
+sp 32 >"$B/c/PCB/LISTS/Q"
+dirlist 'C:\PCB\LISTS\Q'
+DOSLINE='/p"C:\PCB"\PCBOARD.DAT /c""1 "/a"x' dos "quotes inside arguments" 0 "" -- "$PCB" /c1 /ax
+
+# The screen, cleared in the colours under the cursor, without the blink
+# bit: fault.com blanks it in 9Eh (blinking yellow on blue) first.
+newboard
+sp 32 >"$B/c/PCB/LISTS/A"
+dirlist 'C:\PCB\LISTS\A'
+b "E:\\FAULT.COM /K:9E"
+dos "the screen's colours" 0 <(good '#  1  c:\pcb\lists\a') -- "$PCB" /c1
+b "E:\\FAULT.COM /S > E:\\O\\SCREEN.BIN"
+also 'colours "the screen after the clear" 1e'
+
 # --- memory --------------------------------------------------------------
 # DOSBox leaves 632 KiB free to a program; LOADFIX with no program to run
-# takes some of it until LOADFIX -F, and MEM shows what is left.
+# takes some of it until LOADFIX -F, and MEM shows what is left. The figure
+# in the message is the one the link computed, and the README's.
 
+need=$(grep -ao 'Not enough memory for KEZ.EXE: it needs [0-9]* KiB\.' "$DOSKEZ" | head -n 1 | tr -cd 0-9)
+[ -n "$need" ] || { echo "tests/dosbox.sh: no memory figure in kez.exe's message"; exit 1; }
+cases=$((cases + 1))
+for said in $(grep -o 'needs [0-9]* KiB' "$here/../README.md" "$here/../doc/kez.1" | sed 's/.*needs \([0-9]*\) KiB/\1/'); do
+  [ "$said" = "$need" ] || fail "the README or the manual page says kez.exe needs $said KiB, its message $need"
+done
 newboard
 L=$B/c/PCB/LISTS
 sp 32 >"$L/A"
 dirlist 'C:\PCB\LISTS\A'
 b "LOADFIX -570 > NUL" "MEM > E:\\O\\MEM1.TXT"
-dos "too little memory" 8 <(printf 'Not enough memory for KEZ.EXE: it needs 80 KiB.\n') -- "$PCB" /c1
+dos "too little memory" 8 <(printf 'Not enough memory for KEZ.EXE: it needs %s KiB.\n' "$need") -- "$PCB" /c1
 dosonly
 also 'same "the listing, with too little memory" "$B/c/PCB/LISTS/A" < <(sp 32)'
 also 'kept "the listing, with too little memory" "$B/c/PCB/LISTS/A"'
-also 'memfree 1 0 79'
+also 'memfree 1 0 $((need - 1))'
+b "LOADFIX -F > NUL"
+# Two KiB short of the figure as MEM shows it, it refuses; at the figure, it
+# runs. (MEM rounds down, the figure up, and DOS takes the environment's
+# copy from the same memory.)
+newboard
+sp 32 >"$B/c/PCB/LISTS/A"
+dirlist 'C:\PCB\LISTS\A'
+b "LOADFIX -$((632 - need + 2)) > NUL" "MEM > E:\\O\\MEM3.TXT"
+dos "2 KiB short of the figure" 8 <(printf 'Not enough memory for KEZ.EXE: it needs %s KiB.\n' "$need") -- "$PCB" /c1
+dosonly
+also 'memfree 3 $((need - 3)) $((need - 2))'
+b "LOADFIX -F > NUL"
+newboard
+sp 32 >"$B/c/PCB/LISTS/A"
+dirlist 'C:\PCB\LISTS\A'
+b "LOADFIX -$((632 - need)) > NUL" "MEM > E:\\O\\MEM4.TXT"
+dos "at the figure" 0 <(good '#  1  c:\pcb\lists\a') -- "$PCB" /c1
+also 'memfree 4 $((need)) $((need + 1))'
 b "LOADFIX -F > NUL"
 
 newboard
@@ -247,6 +305,17 @@ b "LOADFIX -504 > NUL" "MEM > E:\\O\\MEM2.TXT"
 dos "a repair in 128 KiB" 0 <(good '#  1  c:\pcb\lists\e1' '#  2  c:\pcb\lists\e2' '#  3  c:\pcb\lists\e3') -- "$PCB" /c1
 also 'memfree 2 120 128'
 b "LOADFIX -F > NUL"
+
+# Too little memory, and the memory just past what DOS gave kez.exe held by
+# fault.com: nothing there may change, not even by the start-up code's stack.
+newboard
+sp 32 >"$B/c/PCB/LISTS/A"
+dirlist 'C:\PCB\LISTS\A'
+b "E:\\FAULT.COM /O:0" "E:\\FAULT.COM /H:60"
+dos "too little memory, the memory past it held" 8 <(printf 'Not enough memory for KEZ.EXE: it needs %s KiB.\n' "$need") -- "$PCB" /c1
+dosonly
+b "E:\\FAULT.COM /V > E:\\O\\HELD.TXT" "E:\\FAULT.COM /F"
+also 'same "the memory past kez.exe'"'"'s, held" "$E/O/HELD.TXT" < <(printf "held memory intact\r\n")'
 
 # --- the README's event batch file, as written there ----------------------
 
@@ -341,6 +410,32 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 300 \
   >"$T/dosbox.log" 2>&1 || { echo "DOSBox did not finish: $(tail -n 3 "$T/dosbox.log")"; exit 1; }
 echo "DOSBox ran $runs runs of kez.exe in $(($(date +%s) - start)) s"
 
+# --- /a at a 386's pace ----------------------------------------------------------
+# DOSBox at cycles=fixed 7000 runs about as fast as a 386: 300 conferences,
+# each with a directory list of one listing, through one /a run, timed by
+# the BIOS timer before and after.
+P=$T/pace
+mkdir -p "$P/c/PCB/LISTS" "$P/e"
+lines 30 'C:\PCB\CNAMES' >"$P/c/PCB/PCBOARD.DAT"
+for c in $(seq 0 299); do
+  lines 30 "C:\\PCB\\D$c.LST" ' ' ' '
+  record "C:\\PCB\\LISTS\\L$c" >"$P/c/PCB/D$c.LST"
+  { printf 'FILE.ZIP  1234  text\r\n'; sp 32; printf 'more\r\n'; } >"$P/c/PCB/LISTS/L$c"
+done >"$P/c/PCB/CNAMES"
+cp "$DOSKEZ" "$P/e/KEZ.EXE"; cp "$FAULT" "$P/e/FAULT.COM"
+printf '%s\r\n' '@ECHO OFF' 'FAULT.COM /T > T0.TXT' "KEZ.EXE $PCB /a > OUT.TXT" 'FAULT.COM /T > T1.TXT' EXIT >"$P/e/P.BAT"
+sed 's/^cycles=max$/cycles=fixed 7000/' "$T/dosbox.conf" >"$P/dosbox.conf"
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 300 \
+  dosbox -conf "$P/dosbox.conf" -noautoexec -c "mount e $P/e" -c "mount c $P/c" -c e: -c 'call P.BAT' -c exit \
+  >"$P/dosbox.log" 2>&1 || { echo "DOSBox did not finish the timed run: $(tail -n 3 "$P/dosbox.log")"; exit 1; }
+cases=$((cases + 1))
+pace=$(awk -v a="$(tr -d '\r' <"$P/e/T0.TXT")" -v z="$(tr -d '\r' <"$P/e/T1.TXT")" 'BEGIN { printf "%.2f", (z - a) / 18.2 }')
+echo "/a over 300 conferences at cycles=fixed 7000: $pace s"
+awk -v s="$pace" 'BEGIN { exit !(s <= 3) }' || fail "/a over 300 conferences at cycles=fixed 7000 takes $pace s, more than 3"
+cases=$((cases + 1))
+[ "$(grep -c '^#  1  ' "$P/e/OUT.TXT")" = 300 ] && [ "$(tail -n 1 "$P/e/OUT.TXT")" = $'Exiting w/ ErrorLevel 0.\r' ] ||
+  fail "the timed /a run: not 300 listings repaired: $(tail -n 2 "$P/e/OUT.TXT")"
+
 # --- what each run left --------------------------------------------------------
 
 # bars NAME FILE SHIFT: FILE is the listing that edges SHIFT made, with a
@@ -349,6 +444,13 @@ bars() {
   cases=$((cases + 1))
   local want; want=$(for k in $(seq 1 10); do echo "$((k * dosblock + $3 + 1)) 40 174"; done)
   [ "$(cmp -l <(edges "$3") "$2" | sed 's/^ *//; s/  */ /g')" = "$want" ] || fail "$1: not the bars wanted"
+}
+# colours NAME HH: every cell of the screen that fault.com read back has
+# the attribute HH (hex).
+colours() {
+  cases=$((cases + 1))
+  local got; got=$(od -An -v -tx1 -w2 "$E/O/SCREEN.BIN" | awk '{print $2}' | sort | uniq -c | sed 's/^ *//')
+  [ "$got" = "2000 $2" ] || fail "$1: the attributes are $(echo "$got" | tr '\n' ' '), wanted 2000 of $2"
 }
 # memfree N LOW HIGH: MEM, run under the same LOADFIX, left LOW to HIGH KiB.
 memfree() {

@@ -4,7 +4,8 @@
 #   build-clang/  Clang, warnings as errors, the scan without its SSE2 search
 #   build-asan/   GCC with AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-win/    mingw-w64, run under wine (tests/wine.sh), where both are here
-#   build-dos/    kez.exe for DOS by GCC, run under DOSBox (tests/dosbox.sh), on x86
+#   build-dos/    kez.exe for DOS by GCC, run under DOSBox (tests/dosbox.sh) and on
+#                 FreeDOS in QEMU (tests/freedos.sh), on x86
 #   build-dos-clang/  the same by Clang
 # with the archives made in them: the source tarball, the Windows zip and
 # the DOS ZIP (tests/archives.sh),
@@ -54,7 +55,15 @@ dossuite() {
   # KEZ100.ZIP, as a board's file area carries it, and its batch file run.
   tests/archives.sh dos "$dir" build/kez
   tests/dosbox.sh "$dir/kez.exe" build/kez "$dir"/KEZ[0-9]*.ZIP
+  # The same kez.exe on a real DOS kernel: FreeDOS in QEMU.
+  if [ -f "$freedos" ]; then
+    echo "=== $dir: kez.exe by $cxx, on FreeDOS in QEMU"
+    KEZ_FREEDOS=$freedos tests/freedos.sh "$dir/kez.exe" "$dir/fault.com" build/kez
+  else
+    echo "=== SKIPPED kez.exe on FreeDOS: no boot floppy at $freedos"
+  fi
 }
+freedos=$(cd .. && pwd)/shared/freedos/freedos-boot-1440k.img.gz
 if command -v dosbox >/dev/null && echo 'int x;' | g++ -m16 -march=i386 -x c++ -c - -o /dev/null 2>/dev/null; then
   dossuite build-dos g++
   dossuite build-dos-clang clang++

@@ -17,4 +17,27 @@ void intbios(dosregs_struct* r);  // INT 10h, the video BIOS
 
 inline uint16_t dospointer(const void* p) { return uint16_t(uintptr_t(p)); }
 
+// Set by the runtime's INT 23h handler at a Ctrl-C or Ctrl-Break; the host
+// layer ends the run at its next file call.
+extern "C" volatile uint8_t dosbreak;
+// Critical errors (INT 24h) the runtime's handler has answered: each call
+// retried up to 3 times, then failed, so it reports an error.
+extern "C" volatile uint16_t doscritical;
+
+// The BIOS's count of timer ticks since midnight (0040:006Ch), about 18.2 a
+// second; it wraps to 0 at midnight, after 0x1800B0.
+inline uint32_t dosticks() {
+  uint32_t t;
+  asm volatile("pushw %%fs\n\tpushw $0x40\n\tpopw %%fs\n\tmovl %%fs:0x6c, %0\n\tpopw %%fs" : "=r"(t));
+  return t;
+}
+constexpr uint32_t dosticksaday = 0x1800b0;
+
+// Gives the rest of this time slice to the other programs, under a
+// multitasker that offers it (INT 2Fh AX=1680h); elsewhere nothing happens.
+inline void dosidle() {
+  uint16_t ax = 0x1680;
+  asm volatile("int $0x2f" : "+a"(ax) : : "memory", "cc");
+}
+
 #endif

@@ -3,13 +3,18 @@
  * The 32-byte MZ header, then the code (its own segment, from offset 0),
  * then the initialized data; the bss and the stack follow the data in their
  * segment, which the start-up code makes DS = ES = SS. Both segments are
- * addressed from offset 0, so their addresses overlap in this script. */
+ * addressed from offset 0, so their addresses overlap in this script.
+ *
+ * DOS loads the image (the code and the initialized data) and gives the
+ * program the largest free block; the start-up code checks that the block
+ * holds the data segment up to the top of the stack (_dataparas), and until
+ * then runs on a stack inside the image (__startstack), so no byte is ever
+ * written outside the program's memory. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 stackmax = 3 * 1024;   /* the deepest stage: a 1 KiB DOS text buffer, its line, the calls */
-memneed = 80 * 1024;   /* what the start-up code's message says kez.exe needs */
 
 SECTIONS
 {
@@ -22,7 +27,7 @@ SECTIONS
     SHORT(0)                           /* the least memory past the image: the program checks it itself */
     SHORT(0xffff)                      /* the most: all there is */
     SHORT(_codeparas)                  /* SS, from the image's start: the data segment */
-    SHORT(0xfffc)                      /* SP */
+    SHORT(__startstack)                /* SP: the start-up stack, in the image */
     SHORT(0)                           /* checksum */
     SHORT(_start)                      /* IP */
     SHORT(0)                           /* CS, from the image's start */
@@ -40,6 +45,10 @@ SECTIONS
   .data 0 : AT(32 + _codeparas * 16) {
     *(.rodata .rodata.*)
     *(.data .data.*)
+    . = ALIGN(2);
+    __startstackbase = .;
+    KEEP(*(.startstack))               /* the output buffer, the start-up code's stack meanwhile */
+    __startstack = .;
     . = ALIGN(4);
     __init_array_start = .;
     KEEP(*(.init_array .init_array.*))
@@ -55,11 +64,20 @@ SECTIONS
     __bss_end = .;
   }
 
+  /* The stack tops the data segment's part in use. */
+  _stacktop = (__bss_end + stackmax + 15) & ~15;
+  _dataparas = _stacktop / 16;
+  /* The memory kez.exe needs, as its message gives it: the PSP, the code and
+     the data segment up to the stack's top, in KiB rounded up, two digits. */
+  _memkib = (256 + _codeparas * 16 + _stacktop + 1023) / 1024;
+  _memtens = 48 + _memkib / 10;
+  _memones = 48 + _memkib % 10;
+
   /* DOSBox does not enforce segment limits; a real 386 does. */
   ASSERT(SIZEOF(.text) <= 0x10000, "kez.exe: the code overflows its 64 KiB segment")
-  ASSERT(__bss_end + stackmax <= 0xfffc, "kez.exe: data, bss and stack overflow their 64 KiB segment")
-  /* The PSP, the code, and the whole data segment, which the stack tops. */
-  ASSERT(256 + _codeparas * 16 + 0x10000 <= memneed, "kez.exe: needs more memory than its message says")
+  ASSERT(_stacktop <= 0xfffc, "kez.exe: data, bss and stack overflow their 64 KiB segment")
+  ASSERT(_memkib >= 10 && _memkib <= 99, "kez.exe: the memory figure needs other than two digits")
+  ASSERT(__startstack - __startstackbase >= 256, "kez.exe: no room for the start-up stack")
 
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.debug*) }
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "dos.h"
+#include "host.h"
 
 int main(int argc, char** argv);
 extern "C" [[noreturn]] void dosmain();
@@ -22,11 +23,17 @@ unsigned char dostail[tailmax];  // filled by the start-up code, after the bss i
 uint16_t dospsp;
 }
 
-// _start: DOS enters with DS = ES = the PSP and CS = the code segment. The
-// data segment follows the code; without the 64 KiB it needs below the end of
-// the memory DOS gave us, the program says so and ends with ErrorLevel 8
-// (DOS's own "insufficient memory"), before it touches a byte of it. The
-// figure it gives is memneed in dos.ld, which the link checks.
+// _start: DOS enters with DS = ES = the PSP, CS = the code segment, and
+// SS:SP, from the MZ header, at the top of the output buffer: initialized
+// data, so inside the image DOS has loaded, whatever memory it gave beyond.
+// The data segment follows the code; without the part of it the program
+// uses (dataparas in dos.ld: the data, the bss and the stack) below the end
+// of the memory DOS gave us, the program says so and ends with ErrorLevel 8
+// (DOS's own "insufficient memory"), before it touches a byte past the
+// image. The figure in its message is the one the link computes.
+//
+// Then the handlers of INT 23h (Ctrl-C, Ctrl-Break) and INT 24h (critical
+// errors) are set; DOS puts back the parent's when the program ends.
 asm(R"(
     .section .text.start, "ax"
     .code16
@@ -36,7 +43,7 @@ _start:
     addw $_codeparas, %ax
     movw 2, %bx
     subw %ax, %bx
-    cmpw $0x1000, %bx
+    cmpw $_dataparas, %bx
     jae 1f
     pushw %cs
     popw %ds
@@ -45,10 +52,11 @@ _start:
     int $0x21
     movw $0x4c08, %ax
     int $0x21
-1:  movw %ds, %dx
+1:  movw %ds, %bp
+    movw %ax, %cs:dataseg
     cli
     movw %ax, %ss
-    movl $0xfffc, %esp
+    movl $_stacktop, %esp
     sti
     movw %ax, %es
     cld
@@ -63,17 +71,90 @@ _start:
     rep movsb
     movw %es, %ax
     movw %ax, %ds
-    movw %dx, dospsp
+    movw %bp, dospsp
+    pushw %cs
+    popw %ds
+    movw $int23, %dx
+    movw $0x2523, %ax
+    int $0x21
+    movw $int24, %dx
+    movw $0x2524, %ax
+    int $0x21
+    movw %es, %ax
+    movw %ax, %ds
     xorl %ebp, %ebp
     calll dosmain
+
+dataseg:
+    .word 0
+
+# Ctrl-C or Ctrl-Break: noted, and the DOS call goes on (an IRET makes DOS
+# restart it); the host layer ends the run at its next file call.
+int23:
+    pushw %ds
+    movw %cs:dataseg, %ds
+    movb $1, dosbreak
+    popw %ds
+    iret
+
+# A critical error: AH holds what the answer may be (bit 3 Fail, bit 4
+# Retry). Retry, up to 3 times for one DOS call, then Fail, so the call
+# reports an error and the run its code; never Abort, which would end the
+# program with ErrorLevel 0, and never a prompt. Where Fail is not allowed
+# (DOS before 3.1 and a few of its calls), the handler returns to the
+# program itself, as DOS documents it: the registers DOS saved are taken back
+# and the call returns with the carry set and error 83, "fail on INT 24".
+int24:
+    pushw %ds
+    movw %cs:dataseg, %ds
+    incw doscritical
+    testb $0x10, %ah
+    jz 2f
+    cmpb $3, dosretries
+    jae 2f
+    incb dosretries
+    movb $1, %al
+    popw %ds
+    iret
+2:  popw %ds
+    testb $0x08, %ah
+    jz 3f
+    movb $3, %al
+    iret
+3:  addw $6, %sp
+    popw %ax
+    popw %bx
+    popw %cx
+    popw %dx
+    popw %si
+    popw %di
+    popw %bp
+    popw %ds
+    popw %es
+    pushw %bp
+    movw %sp, %bp
+    orb $1, 6(%bp)
+    popw %bp
+    movw $83, %ax
+    iret
+
 nomemory:
-    .ascii "Not enough memory for KEZ.EXE: it needs 80 KiB.\r\n$"
+    .ascii "Not enough memory for KEZ.EXE: it needs "
+    .byte _memtens, _memones
+    .ascii " KiB.\r\n$"
     .code16gcc
     .text
 )");
 
+extern "C" {
+volatile uint8_t dosbreak;     // set by the INT 23h handler
+volatile uint16_t doscritical; // critical errors the INT 24h handler answered
+volatile uint8_t dosretries;   // its retries for the DOS call under way
+}
+
 void intdos(dosregs_struct* r) {
   uint8_t carry;
+  dosretries = 0;
   asm volatile("int $0x21\n\tsetc %6"
                : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si), "+D"(r->di), "=qm"(carry)
                :
@@ -95,7 +176,10 @@ struct FILE {
   int n;
   char buf[512];
 };
-static FILE out;
+// Initialized data, so in the program's image: until the memory check has
+// passed, the start-up code's stack is the top of its buffer (dos.ld), and
+// nothing has been written to the buffer yet.
+__attribute__((section(".startstack"))) static FILE out = {0, {}};
 FILE* const stdout = &out;
 
 int fflush(FILE* f) {
@@ -172,10 +256,16 @@ void exit(int status) {
 
 // The string functions.
 
+// memcpy and memset move doublewords, then the bytes left: a 386 takes as
+// long for 4 bytes as for one.
 void* memcpy(void* d, const void* s, size_t n) {
-  auto* dp = static_cast<unsigned char*>(d);
-  auto* sp = static_cast<const unsigned char*>(s);
-  while (n--) *dp++ = *sp++;
+  void* dp = d;
+  const void* sp = s;
+  size_t words = n / 4;
+  asm volatile("rep movsl\n\tmovl %3, %%ecx\n\trep movsb"
+               : "+D"(dp), "+S"(sp), "+c"(words)
+               : "r"(n % 4)
+               : "memory");
   return d;
 }
 
@@ -188,8 +278,10 @@ void* memmove(void* d, const void* s, size_t n) {
 }
 
 void* memset(void* d, int c, size_t n) {
-  auto* dp = static_cast<unsigned char*>(d);
-  while (n--) *dp++ = static_cast<unsigned char>(c);
+  void* dp = d;
+  size_t words = n / 4;
+  uint32_t v = uint32_t(static_cast<unsigned char>(c)) * 0x01010101u;
+  asm volatile("rep stosl\n\tmovl %3, %%ecx\n\trep stosb" : "+D"(dp), "+c"(words), "+a"(v) : "r"(n % 4) : "memory");
   return d;
 }
 
@@ -264,8 +356,8 @@ int64_t __moddi3(int64_t n, int64_t d) {
 }
 }
 
-// Splits the command tail at spaces and tabs, as a C library would, runs the
-// constructors of static objects, then main.
+// Splits the command tail as the Windows build splits its command line
+// (hostsplitargs), runs the constructors of static objects, then main.
 extern "C" void (*__init_array_start[])();
 extern "C" void (*__init_array_end[])();
 
@@ -276,15 +368,10 @@ void dosmain() {
   int len = dostail[0] < tailmax - 1 ? dostail[0] : tailmax - 2;
   memcpy(args, dostail + 1, size_t(len));
   args[len] = '\0';
-  int argc = 0;
-  argv[argc++] = name;
-  for (char* p = args; *p;) {
-    while (*p == ' ' || *p == '\t') *p++ = '\0';
-    if (*p == '\0' || *p == '\r') break;
-    argv[argc++] = p;
-    while (*p && *p != ' ' && *p != '\t' && *p != '\r') p++;
-    if (*p == '\r') *p = '\0';
-  }
+  char* cr = static_cast<char*>(memchr(args, '\r', size_t(len)));
+  if (cr != nullptr) *cr = '\0';
+  argv[0] = name;
+  int argc = 1 + hostsplitargs(args, argv + 1);
   argv[argc] = nullptr;
   for (void (**f)() = __init_array_start; f != __init_array_end; f++) (*f)();
   exit(main(argc, argv));

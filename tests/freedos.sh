@@ -1,0 +1,336 @@
+#!/usr/bin/env bash
+# kez.exe on a real DOS kernel: FreeDOS booted in QEMU from the boot floppy
+# in ../shared/freedos/, the boards on a second floppy as drive B:, every
+# run called from AUTOEXEC.BAT with its ErrorLevel read through IF
+# ERRORLEVEL. Where DOS and Linux must agree, the same board, copied first,
+# goes through the Linux kez (KEZ_DRIVE_B standing for the floppy), and both
+# must leave the same bytes, write the same files and print the same
+# transcript, with CR LF line ends from DOS. Each boot ends the machine
+# through QEMU's debug-exit port and takes about a second; one that waits at
+# a prompt is ended by a timeout, and fails.
+#
+#   tests/freedos.sh path/to/kez.exe path/to/fault.com path/to/linux/kez
+#
+# fault.com (tests/dos/fault.cc) is loaded resident before the runs that
+# need DOS to misbehave: opens failing with a sharing violation, critical
+# errors on a write or an open, a Ctrl-C, a byte changed between kez.exe's
+# read and its write, an inherited INT 24h handler that answers Abort.
+source "$(dirname "$0")/lib.sh" "$3"
+DOSKEZ=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+FAULT=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+for tool in qemu-system-i386 mcopy mmd mattrib mkfs.fat; do
+  command -v $tool >/dev/null || { echo "tests/freedos.sh needs $tool (qemu-system-x86, mtools, dosfstools)"; exit 1; }
+done
+FLOPPY=${KEZ_FREEDOS:-$here/../../shared/freedos/freedos-boot-1440k.img.gz}
+[ -f "$FLOPPY" ] || { echo "tests/freedos.sh: no FreeDOS boot floppy at $FLOPPY"; exit 1; }
+
+runs=0 boots=0
+declare -a rname rdir rcase rwant rcode rdiff rcheck
+
+# A boot: its batch file, and the board floppy's tree in $R/b.
+newboot() {
+  boots=$((boots + 1)) R=$T/boot$boots k=0
+  mkdir -p "$R/b" "$R/lx"
+  bat=$R/AUTOEXEC.BAT
+  printf '@ECHO OFF\r\n' >"$bat"
+}
+b() { printf '%s\r\n' "$@" >>"$bat"; }
+
+# A board of its own on the floppy: B:\Kn\PCB\PCBOARD.DAT, whose line 31
+# names B:\Kn\PCB\CNAMES, whose conferences 0 to 2 name DIR0.LST to DIR2.LST
+# beside it; DIR1.LST, which most cases fill, starts empty. $K is its root
+# on DOS, $B on this host, $L its LISTS directory.
+fdboard() {
+  k=$((k + 1)) K="B:\\K$k" B=$R/b/K$k L=$R/b/K$k/PCB/LISTS
+  mkdir -p "$L"
+  lines 30 "$K\\PCB\\CNAMES" >"$B/PCB/PCBOARD.DAT"
+  local c; for c in 0 1 2; do lines 30 "$K\\PCB\\DIR$c.LST" ' ' ' '; done >"$B/PCB/CNAMES"
+  : >"$B/PCB/DIR0.LST"; : >"$B/PCB/DIR1.LST"; : >"$B/PCB/DIR2.LST"
+  PCB="/p$K\\PCB\\PCBOARD.DAT"
+}
+lc() { printf '%s' "$1" | tr 'A-Z' 'a-z'; }
+fddirlist() { local p; for p in "$@"; do record "$p"; done >"$B/PCB/DIR1.LST"; }
+
+# fd NAME CODE WANT -- ARGS...: a run of kez.exe on the last board, wanting
+# exit code CODE ("" for the Linux run's) and the transcript in file WANT
+# ("" for the Linux run's). DOSLINE, where set, is the command tail DOS
+# gets instead of ARGS (quotes and all). The Linux kez runs on a copy of
+# the board at once.
+fd() {
+  local name=$1 code=$2 want=$3; shift 4
+  runs=$((runs + 1))
+  local r=$runs
+  rname[r]=$name rdir[r]=$R rcase[r]=K$k rwant[r]= rcode[r]=$code rdiff[r]=yes rcheck[r]=
+  if [ -n "$want" ]; then cat "$want" >"$R/want.$r"; rwant[r]=yes; fi
+  mkdir -p "$R/lx/$r"
+  old $(find "$B" -type f)
+  cp -a "$B" "$R/lx/$r/"
+  (cd "$R/lx/$r" && KEZ_DRIVE_B="$R/lx/$r" timeout 20 setsid -w "$KEZ" "$@" >"$R/lx/$r/out" 2>"$R/lx/$r/err"
+   echo $? >"$R/lx/$r/code")
+  b "A:\\KEZ.EXE ${DOSLINE:-$*} > A:\\O\\$r.TXT"
+  b "IF ERRORLEVEL 9 GOTO R${r}X" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 7 GOTO R${r}X" \
+    "IF ERRORLEVEL 6 GOTO R${r}6" "IF ERRORLEVEL 5 GOTO R${r}5" "IF ERRORLEVEL 4 GOTO R${r}4" \
+    "IF ERRORLEVEL 3 GOTO R${r}X" "IF ERRORLEVEL 2 GOTO R${r}2" "IF ERRORLEVEL 1 GOTO R${r}1" \
+    "ECHO 0 > A:\\O\\$r.ERR" "GOTO R${r}E"
+  local x; for x in X 8 6 5 4 2 1; do b ":R$r$x" "ECHO $x > A:\\O\\$r.ERR" "GOTO R${r}E"; done
+  b ":R${r}E"
+}
+also() { rcheck[runs]="${rcheck[runs]}$1;"; }
+dosonly() { rdiff[runs]=; }
+# fault ARGS...: fault.com with these settings (the first call loads it).
+fault() { b "A:\\FAULT.COM $*"; }
+# seen N: what fault.com saw during the last run, into A:\O\N.REC.
+seen() { b "A:\\FAULT.COM /R > A:\\O\\$runs.REC"; }
+
+# boot [ro]: the machine, from the batch file so far; ro write-protects B:.
+boot() {
+  b 'A:\QUIT.COM'
+  gunzip -c "$FLOPPY" >"$R/a.img"
+  printf '\xba\xf4\x00\xb0\x00\xee\xcd\x20' >"$R/QUIT.COM"
+  cp "$DOSKEZ" "$R/KEZ.EXE"; cp "$FAULT" "$R/FAULT.COM"
+  mcopy -o -i "$R/a.img" "$bat" "$R/QUIT.COM" "$R/KEZ.EXE" "$R/FAULT.COM" ::/
+  mmd -i "$R/a.img" ::/O
+  mkfs.fat -C -F 12 "$R/b.img" 1440 >/dev/null
+  mcopy -s -m -i "$R/b.img" "$R"/b/* ::/
+  [ -z "${attrib:-}" ] || eval "$attrib"
+  attrib=
+  local ro=; [ "${1:-}" != ro ] || ro=,readonly=on
+  local start; start=$(date +%s.%N)
+  timeout -k 2 "${KEZ_FREEDOS_TIMEOUT:-30}" qemu-system-i386 -display none -m 16 -no-reboot \
+    -drive file="$R/a.img",if=floppy,index=0,format=raw -drive file="$R/b.img",if=floppy,index=1,format=raw$ro \
+    -boot a -device isa-debug-exit,iobase=0xf4,iosize=0x04 -monitor none >"$R/qemu.log" 2>&1
+  local rc=$?
+  # The debug-exit port makes QEMU exit with 1; a timeout gives 124 or 137.
+  [ "$rc" = 1 ] || fail "boot $boots: QEMU exits with $rc, not by the batch file's end (a prompt?)"
+  awk -v b="$boots" -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "boot %d: %.1f s\n", b, e - s }'
+  mkdir -p "$R/o" "$R/out"
+  mcopy -s -n -i "$R/a.img" '::/O/*' "$R/o/" 2>/dev/null
+  mcopy -s -m -n -i "$R/b.img" '::/*' "$R/out/" 2>/dev/null
+}
+
+# --- boot 1: the DOS suite's cases on a real kernel -------------------------
+
+newboot
+
+fdboard
+{ printf 'FILE1.ZIP  1234  01-02-93  A file\r\n'; printf '%s more\r\n' "$(sp 40)"; sp 31; printf '| done\r\n'; sp 33; } >"$L/CRLF.DIR"
+printf 'no continuation lines here\r\n' >"$L/PLAIN.DIR"
+: >"$L/EMPTY.DIR"
+fddirlist "$K\\PCB\\LISTS\\CRLF.DIR" "$K\\PCB\\LISTS\\PLAIN.DIR" "$K\\PCB\\LISTS\\Empty.Dir"
+fd "a repair" 0 "" -- "$PCB" /c1
+
+fdboard
+{ sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/A"
+sp 33 >"$L/B"
+fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\B"
+fd "/n" 5 "" -- "$PCB" /c1 /n
+
+fdboard
+lines 30 "$K\\PCB\\CNAMES. " >"$B/PCB/PCBOARD.DAT"
+mkdir "$B/PCB/LISTSLON"
+for f in LISTS/A LISTS/UPLOADSN.DIR LISTSLON/IN; do sp 32 >"$B/PCB/$f"; done
+fddirlist "$K\\PCB\\LISTS\\A." "$K\\PCB\\LISTS\\UPLOADSNEW.DIR" "$K\\PCB.\\LISTSLONGER\\IN"
+fd "names DOS cuts and trims" 0 "" -- "$PCB" /c1
+
+# The read-only attribute on the floppy; mode 0444 on Linux, which refuses
+# it even to root.
+fdboard
+sp 32 >"$L/RO"
+sp 32 >"$L/AFTER"
+fddirlist "$K\\PCB\\LISTS\\RO" "$K\\PCB\\LISTS\\AFTER"
+chmod 444 "$L/RO"
+attrib="mattrib -i \"\$R/b.img\" +r ::/K$k/PCB/LISTS/RO"
+fd "a listing with the read-only attribute" 1 "" -- "$PCB" /c1
+chmod 644 "$L/RO"
+
+# Quoted arguments, split as Windows splits them: the Linux kez gets what
+# CommandLineToArgvW gives.
+fdboard
+sp 32 >"$L/Q"
+fddirlist "$K\\PCB\\LISTS\\Q"
+DOSLINE="\"$PCB\" \"/c1\"" fd "quoted arguments" 0 "" -- "$PCB" /c1
+fdboard
+sp 32 >"$L/Q"
+fddirlist "$K\\PCB\\LISTS\\Q"
+DOSLINE="\"/p$K\\PCB\"\\PCBOARD.DAT /c\"\"1" fd "quotes inside an argument" 0 "" -- "$PCB" /c1
+
+# --- DOS misbehaving, through fault.com -------------------------------------
+
+# Another node holds the files a while: three opens fail with a sharing
+# violation, and are tried again. Every file opens deny-none: the
+# configuration files and the list for reading (40h), the listing for
+# reading and writing (42h).
+fdboard
+sp 32 >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /O:3
+fd "three sharing violations" 0 "" -- "$PCB" /c1
+seen
+also 'rec "the open modes" modes "64 64 64 64 64 64 66"'
+fdboard
+sp 32 >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /O:3:33
+fd "three lock violations" 0 "" -- "$PCB" /c1
+fdboard
+sp 32 >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /O:65535
+b "A:\\FAULT.COM /T > A:\\O\\T$((runs + 1))A.TXT"
+fd "a main configuration file held for good" 1 <(cantopen "$(lc "$K")\\pcb\\pcboard.dat") -- "$PCB" /c1
+dosonly
+b "A:\\FAULT.COM /T > A:\\O\\T${runs}B.TXT"
+also 'waited "the retries" "$R/o/T${r}A.TXT" "$R/o/T${r}B.TXT" 2.5 6'
+also 'same "the listing, never reached" "$B0/PCB/LISTS/A" < <(sp 32)'
+
+# A critical error on the first bar's write, with an inherited handler that
+# answers Abort: kez.exe's own answers Retry 3 times, then Fail, and the run
+# reports code 4 with its closing line.
+fdboard
+sp 32 >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /O:0 /E:w:1:9 /A
+fd "a write that keeps failing" 4 <(failed 4 "$(lc "$K")\\pcb\\lists\\a" 'Error Reading or Writing File' "#  1  $(lc "$K")\\pcb\\lists\\a") -- "$PCB" /c1
+dosonly
+seen
+also 'rec "the answers" answers "1 1 1 3"'
+also 'rec "the inherited handler" aborts 0'
+also 'same "the listing" "$B0/PCB/LISTS/A" < <(sp 32)'
+# One that a retry cures.
+fdboard
+sp 32 >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /E:w:1:2 /A
+fd "a write that a retry cures" 0 "" -- "$PCB" /c1
+seen
+also 'rec "the answers" answers "1 1"'
+# Where DOS allows no Fail, kez.exe's handler takes the call back itself.
+fdboard
+sp 32 >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /E:w:1:9:30 /A
+fd "a write that keeps failing, no Fail allowed" 4 <(failed 4 "$(lc "$K")\\pcb\\lists\\a" 'Error Reading or Writing File' "#  1  $(lc "$K")\\pcb\\lists\\a") -- "$PCB" /c1
+dosonly
+seen
+also 'rec "the answers" answers "1 1 1"'
+also 'rec "the inherited handler" aborts 0'
+# On a read: the listing's first block (the fifth read of a file), code 4.
+fdboard
+sp 32 >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /E:r:5:9 /A
+fd "a read that keeps failing" 4 <(failed 4 "$(lc "$K")\\pcb\\lists\\a" 'Error Reading or Writing File' "#  1  $(lc "$K")\\pcb\\lists\\a") -- "$PCB" /c1
+dosonly
+seen
+also 'rec "the answers" answers "1 1 1 3"'
+also 'rec "the inherited handler" aborts 0'
+also 'same "the listing" "$B0/PCB/LISTS/A" < <(sp 32)'
+# On an open: the conference-names file, code 1 naming it.
+fdboard
+fault /E:o:2:9 /A
+fd "an open that keeps failing" 1 <(cantopen "$(lc "$K")\\pcb\\cnames") -- "$PCB" /c1
+dosonly
+seen
+also 'rec "the answers" answers "1 1 1 3"'
+also 'rec "the inherited handler" aborts 0'
+
+# Ctrl-C at the 12th file call, part way through the second listing's bars:
+# code 6 and the closing line; on disk, bars only.
+fdboard
+for f in A B C; do { sp 32; printf '\r\n'; sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/$f"; done
+fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\B" "$K\\PCB\\LISTS\\C"
+fault /C:40
+fd "a Ctrl-C" 6 "" -- "$PCB" /c1
+dosonly
+seen
+also 'rec "the Ctrl-C" breaks 1'
+also 'closing "the Ctrl-C" 6 "(Ctrl-C or Ctrl-Break) Run Interrupted!"'
+also 'onlybars "the listings after a Ctrl-C" A B C'
+
+# Another node changes the second line's spaces after kez.exe has read the
+# block and before its first bar: that line gets no bar, the byte stays.
+fdboard
+{ sp 32; printf '\r\n'; sp 32; printf '\r\n'; } >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /X:1:40:120
+fd "a byte changed between the read and the write" 0 "" -- "$PCB" /c1
+dosonly
+also 'same "the listing" "$B0/PCB/LISTS/A" < <(bar; printf "\r\n"; sp 6; printf "x"; sp 25; printf "\r\n")'
+fault /O:0
+
+boot
+
+# --- boot 2: the board floppy write-protected ----------------------------------
+
+newboot
+fdboard
+{ sp 32; printf '\r\n'; } >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fd "a repair on a write-protected floppy" 4 <(failed 4 'b:\k1\pcb\lists\a' 'Error Reading or Writing File' '#  1  b:\k1\pcb\lists\a') -- "$PCB" /c1
+dosonly
+also 'same "the write-protected listing" "$B0/PCB/LISTS/A" < <(sp 32; printf "\r\n")'
+fdboard
+{ sp 32; printf '\r\n'; } >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fd "/n on a write-protected floppy" 5 "" -- "$PCB" /c1 /n
+boot ro
+
+# --- what each run left ---------------------------------------------------------
+
+crlf() { sed 's/$/\r/' "$1"; }
+tree() { (cd "$1" && find . -type f ! -name out ! -name err ! -name code -printf '%p %s %TY\n' | sed 's/ 2001$/ kept/; s/ [0-9]*$/ written/' | sort); }
+# rec NAME KEY VALUE: fault.com's record of the run holds "KEY VALUE".
+rec() {
+  cases=$((cases + 1))
+  local got; got=$(tr -d '\r' <"$R/o/$r.REC" 2>/dev/null | sed -n "s/^$2 *//p")
+  [ "$got" = "$3" ] || fail "$name: $1: fault.com saw '$2 $got', wanted '$2 $3'"
+}
+# closing NAME CODE LINE: the transcript ends with LINE and the closing line.
+closing() {
+  cases=$((cases + 1))
+  [ "$(tail -n 2 "$out" | tr -d '\r')" = "$3"$'\n'"Exiting w/ ErrorLevel $2." ] ||
+    fail "$name: $1: the transcript ends $(tail -n 2 "$out" | od -c | head -n 3)"
+}
+# onlybars NAME LISTING...: each listing differs from its bytes before only
+# where the Linux kez put a bar.
+onlybars() {
+  cases=$((cases + 1))
+  local f
+  for f in "${@:2}"; do
+    local before=$R/b/${rcase[r]}/PCB/LISTS/$f lx=$R/lx/$r/${rcase[r]}/PCB/LISTS/$f got=$B0/PCB/LISTS/$f
+    comm -23 <(cmp -l "$before" "$got" | awk '{print $1, $3}' | sort) <(cmp -l "$before" "$lx" | awk '{print $1, $3}' | sort) |
+      grep -q . && fail "$name: $1: $f changed beyond its bars"
+  done
+}
+# waited NAME BEFORE AFTER LOW HIGH: the BIOS ticks in two files lie LOW to HIGH seconds apart.
+waited() {
+  cases=$((cases + 1))
+  local t0 t1; t0=$(tr -d '\r' <"$2") t1=$(tr -d '\r' <"$3")
+  awk -v a="$t0" -v z="$t1" -v lo="$4" -v hi="$5" 'BEGIN { s = (z - a) / 18.2; exit !(s >= lo && s <= hi) }' ||
+    fail "$name: $1: $(awk -v a="$t0" -v z="$t1" 'BEGIN { printf "%.2f", (z - a) / 18.2 }') s, wanted $4 to $5"
+}
+
+for r in $(seq 1 "$runs"); do
+  R=${rdir[r]} name=${rname[r]}
+  B0=$R/out/${rcase[r]}
+  out=$R/o/$r.TXT
+  cases=$((cases + 1))
+  if [ ! -f "$R/o/$r.ERR" ]; then fail "$name: no ErrorLevel"; continue; fi
+  code=$(tr -d '\r\n ' <"$R/o/$r.ERR")
+  want=${rcode[r]:-$(cat "$R/lx/$r/code")}
+  [ "$code" = "$want" ] || fail "$name: ErrorLevel $code, wanted $want"
+  if [ -n "${rwant[r]}" ]; then
+    cmp -s <(crlf "$R/want.$r") "$out" || { fail "$name: the transcript differs (wanted, then got)"; crlf "$R/want.$r" | tail -n 3; tail -n 3 "$out"; }
+  fi
+  if [ -n "${rdiff[r]}" ]; then
+    lx=$R/lx/$r
+    [ "$(cat "$lx/code")" = "$code" ] || fail "$name: the Linux kez exits $(cat "$lx/code"), kez.exe $code"
+    cmp -s <(crlf "$lx/out") "$out" || { fail "$name: the transcripts differ beyond their line ends"; diff <(crlf "$lx/out") "$out" | head -n 6; }
+    diff -r -q "$lx/${rcase[r]}" "$B0" >/dev/null || fail "$name: the files differ: $(diff -r -q "$lx/${rcase[r]}" "$B0" | head -n 3)"
+    cmp -s <(tree "$lx/${rcase[r]}") <(tree "$B0") || fail "$name: not the same files written: $(diff <(tree "$lx/${rcase[r]}") <(tree "$B0") | head -n 4)"
+  fi
+  [ -z "${rcheck[r]}" ] || eval "${rcheck[r]}"
+done
+echo "FreeDOS ran $runs runs of kez.exe in $boots boots"
+[ -z "${KEEP:-}" ] || { trap - EXIT; echo "kept $T"; }
+summary
