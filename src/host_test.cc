@@ -147,6 +147,42 @@ TEST(SplitArgsTest, AsWindowsSplitsThem) {
   }
 }
 
+#ifdef _WIN32
+// Random lines of spaces, tabs, quotes, backslashes and letters, split both
+// ways.
+TEST(SplitArgsTest, AsCommandLineToArgvWOnRandomLines) {
+  uint32_t seed = 16;
+  const char pieces[] = {' ', '\t', '"', '"', '\\', '\\', 'a', 'b'};
+  for (int round = 0; round < 3000; round++) {
+    char line[128];
+    seed = seed * 1103515245u + 12345u;
+    int n = int(seed >> 16) % 40;
+    for (int i = 0; i < n; i++) {
+      seed = seed * 1103515245u + 12345u;
+      line[i] = pieces[(seed >> 16) % sizeof pieces];
+    }
+    line[n] = '\0';
+    std::wstring wide = L"kez.exe ";
+    for (int i = 0; i < n; i++) wide += wchar_t(line[i]);
+    char* argv[sizeof line / 2 + 1];
+    std::string copy = line;
+    int argc = hostsplitargs(line, argv);
+    std::vector<string> got(argv, argv + argc);
+    int wn = 0;
+    wchar_t** w = CommandLineToArgvW(wide.c_str(), &wn);
+    ASSERT_NE(w, nullptr);
+    std::vector<string> windows;
+    for (int i = 1; i < wn; i++) {
+      string a;
+      for (const wchar_t* q = w[i]; *q; q++) a += char(*q);
+      windows.push_back(a);
+    }
+    LocalFree(w);
+    ASSERT_EQ(got, windows) << "for [" << copy << "]";
+  }
+}
+#endif
+
 TEST(DosNameTest, CodePage437AsUtf8) {
   struct {
     const char* cp437;

@@ -195,6 +195,7 @@ dosonly
 seen
 also 'rec "the answers" answers "1 1 1 3"'
 also 'rec "the inherited handler" aborts 0'
+also 'rec "the handler in force after the run, the parent'"'"'s" int24 abort'
 also 'same "the listing" "$B0/PCB/LISTS/A" < <(sp 32)'
 # One that a retry cures.
 fdboard

@@ -20,9 +20,6 @@ inline uint16_t dospointer(const void* p) { return uint16_t(uintptr_t(p)); }
 // Set by the runtime's INT 23h handler at a Ctrl-C or Ctrl-Break; the host
 // layer ends the run at its next file call.
 extern "C" volatile uint8_t dosbreak;
-// Critical errors (INT 24h) the runtime's handler has answered: each call
-// retried up to 3 times, then failed, so it reports an error.
-extern "C" volatile uint16_t doscritical;
 
 // The BIOS's count of timer ticks since midnight (0040:006Ch), about 18.2 a
 // second; it wraps to 0 at midnight, after 0x1800B0.

@@ -101,13 +101,12 @@ int23:
 # Retry). Retry, up to 3 times for one DOS call, then Fail, so the call
 # reports an error and the run its code; never Abort, which would end the
 # program with ErrorLevel 0, and never a prompt. Where Fail is not allowed
-# (DOS before 3.1 and a few of its calls), the handler returns to the
+# (DOS before 3.0, and a few calls of later ones), the handler returns to the
 # program itself, as DOS documents it: the registers DOS saved are taken back
 # and the call returns with the carry set and error 83, "fail on INT 24".
 int24:
     pushw %ds
     movw %cs:dataseg, %ds
-    incw doscritical
     testb $0x10, %ah
     jz 2f
     cmpb $3, dosretries
@@ -147,9 +146,8 @@ nomemory:
 )");
 
 extern "C" {
-volatile uint8_t dosbreak;     // set by the INT 23h handler
-volatile uint16_t doscritical; // critical errors the INT 24h handler answered
-volatile uint8_t dosretries;   // its retries for the DOS call under way
+volatile uint8_t dosbreak;    // set by the INT 23h handler
+volatile uint8_t dosretries;  // the INT 24h handler's retries for the DOS call under way
 }
 
 void intdos(dosregs_struct* r) {

@@ -592,7 +592,12 @@ void faultmain() {
         put(" ");
         putnumber(f_answers[i]);
       }
-      put("\r\n");
+      // Whose INT 24h handler is in force now: after a program has ended,
+      // its parent's again.
+      regs vec = {0x3524, 0, 0, 0, false};
+      uint16_t es;
+      asm volatile("int $0x21\n\tmovw %%es, %1" : "+a"(vec.ax), "=r"(es), "+b"(vec.bx) : : "memory");
+      put(es == resident && vec.bx == uint16_t(uintptr_t(&abort24)) ? "\r\nint24 abort\r\n" : "\r\nint24 other\r\n");
       return;
     }
     // The settings, and nothing recorded yet, into the resident copy at once.
