@@ -335,18 +335,19 @@ void catchbus() {
   onbusset = sigaction(SIGBUS, &sa, nullptr) == 0;
 }
 
-// Where the file system cannot map the file: a one-byte write per bar, none
-// past the file's end, so that a file cut short is never extended again,
-// and each where its line, read back just before, still asks for it.
+// A one-byte write a bar, each where its line, read back just before, still
+// asks for it. A read back that comes up short finds the file cut short
+// meanwhile, which a write past its end would grow again.
 bool writebars(int fd, int64_t off, const uint32_t* bars, size_t n, size_t* stored) {
-  struct stat st;
   for (size_t k = 0; k < n; k++) {
     int64_t at = off + bars[k];
-    if (fstat(fd, &st) != 0 || at >= st.st_size) return false;
     unsigned char line[33];  // the bar's byte and the 32 before it
     const int64_t from = at >= 32 ? at - 32 : 0;
     const size_t want = size_t(at - from + 1);
-    if (pread(fd, line, want, off_t(from)) != ssize_t(want)) return false;
+    ssize_t got;
+    do got = pread(fd, line, want, off_t(from));
+    while (got < 0 && errno == EINTR);
+    if (got != ssize_t(want)) return false;
     if (!hostwantsbar(line + want - 1, at)) continue;
     ssize_t put;
     do put = pwrite(fd, "|", 1, off_t(at));
@@ -357,31 +358,22 @@ bool writebars(int fd, int64_t off, const uint32_t* bars, size_t n, size_t* stor
   return true;
 }
 
-// Faults in, for writing, the pages of a mapped window that get a bar, and
-// no others: a page made writable becomes dirty, is written back, and in a
-// sparse file takes disk space for its hole. One call faults in a run of
-// pages (Linux 5.14 and later) instead of a fault a page; older kernels
-// refuse it and the stores fault as usual. A short run faults faster than
-// the call costs. bars are offsets from p + at.
-void populatebars(unsigned char* p, size_t at, size_t page, const uint32_t* bars, size_t n) {
-#ifdef __linux__
-  constexpr int populatewrite = 23;  // MADV_POPULATE_WRITE, missing from older headers
-  constexpr size_t runmin = 8;       // pages in a run worth the call
-  size_t first = 0, last = 0;        // the run of pages [first, last) with bars
-  for (size_t k = 0; k <= n; k++) {
-    size_t pg = k < n ? (at + bars[k]) / page : SIZE_MAX;
-    if (k < n && last > first && pg <= last) {
-      last = pg + 1;  // the same page, or the next: the run goes on
-      continue;
-    }
-    if (last - first >= runmin) madvise(p + first * page, (last - first) * page, populatewrite);
-    first = pg;
-    last = pg + 1;
+// Whether every page of the block at off gets a bar. A store into a
+// mapping marks the whole of its folio dirty, and the kernel keeps a file
+// read in order in folios of many pages: a bar stored so would have the
+// pages around it written back with it, and a hole among them filled.
+// Where some page gets none, the bars are written one at a time instead,
+// and a write() marks only its own block dirty.
+bool everypagebarred(int64_t off, long len, const uint32_t* bars, size_t n, int64_t page) {
+  const int64_t first = off / page, last = (off + len - 1) / page;
+  int64_t pages = 0, at = -1;
+  for (size_t k = 0; k < n; k++) {
+    int64_t pg = (off + bars[k]) / page;
+    if (pg != at) pages++, at = pg;
   }
-#else
-  (void)p, (void)at, (void)page, (void)bars, (void)n;
-#endif
+  return pages == last - first + 1;
 }
+
 
 }  // namespace
 
@@ -435,14 +427,16 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   }
 }
 
-// The bars are stored into a shared mapping of the window, which changes
-// just those bytes of the pages every other reader and writer of the file
-// shares; a write() of a span would put back bytes read before.
+// A block whose every page gets a bar has them stored into a shared mapping
+// of it, which changes just those bytes of the pages every other reader and
+// writer of the file shares (a write() of a span would put back bytes read
+// before); any other block has them written one at a time.
 bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored) {
   *stored = 0;
   if (hostfaulted(&hostfaults.writes)) return false;
-  catchbus();
   const int64_t page = sysconf(_SC_PAGESIZE);
+  if (!everypagebarred(off, len, bars, n, page)) return writebars(f, off, bars, n, stored);
+  catchbus();
   // The window reaches 32 bytes before the block: a bar's line may begin in
   // the block before, and the check at the store must see its start.
   const int64_t from = off > 32 ? off - 32 : 0;
@@ -451,7 +445,14 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   void* m = mmap(nullptr, maplen, PROT_READ | PROT_WRITE, MAP_SHARED, f, off_t(start));
   if (m == MAP_FAILED) return errno == ENODEV && writebars(f, off, bars, n, stored);
   unsigned char* const p = static_cast<unsigned char*>(m) + (off - start);
-  populatebars(static_cast<unsigned char*>(m), size_t(off - start), size_t(page), bars, n);
+#ifdef __linux__
+  // One call faults in the block's pages for writing (Linux 5.14 and later)
+  // instead of a fault a page; older kernels refuse it and the stores fault
+  // as usual. A few pages fault faster than the call costs.
+  constexpr int populatewrite = 23;  // MADV_POPULATE_WRITE, missing from older headers
+  const int64_t first = off - off % page;
+  if (len > 8 * page) madvise(static_cast<unsigned char*>(m) + (first - start), size_t(off + len - first), populatewrite);
+#endif
   if (sigsetjmp(busjump, 0) != 0) {
     munmap(m, maplen);
     return false;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # kez under faults it cannot prevent: killed part way through a repair, a
-# listing growing while it is repaired, and two runs on one board at once.
+# listing growing while it is repaired, one saved in place by another
+# program with every byte moved along, and two runs on one board at once.
 #
-#   tests/faults.sh path/to/kez path/to/mklisting path/to/oldornew
+#   tests/faults.sh path/to/kez path/to/mklisting path/to/oldornew path/to/barsonly
 source "$(dirname "$0")/lib.sh" "$1"
-MK=$2 OLDORNEW=$3
+MK=$2 OLDORNEW=$3 BARSONLY=$4
 
 newboard
 L=$B/c/PCB/LISTS
@@ -64,6 +65,35 @@ for round in 1 2 3; do
   appended=$((appended + i))
 done
 echo "$appended lines appended during 3 repairs, all intact"
+
+# --- the listing saved in place by another program, every byte moved along --
+# An upload processor saves the listing with a new file's line in front, its
+# length kept, while kez is stopped part way, between reading a block and
+# writing its bars. Every bar it writes after that must stand where the saved
+# listing's line asks for one: none in a description's column 16.
+perl -e 'for $i (1 .. 1200000) { printf "%s\n", $i % 40 ? sprintf("FILE%05d.ZIP  %6d  12-22-26  A door game, with a table", $i % 99999, $i) : (" " x 40) . "and a second line" }' \
+  >"$B/sorig"
+{ printf 'NEW.ZIP  1 new\n'; head -c $(($(stat -c %s "$B/sorig") - 15)) "$B/sorig"; } >"$B/saved"
+record 'C:\PCB\LISTS\SAVED' >"$B/c/PCB/DIR2.LST"
+stopped=0
+for delay in 0.001 0.003 0.006 0.01 0.02; do
+  cp "$B/sorig" "$L/SAVED"; cat "$L/SAVED" >/dev/null
+  (cd "$B" && KEZ_DRIVE_C=$(drive "$B/c") exec $EMU "$KEZ" "$PCB" /c2 >"$B/out" 2>"$B/err") &
+  pid=$!
+  sleep "$delay"
+  if kill -STOP "$pid" 2>/dev/null; then
+    stopped=$((stopped + 1))
+    dd if="$B/saved" of="$L/SAVED" bs=1M conv=notrunc status=none
+    kill -CONT "$pid"
+  else
+    dd if="$B/saved" of="$L/SAVED" bs=1M conv=notrunc status=none
+  fi
+  wait "$pid"; echo $? >"$B/code"
+  expect "a listing saved in place during the run, after ${delay}s" 0 < <(good '#  1  c:\pcb\lists\saved')
+  cases=$((cases + 1))
+  result=$($EMU "$BARSONLY" "$B/saved" "$L/SAVED") || fail "a listing saved in place after ${delay}s: $result"
+done
+echo "kez stopped $stopped times while a listing was saved in place with every byte moved along"
 
 # --- two runs at once ---------------------------------------------------------
 for round in 1 2 3; do
