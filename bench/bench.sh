@@ -207,7 +207,7 @@ before= against "5 GiB sparse, nothing to do (floor: dd)" 1.10 -- "$pcb" -- dd i
 rm -f "$w/big/L"
 "$mk" 2 >"$w/big/L"
 read -r _ two_k < <(KEZ_DRIVE_C=$drive "$run" "$kez" "$pcb")
-printf '%-40s %8s %8s %7s %18s %8d   peak at most 2 MiB at 2 MB and 5 GiB: see both\n' "kez over a 2 MB listing" "" "" "" "" "$two_k"
+printf '%-40s %8s %8s %7s %18s %8d   peak at most 2 MiB, as over 5 GiB above\n' "kez over a 2 MB listing" "" "" "" "" "$two_k"
 
 # 500 small listings of 1 to 4 KB, already repaired, against reading each.
 mkdir -p "$w/small/PCB" "$w/small/FILES"

@@ -46,7 +46,7 @@ struct failure_struct {
 #ifdef KEZ_DOS
 constexpr int32_t seenmax = 64;  // 1 KiB of ids, what the data segment spares
 #else
-constexpr int32_t seenmax = 32768;  // 512 KiB of ids; only the pages a look fills are ever touched
+constexpr int32_t seenmax = 16384;  // 256 KiB of ids, which a look fills page by page
 #endif
 constexpr int32_t seenfull = seenmax / 4 * 3;
 
