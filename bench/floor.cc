@@ -62,7 +62,7 @@ bool repair(const char* path) {
       void* m = mmap(nullptr, size_t(got), PROT_READ | PROT_WRITE, MAP_SHARED, fd, off);
       if (m == MAP_FAILED) return false;
       auto* w = static_cast<unsigned char*>(m);
-      // One call for each run of pages with bars, as kez does.
+      // One call for each run of pages with bars.
       size_t firstpage = bars[0] / pagesize, lastpage = firstpage;
       for (size_t k = 1; k <= n; k++) {
         size_t pg = k < n ? bars[k] / pagesize : SIZE_MAX;

@@ -133,9 +133,10 @@ void hosttouch(hostfile) {}
 bool hostfileid(hostfile, const char* dospath, hostid_struct* id) {
   constexpr int truenamemax = 128;  // what function 60h fills at most
   char truename[truenamemax];
+  truename[0] = '\0';  // a DOS without the call leaves it as it was, and no carry
   dosregs_struct r = {0x6000, 0, 0, 0, dospointer(dospath), dospointer(truename), false};
   intdos(&r);
-  if (r.carry) return false;
+  if (r.carry || truename[0] == '\0') return false;
   uint64_t a = 0xcbf29ce484222325u, b = 0x84222325cbf29ce4u;
   for (int k = 0; k < truenamemax && truename[k] != '\0'; k++) {
     a = (a ^ static_cast<unsigned char>(truename[k])) * 0x100000001b3u;

@@ -387,10 +387,13 @@ bool hostreaddrives(char* cause, size_t causesize) {
   const char* conf = getenv("KEZ_DOSBOX_CONF");
   if (conf == nullptr || conf[0] == '\0') return true;
   snprintf(cause, causesize, "%s", conf);
-  // A FIFO must not hold the run, and only a regular file is read.
+  // Only a regular file is read, and, as for a listing, a device is not
+  // even opened; O_NONBLOCK keeps a FIFO swapped in meanwhile from holding
+  // the run, and the fstat below refuses it.
+  struct stat st;
+  if (stat(conf, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   int fd = open(conf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st;
   hostdosboxbegin(&dosbox);
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && hostdosboxread(fd, &dosbox, getenv("HOME"), probe);
   close(fd);
@@ -454,6 +457,8 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   if (len > 8 * page) madvise(static_cast<unsigned char*>(m) + (first - start), size_t(off + len - first), populatewrite);
 #endif
   if (sigsetjmp(busjump, 0) != 0) {
+    // Some bars may be in the file: it is marked modified all the same.
+    *stored = n;
     munmap(m, maplen);
     return false;
   }
@@ -477,6 +482,8 @@ bool hostfileid(hostfile f, const char*, hostid_struct* id) {
   return true;
 }
 
+// lseek moves the descriptor's position, which no read of a listing uses:
+// they are all preads.
 int64_t hostnexthole(hostfile f, int64_t off) {
 #ifdef SEEK_HOLE
   off_t at = lseek(f, off_t(off), SEEK_HOLE);

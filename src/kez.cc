@@ -247,26 +247,56 @@ void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir) {
   if (!loaddirlst(dirlst, list, numdir, &fail)) end(fail.code, fail.cause);
 }
 
+// Numbers of 64 bits in text, for a look's counts and its summary ("3
+// lines in 1 listing"): the DOS runtime's printf has no %lld, nor snprintf.
+static char* puttext(char* p, const char* s) {
+  while (*s) *p++ = *s++;
+  return p;
+}
+
+static char* putnumber(char* p, int64_t n) {
+  char digits[24];
+  int k = 0;
+  do digits[k++] = char('0' + n % 10);
+  while ((n /= 10) > 0);
+  while (k > 0) *p++ = digits[--k];
+  return p;
+}
+
 // Listing repair
 
-bool countedbefore(tally_struct* t, hostfile f, const char* dospath) {
-  hostid_struct id;
-  // A file the system cannot tell apart is counted, as if first seen.
-  if (!hostfileid(f, dospath, &id)) return false;
-  if (id.a == 0 && id.b == 0) id.b = 1;  // {0, 0} marks a free slot
+// The identity of a listing just opened, {0, 0} being the table's free
+// slot. False where the system cannot tell the file apart: it is then
+// counted as if first seen.
+static bool listingid(hostfile f, const char* dospath, hostid_struct* id) {
+  if (!hostfileid(f, dospath, id)) return false;
+  if (id->a == 0 && id->b == 0) id->b = 1;
+  return true;
+}
+
+// Where id stands in the table, or the free slot where it would go: the
+// table is never filled past three quarters, so one is always found.
+static hostid_struct* seenslot(tally_struct* t, const hostid_struct& id) {
   constexpr uint64_t golden = 0x9e3779b97f4a7c15u;  // spreads ids that differ in a few low bits
   uint32_t slot = uint32_t((id.a * golden ^ id.b) * golden >> 32) % uint32_t(seenmax);
   for (;; slot = (slot + 1) % uint32_t(seenmax)) {
     hostid_struct* s = &t->seen[slot];
-    if (s->a == id.a && s->b == id.b) return true;
-    if (s->a != 0 || s->b != 0) continue;
-    if (t->seencount < seenfull) {
-      *s = id;
-      t->seencount++;
-    }
-    return false;
+    if ((s->a == id.a && s->b == id.b) || (s->a == 0 && s->b == 0)) return s;
   }
 }
+
+bool countedbefore(tally_struct* t, const hostid_struct& id) {
+  const hostid_struct* s = seenslot(t, id);
+  return s->a == id.a && s->b == id.b;
+}
+
+void remembercounted(tally_struct* t, const hostid_struct& id) {
+  hostid_struct* s = seenslot(t, id);
+  if (s->a != 0 || s->b != 0 || t->seencount >= seenfull) return;
+  *s = id;
+  t->seencount++;
+}
+
 
 // The listings of one directory list, up to the first failure, noted in
 // fail; what they needed is counted in t. With /n each is opened for
@@ -285,17 +315,22 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
     if (!look) printf("\n");
     fflush(stdout);
     // A listing counted before in this look counts nothing more: the
-    // repair bars it once, whatever names it.
-    const bool again = look && countedbefore(t, pcb_f, dirfile);
+    // repair bars it once, whatever names it. It is remembered once its
+    // scan has counted it.
+    hostid_struct id;
+    const bool told = look && listingid(pcb_f, dirfile, &id);
+    const bool again = told && countedbefore(t, id);
     int64_t found = 0;
     bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, look, &found);
     ok = hostclose(pcb_f) && ok;
+    if (told && !again && ok) remembercounted(t, id);
     if (look) {
-      // A listing holds at most 4 GiB, so at most 130 million such lines.
+      char count[24];  // an int64_t's 19 digits and more
+      *putnumber(count, found) = '\0';
       if (again)
         printf("  (counted above)");
       else if (ok)
-        printf("  (%d line%s would get a bar)", int(found), found == 1 ? "" : "s");
+        printf("  (%s line%s would get a bar)", count, found == 1 ? "" : "s");
       printf("\n");
     }
     if (!ok) return failed(fail, exitio, dirfile);
@@ -354,29 +389,13 @@ void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct
     if (posi < cnfblock) break;  // the file ended after this conference's line 31
     // More than the conferences kez serves: the file is out of step with
     // any board, and the conferences past the last are neither repaired
-    // nor passed over in silence.
-    if (cnfnum == cnfmax && dosgets(&cnf_f, textline, pathmax)) {
+    // nor passed over in silence. A read that fails there is no end either.
+    if (cnfnum == cnfmax && (dosgets(&cnf_f, textline, pathmax) || cnf_f.failed)) {
       failed(&fail, exiteof, cnames);
       reportinplace(t, &fail);
     }
   }
   dosclose(&cnf_f);
-}
-
-// The closing lines. The summary of a look, "3 lines in 1 listing", is
-// built here: the DOS runtime has no snprintf.
-static char* puttext(char* p, const char* s) {
-  while (*s) *p++ = *s++;
-  return p;
-}
-
-static char* putnumber(char* p, int64_t n) {
-  char digits[24];
-  int k = 0;
-  do digits[k++] = char('0' + n % 10);
-  while ((n /= 10) > 0);
-  while (k > 0) *p++ = digits[--k];
-  return p;
 }
 
 void endrun(int opts, const tally_struct* t) {

@@ -123,9 +123,10 @@ void readpcbdat(const char* pcbdat, char* cnames);
 void readcnames(const char* cnames, int32_t cnfnum, char* dirlst);
 void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir);
 void fixpcbdir(dir_list_struct* list, int16_t numdir, int opts, tally_struct* tally);
-// With /n: whether the listing open as f was counted before in this run;
-// if not, it is remembered as counted now (where the table has room).
-bool countedbefore(tally_struct* t, hostfile f, const char* dospath);
+// With /n: whether the listing of this identity was counted before in the
+// run, and the note that it has been, where the table has room.
+bool countedbefore(tally_struct* t, const hostid_struct& id);
+void remembercounted(tally_struct* t, const hostid_struct& id);
 // /a: the stages from readcnames on, for every conference in turn, the
 // conference-names file read once; a failure is reported in its
 // conference's place and the run goes on with the next.

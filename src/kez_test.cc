@@ -326,4 +326,33 @@ TEST_F(ReadErrorTest, DirectoryListStopsAtTheError) {
   dosclose(&f);
 }
 
+// /a over a conference-names file of 65,536 blocks and more: a read that
+// fails where the next block would start is reported as surely as a block
+// more than kez serves, and a file that ends there is whole.
+TEST_F(ReadErrorTest, PastTheLastConference) {
+  const int64_t blocks = int64_t(cnfmax) + 1;
+  static_assert((int64_t(cnfmax) + 1) * cnfblock % dosblockmax == 0, "the blocks end with a read");
+  const string whole(size_t(blocks * cnfblock), '\n');  // every line 31 empty: no file areas
+  static dir_list_struct list[listmax];
+  struct {
+    const char* name;
+    string bytes;
+    long reads;  // reads that succeed, -1 for all
+    int16_t code;
+  } cases[] = {
+      {"65,536 blocks", whole, -1, exitok},
+      {"a block more", whole + string(size_t(cnfblock), '\n'), -1, exiteof},
+      {"a read error after the last block", whole + "more\n", long(whole.size() / dosblockmax), exiteof},
+  };
+  for (auto& c : cases) {
+    writefile(path("cnames"), c.bytes);
+    static tally_struct t;
+    t = tally_struct{};
+    hostfaults.reads = c.reads;
+    fixallcnf(path("cnames").c_str(), list, optall, &t);
+    hostfaults.reads = -1;
+    EXPECT_EQ(t.worst.code, c.code) << c.name;
+  }
+}
+
 }  // namespace
