@@ -50,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.kind == driverelative) CHECK(e.line >= 1 && e.line <= map.line);
   }
   CHECK(map.drive['Z' - 'A'].kind == drivenomap);
-  int relative = hostdosboxrelative(&map, 0);
-  CHECK(relative == -1 || map.drive[relative].kind == driverelative);
+  bool anyrelative = false;
+  for (int d = 0; d < dosboxdrives; d++) anyrelative = anyrelative || map.drive[d].kind == driverelative;
+  static char cause[hostcausemax];
+  CHECK(hostdosboxrelative(&map, 0, "c", cause, sizeof cause) == anyrelative);
   return 0;
 }

@@ -123,11 +123,11 @@ void hostdosboxbegin(dosboxmap_struct* map);
 void hostdosboxline(dosboxmap_struct* map, const char* line, size_t len, bool cut, const char* home, probefunc probe);
 // The whole file, through hostread. False on a read error.
 bool hostdosboxread(hostfile f, dosboxmap_struct* map, const char* home, probefunc probe);
-// The first drive left mounted from a relative path, among those whose bit
-// in taken (bit 0 for A:) is clear; -1 for none. Its cause names the file
-// and the line: "dosbox.conf, line 12: a relative path for C:".
-int hostdosboxrelative(const dosboxmap_struct* map, uint32_t taken);
-void hostdosboxcause(const dosboxmap_struct* map, int drive, const char* conf, char* cause, size_t causesize);
+// Whether some drive is left mounted from a relative path, among those
+// whose bit in taken (bit 0 for A:) is clear: the configuration is refused
+// then, and cause names the file, the line and the first such drive:
+// "dosbox.conf, line 12: a relative path for C:".
+bool hostdosboxrelative(const dosboxmap_struct* map, uint32_t taken, const char* conf, char* cause, size_t causesize);
 #endif
 
 // Opens an existing regular file, never creating or truncating it. Anything

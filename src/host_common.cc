@@ -445,14 +445,13 @@ bool hostdosboxread(hostfile f, dosboxmap_struct* map, const char* home, probefu
   return true;
 }
 
-int hostdosboxrelative(const dosboxmap_struct* map, uint32_t taken) {
-  for (int d = 0; d < dosboxdrives; d++)
-    if (map->drive[d].kind == driverelative && (taken & (uint32_t(1) << d)) == 0) return d;
-  return -1;
-}
-
-void hostdosboxcause(const dosboxmap_struct* map, int drive, const char* conf, char* cause, size_t causesize) {
-  snprintf(cause, causesize, "%s, line %ld: a relative path for %c:", conf, map->drive[drive].line, char('A' + drive));
+bool hostdosboxrelative(const dosboxmap_struct* map, uint32_t taken, const char* conf, char* cause, size_t causesize) {
+  for (int d = 0; d < dosboxdrives; d++) {
+    if (map->drive[d].kind != driverelative || (taken & (uint32_t(1) << d)) != 0) continue;
+    snprintf(cause, causesize, "%s, line %ld: a relative path for %c:", conf, map->drive[d].line, char('A' + d));
+    return true;
+  }
+  return false;
 }
 
 #endif

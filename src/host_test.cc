@@ -371,9 +371,8 @@ TEST(DosboxTest, CutLinesAndRelativePaths) {
   EXPECT_EQ(map.drive[2].kind, drivenomap);
   static char cause[hostcausemax];
   hostdosboxline(&map, "mount d bbs", 11, false, nullptr, fakeprobe);
-  ASSERT_EQ(hostdosboxrelative(&map, 0), 3);
-  EXPECT_EQ(hostdosboxrelative(&map, 1u << 3), -1);  // a KEZ_DRIVE_D takes it
-  hostdosboxcause(&map, 3, "/srv/bbs/dosbox.conf", cause, sizeof cause);
+  EXPECT_FALSE(hostdosboxrelative(&map, 1u << 3, "/srv/bbs/dosbox.conf", cause, sizeof cause));  // a KEZ_DRIVE_D takes it
+  ASSERT_TRUE(hostdosboxrelative(&map, 0, "/srv/bbs/dosbox.conf", cause, sizeof cause));
   EXPECT_EQ(string(cause), "/srv/bbs/dosbox.conf, line 3: a relative path for D:");
 }
 

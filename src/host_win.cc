@@ -302,11 +302,7 @@ bool hostreaddrives(char* cause, size_t causesize) {
   uint32_t taken = 0;
   for (int d = 0; d < dosboxdrives; d++)
     if (drivevariable(char('A' + d)) != nullptr) taken |= uint32_t(1) << d;
-  int relative = hostdosboxrelative(&dosbox, taken);
-  if (relative >= 0) {
-    hostdosboxcause(&dosbox, relative, confbytes, cause, causesize);
-    return false;
-  }
+  if (hostdosboxrelative(&dosbox, taken, confbytes, cause, causesize)) return false;
   dosboxset = true;
   return true;
 }
