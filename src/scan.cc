@@ -72,10 +72,11 @@ size_t findsse2(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
   const __m128i sp = _mm_set1_epi8(' ');
   auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + k)); };
   for (; i + 2 * barcol <= n; i += 32) {
-    __m128i a = _mm_cmpeq_epi8(at(i), lf), b = _mm_cmpeq_epi8(at(i + 16), lf);
-    if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) continue;  // no line feed: most of a sparse file
-    a = _mm_and_si128(_mm_and_si128(a, _mm_cmpeq_epi8(at(i + 1), sp)), _mm_cmpeq_epi8(at(i + barcol), sp));
-    b = _mm_and_si128(_mm_and_si128(b, _mm_cmpeq_epi8(at(i + 17), sp)), _mm_cmpeq_epi8(at(i + barcol + 16), sp));
+    __m128i a = _mm_and_si128(_mm_cmpeq_epi8(at(i), lf), _mm_cmpeq_epi8(at(i + 1), sp));
+    __m128i b = _mm_and_si128(_mm_cmpeq_epi8(at(i + 16), lf), _mm_cmpeq_epi8(at(i + 17), sp));
+    a = _mm_and_si128(a, _mm_cmpeq_epi8(at(i + barcol), sp));
+    b = _mm_and_si128(b, _mm_cmpeq_epi8(at(i + barcol + 16), sp));
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) continue;  // one test: most rounds have no candidate
     for (unsigned m = unsigned(_mm_movemask_epi8(a)) | unsigned(_mm_movemask_epi8(b)) << 16; m != 0; m &= m - 1)
       decide(buf, i + size_t(__builtin_ctz(m)), f);
   }
@@ -90,33 +91,42 @@ __attribute__((target("avx2"))) inline __m256i load32(const unsigned char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// The line feeds among 32 bytes at i whose lines may start with 32 spaces,
-// given the compare of those bytes with a line feed and the 32 bytes after.
-__attribute__((target("avx2"))) inline void decide32(const unsigned char* buf, size_t i, __m256i lfs, __m256i after,
-                                                     found_struct* f) {
+// Of the 32 bytes at i, the line feeds whose lines may start with 32
+// spaces, given their compare with a line feed and the 32 bytes after them.
+__attribute__((target("avx2"))) inline __m256i starts32(const unsigned char* buf, size_t i, __m256i lfs,
+                                                        __m256i after) {
   const __m256i sp = _mm256_set1_epi8(' ');
   __m256i m = _mm256_and_si256(lfs, _mm256_cmpeq_epi8(after, sp));
-  m = _mm256_and_si256(m, _mm256_cmpeq_epi8(load32(buf + i + 1), sp));
-  for (unsigned bits = unsigned(_mm256_movemask_epi8(m)); bits != 0; bits &= bits - 1)
+  return _mm256_and_si256(m, _mm256_cmpeq_epi8(load32(buf + i + 1), sp));
+}
+
+__attribute__((target("avx2"))) inline void decide32(const unsigned char* buf, size_t i, __m256i starts,
+                                                     found_struct* f) {
+  for (unsigned bits = unsigned(_mm256_movemask_epi8(starts)); bits != 0; bits &= bits - 1)
     decide(buf, i + size_t(__builtin_ctz(bits)), f);
 }
 
+// 128 bytes a round, and one test for all of them: most rounds of a listing
+// have no line that may need a bar.
 __attribute__((target("avx2"))) size_t findavx2(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
   const __m256i lf = _mm256_set1_epi8('\n');
   constexpr size_t round = 4 * 32;
   for (; i + round + barcol <= n; i += round) {
     const __m256i v0 = load32(buf + i), v1 = load32(buf + i + 32), v2 = load32(buf + i + 64),
-                  v3 = load32(buf + i + 96);
-    const __m256i l0 = _mm256_cmpeq_epi8(v0, lf), l1 = _mm256_cmpeq_epi8(v1, lf), l2 = _mm256_cmpeq_epi8(v2, lf),
-                  l3 = _mm256_cmpeq_epi8(v3, lf);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(l0, l1), _mm256_or_si256(l2, l3));
+                  v3 = load32(buf + i + 96), v4 = load32(buf + i + 128);
+    const __m256i m0 = starts32(buf, i, _mm256_cmpeq_epi8(v0, lf), v1);
+    const __m256i m1 = starts32(buf, i + 32, _mm256_cmpeq_epi8(v1, lf), v2);
+    const __m256i m2 = starts32(buf, i + 64, _mm256_cmpeq_epi8(v2, lf), v3);
+    const __m256i m3 = starts32(buf, i + 96, _mm256_cmpeq_epi8(v3, lf), v4);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m2, m3));
     if (_mm256_testz_si256(any, any)) continue;
-    decide32(buf, i, l0, v1, f);
-    decide32(buf, i + 32, l1, v2, f);
-    decide32(buf, i + 64, l2, v3, f);
-    decide32(buf, i + 96, l3, load32(buf + i + 128), f);
+    decide32(buf, i, m0, f);
+    decide32(buf, i + 32, m1, f);
+    decide32(buf, i + 64, m2, f);
+    decide32(buf, i + 96, m3, f);
   }
-  for (; i + 2 * barcol <= n; i += 32) decide32(buf, i, _mm256_cmpeq_epi8(load32(buf + i), lf), load32(buf + i + 32), f);
+  for (; i + 2 * barcol <= n; i += 32)
+    decide32(buf, i, starts32(buf, i, _mm256_cmpeq_epi8(load32(buf + i), lf), load32(buf + i + 32)), f);
   return findmemchr(buf, i, n, f);
 }
 #endif
