@@ -36,9 +36,9 @@ const unsigned char spaces[barcol + 1] = "                                ";
 // The bars of the lines that start in a block, found by one pass over it.
 // Every line is decided by its own first 32 bytes, whatever came before its
 // line feed, so the lines after the line feeds at i and on are decided each
-// on its own: a line feed is a candidate only where the byte 32 on is a
-// space too (a repaired line has its bar there), and a candidate is decided
-// by one compare of 32 bytes. A line that runs past the block's end is left
+// on its own: a line feed is a candidate only where the byte after it and
+// the byte 32 on are spaces too (a repaired line has its bar there), and a
+// candidate is decided by one compare of 32 bytes. A line that runs past the block's end is left
 // to fixblock: the offset of its line feed is returned, else n.
 struct found_struct {
   uint32_t* bars;
@@ -64,8 +64,9 @@ size_t findmemchr(const unsigned char* buf, size_t i, size_t n, found_struct* f)
   }
 }
 
-// The vector passes compare 32 line feeds at once with the bytes 32 on; the
-// last bytes of a block, where those loads would run past it, go to memchr.
+// The vector passes make maystart's three compares for 32 line feeds at
+// once; the last bytes of a block, where those loads would run past it, go
+// to memchr.
 #ifdef KEZ_SSE2
 size_t findsse2(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
   const __m128i lf = _mm_set1_epi8('\n');
@@ -85,8 +86,6 @@ size_t findsse2(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
 #endif
 
 #ifdef KEZ_AVX2
-// 128 bytes a round: where none of them is a line feed, as in the holes of
-// a sparse file, one test passes them over.
 __attribute__((target("avx2"))) inline __m256i load32(const unsigned char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
