@@ -300,6 +300,19 @@ void remembercounted(tally_struct* t, const hostid_struct& id) {
 }
 
 
+// With /l, a line that gets a bar. A listing's ANSI colour codes and
+// other control bytes would act on the console, so every byte that is not
+// printable ASCII shows as a dot.
+void showline(int64_t line, const unsigned char* text, size_t len) {
+  char out[showcols + 1];
+  char* p = putnumber(puttext(out, "  line "), line);
+  p = puttext(p, ": ");
+  for (size_t k = 0; k < len && p < out + showcols; k++)
+    *p++ = text[k] >= 0x20 && text[k] < 0x7f ? char(text[k]) : '.';
+  *p = '\0';
+  printf("%s\n", out);
+}
+
 // The end of a look's progress line: how many of the listing's lines would
 // get a bar.
 static void printcount(int64_t found) {

@@ -1,6 +1,5 @@
 #include "scan.h"
 
-#include <cstdio>
 #include <cstring>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(KEZ_PORTABLE_SCAN)
@@ -245,30 +244,7 @@ void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size
 
 namespace {
 
-// With /l, the lines that get a bar: each "  line N: " and its text from
-// the bar on, cut to fit an 80-column screen without wrapping. A listing's
-// ANSI colour codes and other control bytes would act on the console, so
-// every byte that is not printable ASCII shows as a dot.
-constexpr int showcols = 79;
-constexpr int showtextmax = showcols;  // bytes of a line taken: more than is ever shown beside its number
-
-void showline(int64_t line, const unsigned char* text, size_t len) {
-  char out[showcols + 1];
-  char digits[24];  // an int64_t's 19 digits and more
-  int nd = 0;
-  do digits[nd++] = char('0' + line % 10);
-  while ((line /= 10) > 0);
-  char* p = out;
-  for (const char* t = "  line "; *t != '\0'; t++) *p++ = *t;
-  while (nd > 0) *p++ = digits[--nd];
-  *p++ = ':';
-  *p++ = ' ';
-  while (len > 0 && (text[len - 1] == '\r' || text[len - 1] == '\n')) len--;
-  for (size_t k = 0; k < len && p < out + showcols; k++)
-    *p++ = text[k] >= 0x20 && text[k] < 0x7f ? char(text[k]) : '.';
-  *p = '\0';
-  printf("%s\n", out);
-}
+constexpr size_t showtextmax = showcols;  // bytes of a line taken: more than is ever shown beside its number
 
 // The line feeds in buf[from, to).
 int64_t linefeeds(const unsigned char* buf, size_t from, size_t to) {
@@ -299,6 +275,7 @@ void showbars(hostfile f, const unsigned char* buf, size_t n, int64_t off, const
     }
     const void* end = memchr(text, '\n', len);
     if (end != nullptr) len = size_t(static_cast<const unsigned char*>(end) - text);
+    if (end != nullptr && len > 0 && text[len - 1] == '\r') len--;  // the line end of a CR LF listing
     showline(*line, text, len);
   }
   *line += linefeeds(buf, from, n);

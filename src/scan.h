@@ -55,4 +55,10 @@ extern int searchkind;
 bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bool look = false,
                 int64_t* found = nullptr, bool show = false);
 
+// Provided by the program, not the scan: prints one line that gets a bar,
+// for /l, as "  line N: " and its text from the bar on (len bytes, its line
+// end not among them), cut to fit showcols columns.
+constexpr int showcols = 79;  // an 80-column screen, without wrapping
+void showline(int64_t line, const unsigned char* text, size_t len);
+
 #endif

@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 [ -n "$EMU" ] || { echo "batch.sh runs kez.exe under an emulator: set KEZ_EMULATOR"; exit 1; }
 
 newboard
-sp 40 >"$B/c/PCB/LISTS/A"
+{ fileline; sp 40; } >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
 lines 30 >"$B/c/PCB/SHORT.DAT"
 exe=$(drive "$KEZ") here=$(drive "$B")
@@ -43,7 +43,7 @@ transcript() { cp "$B/$1.TXT" "$B/out" 2>/dev/null || : >"$B/out"; echo "$2" >"$
 transcript GOOD 0 < <(good '#  1  c:\pcb\lists\a')
 transcript MISSING 1 < <(cantopen 'c:\pcb\missing.dat')
 transcript SHORT 2 < <(early 'c:\pcb\short.dat')
-same "the listing is repaired" "$B/c/PCB/LISTS/A" < <(printf '%s%s' "$(bar)" "$(sp 8)")
+same "the listing is repaired" "$B/c/PCB/LISTS/A" < <(fileline; printf '%s%s' "$(bar)" "$(sp 8)")
 
 # A batch file in code page 437 whose /p path holds byte 0x9A (U+00DC, Ü):
 # cmd.exe reads it in the console's code page, and kez takes the path in the

@@ -85,6 +85,26 @@ also 'same "the listing repaired" "$B/c/PCB/LISTS/CRLF.DIR" < <(printf "FILE1.ZI
 also 'written "the repaired listing" "$B/c/PCB/LISTS/CRLF.DIR"'
 also 'kept "listings that need no bar" "$B/c/PCB/LISTS/PLAIN.DIR" "$B/c/PCB/LISTS/EMPTY.DIR" "$B/c/PCB/DIR1.LST"'
 
+# Headings keep their spaces, as on Linux, and /l shows the lines that get
+# a bar. A heading and a continuation line stand across the edges of the
+# 7 KiB blocks kez.exe reads, and one bar's line follows a line whose text
+# ends 100 spaces before it, which the check at the store reads back for.
+headings() {
+  perl -e 'my $s = " " x 32 . "The Tool Shop\r\n\r\n" . " " x 32 . "Graph-Clip Art\r\n";
+    $s .= "X" . " " x 100 . "\r\n" . " " x 32 . "after a long line\r\n";
+    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 7168 - 40;
+    $s .= "x" x (7168 - 10 - length($s)) . "\r\n\r\n" . " " x 32 . "across the edge\r\n";
+    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 14336 - 60;
+    $s .= "x" x (14336 - 20 - length($s)) . "\r\n" . " " x 40 . "\e[1;31mred\r\n";
+    print $s'
+}
+for args in "/c1 /n /l" "/c1 /l"; do
+  newboard
+  headings >"$B/c/PCB/LISTS/H"
+  dirlist 'C:\PCB\LISTS\H'
+  dos "headings, $args" "" "" -- "$PCB" $args
+done
+
 newboard
 dirlist 'C:\PCB\LISTS\GONE.DIR'
 dos "a listing missing" 1 <(cantopen 'C:\PCB\LISTS\GONE.DIR') -- '/pc:\pcb\pcboard.dat' /c1
@@ -140,7 +160,7 @@ edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge
     for my $k (1 .. 10) {
       my $start = $k * $block + $shift - 31;
       my $fill = $start - length($out) - 1;
-      $out .= ("x" x ($fill - 2)) . "\r\n" . "\n" . (" " x 40) . "end\r\n";
+      $out .= ("x" x ($fill - 1)) . "\r\n" . (" " x 40) . "end\r\n";
     }
     print $out;' -- "$1" "$dosblock"
 }
@@ -360,7 +380,7 @@ srand($seed);
 sub pick { $_[int(rand(@_))] }
 sub put { my ($name, $bytes) = @_; open(my $f, '>', "$dir/$name") or die; binmode $f; print $f $bytes; close $f }
 my @pieces = (" " x 32, " " x 31, " " x 33, " " x 40 . "| x", " " x 31 . "|", "FILE.ZIP  1234  text",
-              "\r\n", "\n", "\n", "\r\n", "\x1a", "\t", "");
+              "\r\n", "\n", "\n", "\r\n", "\x1a", "\t", "", " \t ", "X" . " " x 100, "\e[1;31m");
 my @listings;
 for my $i (1 .. 1 + int(rand(12))) {
   my $out = "";
@@ -383,6 +403,7 @@ $cnames = substr($cnames, 0, int(rand(length $cnames))) if rand() < 0.15;
 put("CNAMES", $cnames);
 EOF
   case $((seed % 5)) in
+    2) dos "random board $seed, /l" "" "" -- "$PCB" /c1 /l $([ $((seed % 10)) = 2 ] && echo /n) ;;
     3) dos "random board $seed, /a" "" "" -- "$PCB" /a ;;
     4) dos "random board $seed, /n" "" "" -- "$PCB" /c1 /n ;;
     *) dos "random board $seed" "" "" -- "$PCB" /c1 ;;

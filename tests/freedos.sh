@@ -253,7 +253,7 @@ also 'onlybars "the listings after a Ctrl-C" A B C'
 fdboard
 { fileline; sp 32; printf '\r\n'; sp 32; printf '\r\n'; } >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
-fault /X:1:40:120
+fault /X:1:74:120
 fd "a byte changed between the read and the write" 0 "" -- "$PCB" /c1
 dosonly
 also 'same "the listing" "$B0/PCB/LISTS/A" < <(fileline; bar; printf "\r\n"; sp 6; printf "x"; sp 25; printf "\r\n")'
