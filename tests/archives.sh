@@ -4,19 +4,23 @@
 #
 #   tests/archives.sh dos BUILD-DOS LINUX-KEZ   KEZnnn.ZIP: 8.3 names at its top level,
 #       text in code page 437 with CR LF, KEZ.EXE the build's, KEZ.DOC the
-#       rendering of doc/kez.1 and holding what a DOS user looks up
+#       rendering of doc/kez.1 and holding what a DOS user looks up,
+#       FILE_ID.DIZ with the link's memory figure, LICENSE.TXT
 #   KEZ_EMULATOR=wine tests/archives.sh win BUILD-WIN
-#       kez-v-win64.zip: kez.exe, which shows its usage, and README.TXT with CR LF
+#       kez-v-win64.zip: kez.exe, which shows its usage and carries its
+#       version resource, README.TXT and LICENSE.TXT with CR LF
 #   tests/archives.sh source BUILD              kez-v.tar.gz: the committed files and
 #       no build tree or .git; unpacked, the README's first command works there
+#   tests/archives.sh deb BUILD                 kez_v_arch.deb: lintian finds nothing,
+#       the banner's version, the licence as its copyright file
 #
 # The version in each name is the one the program's banner shows.
 mode=$1 build=$(cd "$2" && pwd)
 case "$mode" in
   dos) source "$(dirname "$0")/lib.sh" "$3" ;;
   win) source "$(dirname "$0")/lib.sh" "$build/kez.exe" ;;
-  source) source "$(dirname "$0")/lib.sh" "$build/kez" ;;
-  *) echo "tests/archives.sh dos|win|source BUILD [LINUX-KEZ]"; exit 1 ;;
+  source | deb) source "$(dirname "$0")/lib.sh" "$build/kez" ;;
+  *) echo "tests/archives.sh dos|win|source|deb BUILD [LINUX-KEZ]"; exit 1 ;;
 esac
 src=$here/..
 
@@ -91,8 +95,8 @@ if [ "$mode" = dos ]; then
     [ "$zip64" = no ] || fail "$name: Zip64 fields"
   done <"$T/entries"
   cases=$((cases + 1))
-  [ "$(cut -d ' ' -f 1 "$T/entries" | sort | tr '\n' ' ')" = "FILE_ID.DIZ KEZ.DOC KEZ.EXE KEZEVENT.BAT " ] ||
-    fail "the ZIP holds $(cut -d ' ' -f 1 "$T/entries" | tr '\n' ' '), not KEZ.EXE, KEZ.DOC, FILE_ID.DIZ and KEZEVENT.BAT"
+  [ "$(cut -d ' ' -f 1 "$T/entries" | sort | tr '\n' ' ')" = "FILE_ID.DIZ KEZ.DOC KEZ.EXE KEZEVENT.BAT LICENSE.TXT " ] ||
+    fail "the ZIP holds $(cut -d ' ' -f 1 "$T/entries" | tr '\n' ' '), not KEZ.EXE, KEZ.DOC, FILE_ID.DIZ, KEZEVENT.BAT and LICENSE.TXT"
   X=$T/zip
   mkdir -p "$X"
   unzip -tq "$zip" >"$T/unzip.log" 2>&1 || fail "unzip -t: $(tail -n 3 "$T/unzip.log")"
@@ -104,11 +108,34 @@ if [ "$mode" = dos ]; then
   text "KEZ.DOC" "$X/KEZ.DOC" 80
   text "FILE_ID.DIZ" "$X/FILE_ID.DIZ" 45
   text "KEZEVENT.BAT" "$X/KEZEVENT.BAT" 80
+  text "LICENSE.TXT" "$X/LICENSE.TXT" 79
+  same "LICENSE.TXT, the licence with CR LF" "$X/LICENSE.TXT" < <(crlfed "$src/LICENSE")
   cases=$((cases + 1))
   diz=$(tr -d '\r' <"$X/FILE_ID.DIZ")
   n=$(printf '%s\n' "$diz" | wc -l)
   { [ "$n" -ge 1 ] && [ "$n" -le 10 ]; } || fail "FILE_ID.DIZ has $n lines, not 1 to 10"
   grep -q "KEZ $version" <<<"$diz" || fail "FILE_ID.DIZ does not name KEZ $version"
+  grep -q "MIT licence" <<<"$diz" || fail "FILE_ID.DIZ does not name the licence"
+
+  # The memory KEZ.EXE needs: the link computes it (_memkib in src/dos/dos.ld),
+  # the program's message gives it, and every text of the ZIP and the README
+  # that names it gives the same figure.
+  nm=$(sed -n 's/^CMAKE_NM:FILEPATH=//p' "$build/CMakeCache.txt")
+  link=$("${nm:-nm}" "$build/kez" 2>/dev/null | awk '$3 == "_memkib" { print $1 }')
+  cases=$((cases + 1))
+  if [ -z "$link" ]; then
+    fail "the link of $build/kez holds no _memkib"
+  else
+    link=$((16#$link))
+    echo "KEZ.EXE needs $link KiB, as its link computes it"
+    said=$(grep -a -o 'Not enough memory for KEZ\.EXE: it needs [0-9]* KiB\.' "$X/KEZ.EXE" | sed 's/.* needs \([0-9]*\) KiB\./\1/')
+    [ "$said" = "$link" ] || fail "KEZ.EXE's message gives ${said:-no figure}, the link $link KiB"
+    for f in "$X/FILE_ID.DIZ" "$X/KEZ.DOC" "$src/README.md" "$src/doc/kez.1"; do
+      cases=$((cases + 1))
+      figures=$(tr -s ' \r\n' '   ' <"$f" | grep -o -E '(needs|[Ll]ess than|and) [0-9]+ KiB( of (free )?(conventional )?memory|\.)' | grep -o -E '[0-9]+' | sort -u | tr '\n' ' ')
+      [ "$figures" = "$link " ] || fail "$(basename "$f") gives the memory KEZ.EXE needs as ${figures:-nothing}, the link $link KiB"
+    done
+  fi
 
   # The sample event batch file is the README's look-then-repair ladder.
   ladder=$(readme_bat '^### A look first')
@@ -160,13 +187,27 @@ if [ "$mode" = win ]; then
   echo "$(basename "$zip"): $(wc -c <"$zip") bytes"
   entries "$zip" >"$T/entries" || fail "the zip's central directory cannot be read"
   cases=$((cases + 1))
-  [ "$(cut -d ' ' -f 1 "$T/entries" | sort | tr '\n' ' ')" = "README.TXT kez.exe " ] ||
-    fail "the zip holds $(cut -d ' ' -f 1 "$T/entries" | tr '\n' ' '), not kez.exe and README.TXT at its top"
+  [ "$(cut -d ' ' -f 1 "$T/entries" | sort | tr '\n' ' ')" = "LICENSE.TXT README.TXT kez.exe " ] ||
+    fail "the zip holds $(cut -d ' ' -f 1 "$T/entries" | tr '\n' ' '), not kez.exe, README.TXT and LICENSE.TXT at its top"
   X=$T/zip
   mkdir -p "$X"
   unzip -tq "$zip" >"$T/unzip.log" 2>&1 || fail "unzip -t: $(tail -n 3 "$T/unzip.log")"
   unzip -q "$zip" -d "$X" || fail "unzip"
   same "README.TXT, the README with CR LF" "$X/README.TXT" < <(crlfed "$src/README.md")
+  same "LICENSE.TXT, the licence with CR LF" "$X/LICENSE.TXT" < <(crlfed "$src/LICENSE")
+  # The version resource Explorer's Properties show, as the toolchain's
+  # windres reads it back from the zip's kez.exe.
+  windres=$(sed -n 's/^CMAKE_RC_COMPILER:FILEPATH=//p' "$build/CMakeCache.txt")
+  "${windres:-x86_64-w64-mingw32-windres}" -i "$X/kez.exe" -O rc >"$T/kez.rc" 2>"$T/windres.log" ||
+    fail "windres cannot read kez.exe's resources: $(head -c 300 "$T/windres.log")"
+  numeric="${version%%.*}, $((10#${version#*.})), 0, 0"
+  for want in "FILEVERSION $numeric" "PRODUCTVERSION $numeric" \
+      "VALUE \"ProductName\", \"kez\"" "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
+      "VALUE \"FileDescription\", \"kez: " "VALUE \"LegalCopyright\", \"Copyright (c) 2026 the kez developers. MIT licence.\"" \
+      "VALUE \"OriginalFilename\", \"kez.exe\""; do
+    cases=$((cases + 1))
+    grep -qF -- "$want" "$T/kez.rc" || fail "kez.exe's version resource lacks $want"
+  done
   # The program is the build's, without its symbols: the same code.
   cases=$((cases + 1))
   objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$build/CMakeCache.txt")
@@ -200,6 +241,7 @@ if [ "$mode" = source ]; then
   fi
   mkdir -p "$T/unpacked"
   tar -xzf "$tgz" -C "$T/unpacked"
+  same "the tarball's LICENSE" "$T/unpacked/$top/LICENSE" <"$src/LICENSE"
   # The README's first code block: its first line is the first command.
   first=$(awk '/^```/ { if (seen++) exit; next } seen' "$T/unpacked/$top/README.md" | head -n 1)
   cases=$((cases + 1))
@@ -208,5 +250,39 @@ if [ "$mode" = source ]; then
   else
     fail "the README's first command fails in the unpacked tarball: $(tail -n 5 "$T/first.log")"
   fi
+fi
+if [ "$mode" = deb ]; then
+  cpack_in -G DEB -B "$T/pkg"
+  deb=$(ls "$T"/pkg/kez_*.deb 2>/dev/null | head -n 1)
+  [ -n "$deb" ] || { fail "cpack -G DEB made no package"; summary; exit 1; }
+  echo "$(basename "$deb"): $(wc -c <"$deb") bytes"
+  cases=$((cases + 1))
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is $(dpkg-deb -f "$deb" Version), not $version"
+  case "$(basename "$deb")" in "kez_${version}_"*) ;; *) fail "the package's file is $(basename "$deb"), not kez_${version}_*" ;; esac
+  # lintian at its default level: nothing to report, not even a warning.
+  cases=$((cases + 1))
+  if command -v lintian >/dev/null; then
+    lintian "$deb" >"$T/lintian.log" 2>"$T/lintian.err"
+    tags=$(grep -E '^[EW]: ' "$T/lintian.log")
+    [ -z "$tags" ] || fail "lintian: $tags"
+    grep -q '^' "$T/lintian.log" && { echo "lintian says:"; cat "$T/lintian.log"; }
+  else
+    fail "no lintian here (tests/deps.sh installs it)"
+  fi
+  mkdir -p "$T/root"
+  dpkg-deb -x "$deb" "$T/root"
+  doc=$T/root/usr/share/doc/kez
+  # The copyright file in Debian's machine-readable form, its licence the
+  # text of LICENSE, indented, its empty lines as " .".
+  cases=$((cases + 1))
+  head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+    fail "the copyright file is not in Debian's machine-readable form"
+  grep -q '^Copyright: 2026 the kez developers$' "$doc/copyright" || fail "the copyright file names no copyright holder"
+  same "the copyright file's licence, the text of LICENSE" <(awk '/^License: Expat$/ { n++; next } n == 2' "$doc/copyright" | sed 's/^ \.$//; s/^ //') \
+    < <(sed '1,4d' "$src/LICENSE")
+  cases=$((cases + 1))
+  gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^kez ($version) " || fail "changelog.gz does not start with kez ($version)"
+  cases=$((cases + 1))
+  gzip -dc "$T/root/usr/share/man/man1/kez.1.gz" | cmp -s - "$src/doc/kez.1" || fail "kez.1.gz is not doc/kez.1"
 fi
 summary

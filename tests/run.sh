@@ -33,6 +33,8 @@ suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEZ_WERROR=ON -DKEZ_BENCH=O
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 echo "=== the source tarball, and the README's first command in it"
 tests/archives.sh source build
+echo "=== the Debian package, checked by lintian"
+tests/archives.sh deb build
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
   tests/wine.sh
 else
