@@ -102,7 +102,9 @@ elseif(WIN32)
   math(EXPR kez_rc_minor "${kez_rc_minor}")
   configure_file(src/kez.rc.in kez.rc @ONLY)
   target_sources(kez PRIVATE ${PROJECT_BINARY_DIR}/kez.rc)
-  kez_crlf(README.md README.TXT)
+  # README.TXT is written for a Windows user (doc/README.TXT), not the
+  # developers' README.
+  kez_crlf(doc/README.TXT README.TXT)
   kez_crlf(LICENSE LICENSE.TXT)
   install(FILES ${PROJECT_BINARY_DIR}/README.TXT ${PROJECT_BINARY_DIR}/LICENSE.TXT DESTINATION .)
   set(CPACK_GENERATOR ZIP)

@@ -193,7 +193,36 @@ if [ "$mode" = win ]; then
   mkdir -p "$X"
   unzip -tq "$zip" >"$T/unzip.log" 2>&1 || fail "unzip -t: $(tail -n 3 "$T/unzip.log")"
   unzip -q "$zip" -d "$X" || fail "unzip"
-  same "README.TXT, the README with CR LF" "$X/README.TXT" < <(crlfed "$src/README.md")
+  same "README.TXT, doc/README.TXT with CR LF" "$X/README.TXT" < <(crlfed "$src/doc/README.TXT")
+  # README.TXT speaks to a Windows user: ASCII with CR LF, 79 columns but for
+  # the schtasks lines (one line each, to be pasted whole), no POSIX quoting
+  # or shell syntax that cmd.exe would pass on as it stands.
+  text "README.TXT" "$X/README.TXT" 250
+  readme=$(tr -d '\r' <"$X/README.TXT")
+  cases=$((cases + 1))
+  wide=$(awk 'length > 79 && !/^schtasks / { print NR ": " length " columns" }' <<<"$readme" | head -n 3)
+  [ -z "$wide" ] || fail "README.TXT: lines over 79 columns: $wide"
+  LC_ALL=C grep -q '[^ -~]' <<<"$readme" && fail "README.TXT holds a byte that is not printable ASCII"
+  cases=$((cases + 1))
+  posixy=$(grep -n -E "(^|[[:space:]=])'[^' ]+'|\\\$[A-Za-z({]|\`|(^|[[:space:]])(export|sudo|sh|bash) |/dev/|~/|/usr/|#!/|\\\\e|[[:space:]]2>&1|^ *[A-Z_]+=[^ ]* +kez" <<<"$readme" | head -n 3)
+  [ -z "$posixy" ] || fail "README.TXT holds POSIX shell syntax: $posixy"
+  # Its ErrorLevels are the README's exit codes, but for those of kez.exe
+  # for DOS alone, each with its message.
+  levels=$(awk '/^ErrorLevels$/ { on = 1; next } on && /^[A-Z]/ && !/^-/ { exit } on' <<<"$readme")
+  awk '/^## Exit codes/ { on = 1; next } on && /^## / { exit } on' "$src/README.md" |
+    sed -n 's/^| *\([0-9][0-9]*\) *| *`\{0,1\}\([^`|]*\)`\{0,1\} *| *\(.*\)|$/\1|\2|\3/p' >"$T/codes"
+  [ -s "$T/codes" ] || fail "no exit codes in the README's table"
+  while IFS='|' read -r code msg when; do
+    cases=$((cases + 1))
+    msg=$(sed 's/ *$//' <<<"$msg")
+    case "$when" in
+      *"DOS only"*) ! grep -qE "^ +$code " <<<"$levels" || fail "README.TXT lists code $code, which only kez.exe for DOS gives" ;;
+      *) grep -qE "^ +$code +${msg:+$msg[:.]}" <<<"$levels" || fail "README.TXT's ErrorLevels lack code $code${msg:+ ($msg)} of the README's table: add it to doc/README.TXT" ;;
+    esac
+  done <"$T/codes"
+  cases=$((cases + 1))
+  [ "$(grep '^schtasks .*KEZ_DOSBOX_CONF' <<<"$readme")" = "$(sed -n 's/^ *\(schtasks .*\)$/\1/p' "$src/README.md")" ] ||
+    fail "README.TXT's DOSBox schtasks line is not the README's (which tests/batch.sh runs)"
   same "LICENSE.TXT, the licence with CR LF" "$X/LICENSE.TXT" < <(crlfed "$src/LICENSE")
   # The version resource Explorer's Properties show, as the toolchain's
   # windres reads it back from the zip's kez.exe.
@@ -216,6 +245,84 @@ if [ "$mode" = win ]; then
   B=$X
   KEZ=$X/kez.exe kez
   expect "kez.exe from the zip, with no arguments: its usage" 0 < <(printf '%s%s' "$banner" "$usage")
+
+  # README.TXT's examples, run by cmd.exe under wine as a user would type
+  # them, the zip's kez.exe in C:\PCB beside a fresh copy of the sample
+  # board, whose drive C: is wine's own. Each prompt line (C:\PCB>...), each
+  # batch file (from @ECHO OFF to the end of its indented block) on a board
+  # that needs bars, and the first ladder on boards that fail with 1 and 2;
+  # the schtasks line without DOSBox, its command run as the scheduler does.
+  cdrive=$(wine winepath.exe -u 'C:\' 2>/dev/null | tr -d '\r')
+  cdrive=${cdrive%/}
+  if [ -z "$cdrive" ] || [ ! -d "$cdrive" ]; then
+    fail "wine has no drive C: here"
+  elif [ -e "$cdrive/PCB" ] || [ -e "$cdrive/FILES" ]; then
+    fail "wine's C: already holds PCB or FILES: run this under tests/wine.sh, in a fresh prefix"
+  else
+    trap 'rm -rf "$T" "$cdrive/PCB" "$cdrive/FILES"' EXIT
+    # fresh: the sample board as C:\PCB and C:\FILES, kez.exe in C:\PCB.
+    fresh() {
+      rm -rf "$cdrive/PCB" "$cdrive/FILES"
+      cp -R "$src/examples/board/." "$cdrive/"
+      cp "$X/kez.exe" "$cdrive/PCB/kez.exe"
+    }
+    # cmdrun LINE: LINE run by cmd.exe in C:\PCB; its output in $T/cmd.out,
+    # its status in $T/cmd.code.
+    cmdrun() {
+      (cd "$cdrive/PCB" && timeout 60 wine cmd /c "$1" </dev/null >"$T/cmd.out" 2>"$T/cmd.err"; echo $? >"$T/cmd.code")
+      tr -d '\r' <"$T/cmd.out" >"$T/cmd.txt"
+    }
+    # said: the closing line of kez's report, on the console or in the log
+    # the line redirects it to.
+    said() { cat "$T/cmd.txt" "$cdrive/PCB/KEZ.LOG" "$cdrive/PCB/LOOK.LOG" 2>/dev/null | tr -d '\r' | grep '^Exiting w/ ErrorLevel' | tail -n 1; }
+    grep -E '^    C:\\PCB>' <<<"$readme" | sed 's/^    C:\\PCB>//' >"$T/prompts"
+    cases=$((cases + 1))
+    [ "$(wc -l <"$T/prompts")" -ge 3 ] || fail "README.TXT shows $(wc -l <"$T/prompts") command lines, fewer than 3"
+    while IFS= read -r line; do
+      cases=$((cases + 1))
+      fresh
+      cmdrun "$line"
+      code=$(cat "$T/cmd.code")
+      case "$line" in *" /n"*) want=5 ;; *) want=0 ;; esac
+      [ "$code" = "$want" ] && [ "$(said)" = "Exiting w/ ErrorLevel $want." ] ||
+        fail "README.TXT's '$line' under cmd.exe: ErrorLevel $code, '$(said)', wanted $want: $(tail -n 3 "$T/cmd.txt" "$T/cmd.err")"
+      if [ "$want" = 0 ]; then
+        cmdrun "${line%% >*} /n"
+        [ "$(cat "$T/cmd.code")" = 0 ] || fail "README.TXT's '$line' under cmd.exe left bars to put in"
+      fi
+    done <"$T/prompts"
+    # The batch files, each in C:\PCB\EXAMPLEn.BAT.
+    awk -v dir="$T" '/^    @ECHO OFF$/ { n++; on = 1 } on && !/^    / { on = 0 } on { sub(/^    /, ""); print > (dir "/example" n ".bat") }' <<<"$readme"
+    cases=$((cases + 1))
+    [ -f "$T/example1.bat" ] && [ -f "$T/example2.bat" ] || fail "README.TXT shows fewer than two batch files"
+    # batch N SETUP WANT: batch file N, after SETUP on the fresh board,
+    # prints WANT as its last line.
+    batch() {
+      cases=$((cases + 1))
+      fresh
+      eval "$2"
+      sed 's/$/\r/' "$T/example$1.bat" >"$cdrive/PCB/EXAMPLE$1.BAT"
+      cmdrun "C:\\PCB\\EXAMPLE$1.BAT"
+      [ "$(tail -n 1 "$T/cmd.txt")" = "$3" ] || fail "README.TXT's batch file $1${2:+ after $2}: printed '$(tail -n 1 "$T/cmd.txt")', wanted '$3'"
+    }
+    for f in "$T"/example*.bat; do
+      n=${f##*/example}; n=${n%.bat}
+      batch "$n" "" "Listings repaired."
+    done
+    batch 1 'rm "$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a file could not be opened, see C:\PCB\KEZ.LOG'
+    batch 1 'head -n 10 "$src/examples/board/PCB/PCBOARD.DAT" >"$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a configuration file ends early or is out of sync'
+    # The schtasks line without DOSBox: its /tr command, run by cmd.
+    task=$(sed -n 's/^schtasks .* \/tr "cmd \/c \(C:.*\)"$/\1/p' <<<"$readme" | head -n 1)
+    cases=$((cases + 1))
+    if [ -z "$task" ]; then
+      fail "README.TXT has no schtasks line that runs kez.exe alone"
+    else
+      fresh
+      cmdrun "$task"
+      [ "$(cat "$T/cmd.code")" = 0 ] && [ "$(said)" = "Exiting w/ ErrorLevel 0." ] ||
+        fail "README.TXT's schtasks command '$task': ErrorLevel $(cat "$T/cmd.code"), '$(said)'"
+    fi
+  fi
 fi
 
 if [ "$mode" = source ]; then
