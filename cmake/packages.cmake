@@ -68,7 +68,7 @@ if(KEZ_DOS)
     add_custom_command(OUTPUT ${kez_doc}
       COMMAND ${CMAKE_COMMAND} -DGROFF=${KEZ_GROFF} -DICONV=${KEZ_ICONV}
         -DPAGE=${PROJECT_SOURCE_DIR}/doc/kez.1 -DOUT=${kez_doc} -P ${PROJECT_SOURCE_DIR}/cmake/kezdoc.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/doc/kez.1 ${PROJECT_SOURCE_DIR}/cmake/kezdoc.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/doc/kez.1 ${PROJECT_SOURCE_DIR}/doc/kezdos.tmac ${PROJECT_SOURCE_DIR}/cmake/kezdoc.cmake
       COMMENT "KEZ.DOC from doc/kez.1" VERBATIM)
     add_custom_target(kezdoc ALL DEPENDS ${kez_doc})
   else()

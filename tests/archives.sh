@@ -68,6 +68,35 @@ text() {
     print join("; ", @bad[0 .. ($#bad < 4 ? $#bad : 4)]);' "$3" <"$2")
   [ -z "$bad" ] || fail "$1: $bad"
 }
+# ladders NAME FILE: every batch-file ladder in FILE (a run of IF ERRORLEVEL
+# lines) says, for ErrorLevels 2 and 4, what the code means: the ECHO
+# under the label each code reaches (where there is one) tells an early end
+# or loss of sync for 2, a listing read or written for 4.
+ladders() {
+  cases=$((cases + 1))
+  local bad
+  bad=$(perl -e 'my @l = map { s/\r?\n\z//; $_ } <STDIN>; my (@bad, $n);
+    my %means = (2 => qr/ends? (too )?early|out of sync|Out-Of-Sync/i, 4 => qr/read or written|Reading or Writing/i);
+    for (my $i = 0; $i <= $#l; $i++) {
+      next unless $l[$i] =~ /^\s*IF ERRORLEVEL \d+ GOTO /i;
+      my @if; while ($i <= $#l && $l[$i] =~ /^\s*IF ERRORLEVEL (\d+) GOTO (\S+)/i) { push @if, [$1, $2]; $i++ }
+      $n++;
+      for my $code (sort keys %means) {
+        my ($to) = map { $_->[1] } grep { $_->[0] <= $code } @if;
+        next unless defined $to;
+        my ($at) = grep { $l[$_] =~ /^\s*:\Q$to\E\s*$/i } $i .. $#l;
+        next unless defined $at;
+        for my $j ($at + 1 .. $#l) {
+          last if $l[$j] =~ /^\s*(GOTO|:)/i;
+          next unless $l[$j] =~ /^\s*ECHO\s+(.*)/i;
+          push @bad, "ladder $n: ErrorLevel $code reaches :$to, which says \"$1\"" unless $1 =~ $means{$code};
+          last;
+        }
+      }
+    }
+    print join("; ", @bad);' <"$2")
+  [ -z "$bad" ] || fail "$1: $bad"
+}
 # crlfed FILE: FILE with CR LF line ends, as the archives hold text.
 crlfed() { sed 's/\r$//; s/$/\r/' "$1"; }
 # readme_bat HEADING: the first batch file shown in the README's section
@@ -105,7 +134,7 @@ if [ "$mode" = dos ]; then
   cases=$((cases + 1))
   cmp -s "$X/KEZ.EXE" "$build/kez.exe" || fail "KEZ.EXE is not the build's kez.exe"
 
-  text "KEZ.DOC" "$X/KEZ.DOC" 80
+  text "KEZ.DOC" "$X/KEZ.DOC" 79
   text "FILE_ID.DIZ" "$X/FILE_ID.DIZ" 45
   text "KEZEVENT.BAT" "$X/KEZEVENT.BAT" 80
   text "LICENSE.TXT" "$X/LICENSE.TXT" 79
@@ -176,6 +205,36 @@ if [ "$mode" = dos ]; then
     for my $i (0 .. $#d - $#b) { exit 0 if join("\n", @d[$i .. $i + $#b]) eq join("\n", @b) }
     exit 1' "$X/KEZ.DOC" "$X/KEZEVENT.BAT" || fail "KEZ.DOC does not show the ladder of KEZEVENT.BAT"
   grep -q 'IF ERRORLEVEL 1 GOTO MISSING' <<<"$doc" || fail "KEZ.DOC shows no ladder of a repair"
+  ladders "KEZ.DOC" "$X/KEZ.DOC"
+  # KEZ.DOC is written for DOS: outside its section OTHER SYSTEMS no word
+  # of the hosts that map DOS paths to their own files, and no file that
+  # the ZIP does not hold.
+  dosdoc=$(awk '/^OTHER SYSTEMS$/ { off = 1; next } /^[A-Z]/ { off = 0 } !off' <<<"$doc")
+  while IFS= read -r word; do
+    cases=$((cases + 1))
+    hits=$(grep -n -E -- "$word" <<<"$dosdoc" | head -n 2)
+    [ -z "$hits" ] || fail "KEZ.DOC names another host's matter ($word) outside OTHER SYSTEMS: $hits"
+  done <<'WORDS'
+KEZ_DRIVE|KEZ_DOSBOX_CONF
+\bHOME\b|\bTERM\b|\bterminal
+FIFO|0444|\bmode [0-7]{3,4}\b|even by root|as root
+cron|shell|\bsh\b|#!|\$\?|\bcase \$
+/srv/|/var/|/usr/|/etc/|~/
+Linux|Unix|POSIX|UTF-8|inode
+Windows|Task Scheduler|schtasks|\bwine\b
+README|manual page|kez\.1
+WORDS
+  cases=$((cases + 1))
+  for f in $(grep -o -E '\b[A-Z0-9_-]+\.(TXT|DOC|DIZ)\b' <<<"$dosdoc" | sort -u); do
+    [ -f "$X/$f" ] || fail "KEZ.DOC names $f, which the ZIP does not hold"
+  done
+  # Its synopsis has every switch of the manual page's.
+  cases=$((cases + 1))
+  want=$(awk '/^\.SH SYNOPSIS/ { on = 1; next } on && /^\.SH/ { exit } on' "$src/doc/kez.1" | grep -v '^\.EX\|^KEZ ' |
+    grep -o -E '/[a-z]' | sort -u | tr '\n' ' ')
+  got=$(awk '/^SYNOPSIS$/ { on = 1; next } on && /^[A-Z]/ { exit } on' <<<"$doc" | grep -o -E '/[a-z]' | sort -u | tr '\n' ' ')
+  [ -n "$want" ] && [ "$want" = "$got" ] || fail "KEZ.DOC's synopsis has the switches $got, the manual page's $want"
+  ladders "README.md" "$src/README.md"
 fi
 
 if [ "$mode" = win ]; then
@@ -220,6 +279,7 @@ if [ "$mode" = win ]; then
       *) grep -qE "^ +$code +${msg:+$msg[:.]}" <<<"$levels" || fail "README.TXT's ErrorLevels lack code $code${msg:+ ($msg)} of the README's table: add it to doc/README.TXT" ;;
     esac
   done <"$T/codes"
+  ladders "README.TXT" "$X/README.TXT"
   cases=$((cases + 1))
   [ "$(grep '^schtasks .*KEZ_DOSBOX_CONF' <<<"$readme")" = "$(sed -n 's/^ *\(schtasks .*\)$/\1/p' "$src/README.md")" ] ||
     fail "README.TXT's DOSBox schtasks line is not the README's (which tests/batch.sh runs)"
