@@ -68,20 +68,22 @@ text() {
     print join("; ", @bad[0 .. ($#bad < 4 ? $#bad : 4)]);' "$3" <"$2")
   [ -z "$bad" ] || fail "$1: $bad"
 }
-# ladders NAME FILE: every batch-file ladder in FILE (a run of IF ERRORLEVEL
-# lines) says, for ErrorLevels 2 and 4, what the code means: the ECHO
-# under the label each code reaches (where there is one) tells an early end
-# or loss of sync for 2, a listing read or written for 4.
+# ladders NAME FILE: no batch-file ladder in FILE (a run of IF ERRORLEVEL
+# lines) tells ErrorLevel 1, 2 or 4 as another code: the ECHO under the
+# label each reaches (where there is one) says what that code means, or
+# names no code's meaning at all (a catch-all "failed").
 ladders() {
   cases=$((cases + 1))
   local bad
   bad=$(perl -e 'my @l = map { s/\r?\n\z//; $_ } <STDIN>; my (@bad, $n);
-    my %means = (2 => qr/ends? (too )?early|out of sync|Out-Of-Sync/i, 4 => qr/read or written|Reading or Writing/i);
+    my %means = (1 => qr/be opened|Error Opening/i, 2 => qr/ends? (too )?early|out of sync|Out-Of-Sync/i,
+      4 => qr/read or written|Reading or Writing/i, 5 => qr/needs? a bar|Bars Missing/i,
+      6 => qr/interrupt|Ctrl-C|Ctrl-Break/i, 8 => qr/memory/i);
     for (my $i = 0; $i <= $#l; $i++) {
       next unless $l[$i] =~ /^\s*IF ERRORLEVEL \d+ GOTO /i;
       my @if; while ($i <= $#l && $l[$i] =~ /^\s*IF ERRORLEVEL (\d+) GOTO (\S+)/i) { push @if, [$1, $2]; $i++ }
       $n++;
-      for my $code (sort keys %means) {
+      for my $code (1, 2, 4) {
         my ($to) = map { $_->[1] } grep { $_->[0] <= $code } @if;
         next unless defined $to;
         my ($at) = grep { $l[$_] =~ /^\s*:\Q$to\E\s*$/i } $i .. $#l;
@@ -89,7 +91,9 @@ ladders() {
         for my $j ($at + 1 .. $#l) {
           last if $l[$j] =~ /^\s*(GOTO|:)/i;
           next unless $l[$j] =~ /^\s*ECHO\s+(.*)/i;
-          push @bad, "ladder $n: ErrorLevel $code reaches :$to, which says \"$1\"" unless $1 =~ $means{$code};
+          my $says = $1;
+          push @bad, "ladder $n: ErrorLevel $code reaches :$to, which says \"$says\""
+            if $says !~ $means{$code} && grep { $says =~ $means{$_} } keys %means;
           last;
         }
       }
