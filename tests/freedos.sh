@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # kez.exe on a real DOS kernel: FreeDOS booted in QEMU from the boot floppy
-# in ../shared/freedos/, the boards on a second floppy as drive B:, every
+# that KEZ_FREEDOS names (a 1.44 MB image, gzipped or not; by default the
+# one in ../shared/freedos/ beside the repository), the boards on a second floppy as drive B:, every
 # run called from AUTOEXEC.BAT with its ErrorLevel read through IF
 # ERRORLEVEL. Where DOS and Linux must agree, the same board, copied first,
 # goes through the Linux kez (KEZ_DRIVE_B standing for the floppy), and both
@@ -85,7 +86,7 @@ seen() { b "A:\\FAULT.COM /R > A:\\O\\$runs.REC"; }
 # boot [ro]: the machine, from the batch file so far; ro write-protects B:.
 boot() {
   b 'A:\QUIT.COM'
-  gunzip -c "$FLOPPY" >"$R/a.img"
+  gzip -dcf "$FLOPPY" >"$R/a.img"  # gzipped or not
   printf '\xba\xf4\x00\xb0\x00\xee\xcd\x20' >"$R/QUIT.COM"
   cp "$DOSKEZ" "$R/KEZ.EXE"; cp "$FAULT" "$R/FAULT.COM"
   mcopy -o -i "$R/a.img" "$bat" "$R/QUIT.COM" "$R/KEZ.EXE" "$R/FAULT.COM" ::/
