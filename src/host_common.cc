@@ -25,7 +25,11 @@ int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before)
     if (p[-k] == '\n') return 0;
     if (!blankbyte(p[-k])) return 1;
   }
-  constexpr long backmax = 32;  // bytes read back from the file at a time
+#ifdef KEZ_DOS
+  constexpr long backmax = 32;  // bytes read back from the file at a time, on a stack of 3 KiB
+#else
+  constexpr long backmax = 512;  // bytes read back from the file at a time
+#endif
   unsigned char back[backmax];
   for (int64_t end = at - before; end > 0;) {
     const long want = end < backmax ? long(end) : backmax;
