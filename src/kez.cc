@@ -201,17 +201,6 @@ bool readnthline(dostext_struct* f, int64_t wanted, char* out) {
   return true;
 }
 
-// The stage around readnthline: a file that does not open ends the run with
-// code 1, one without the wanted line (or whose reads fail) with code 2.
-static void readnameline(const char* path, int64_t wanted, char* out) {
-  dostext_struct f;
-  if (!dosopen(&f, path)) end(exitopen, path);
-  if (!readnthline(&f, wanted, out)) end(exiteof, path);
-  dosclose(&f);
-}
-
-void readpcbdat(const char* pcbdat, char* cnames) { readnameline(pcbdat, nameline, cnames); }
-
 // A block's line 15 or 18, as an upload listing's path, into out. False
 // where it is longer than a directory-list record's path: no board writes
 // one so long, and cut short it could name some other file.
@@ -224,6 +213,24 @@ static bool keepupload(char* textline, char* out) {
   strcpy(out, textline);
   return true;
 }
+
+// The stage around readnthline: a file that does not open ends the run with
+// code 1, one without the wanted line (or whose reads fail) with code 2.
+// Where uploads is given (/u), the wanted line is a block's line 31, and
+// the block's lines 15 and 18 on the way to it are kept there too.
+static void readnameline(const char* path, int64_t wanted, char* out, upload_struct* uploads = nullptr) {
+  dostext_struct f;
+  if (!dosopen(&f, path)) end(exitopen, path);
+  char textline[pathmax];
+  bool ok = wanted > 0;
+  if (uploads != nullptr)
+    ok = ok && readnthline(&f, wanted - (nameline - publicline), textline) && keepupload(textline, uploads->file[0]) &&
+         readnthline(&f, privateline - publicline, textline) && keepupload(textline, uploads->file[1]);
+  if (!ok || !readnthline(&f, uploads != nullptr ? nameline - privateline : wanted, out)) end(exiteof, path);
+  dosclose(&f);
+}
+
+void readpcbdat(const char* pcbdat, char* cnames) { readnameline(pcbdat, nameline, cnames); }
 
 bool readfield(const char* field, int width, char* out) {
   const char* nul = static_cast<const char*>(memchr(field, '\0', size_t(width)));
@@ -299,20 +306,7 @@ void readcnames(const char* cnames, int32_t cnfnum, char* dirlst, upload_struct*
     return;
   }
   int64_t wanted = cnfnum >= 0 && cnfnum <= cnfmax ? int64_t(cnfnum) * cnfblock + nameline : 0;
-  if (uploads == nullptr) {
-    readnameline(cnames, wanted, dirlst);
-    return;
-  }
-  // Lines 15 and 18 of the block come on the way to its line 31.
-  dostext_struct cnf_f;
-  if (!dosopen(&cnf_f, cnames)) end(exitopen, cnames);
-  char textline[pathmax];
-  bool ok = wanted > 0 && readnthline(&cnf_f, wanted - (nameline - publicline), textline) &&
-            keepupload(textline, uploads->file[0]) &&
-            readnthline(&cnf_f, privateline - publicline, textline) && keepupload(textline, uploads->file[1]) &&
-            readnthline(&cnf_f, nameline - privateline, dirlst);
-  if (!ok) end(exiteof, cnames);
-  dosclose(&cnf_f);
+  readnameline(cnames, wanted, dirlst, uploads);
 }
 
 int16_t readrecords(dostext_struct* f, dir_list_struct* list) {
