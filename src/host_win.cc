@@ -311,8 +311,9 @@ hostfile hostopenread(const char* dospath) { return openregular(dospath, GENERIC
 
 hostfile hostopenupdate(const char* dospath) { return openregular(dospath, GENERIC_READ | GENERIC_WRITE); }
 
+// A device name is no file, whatever follows its dot: nothing is there to read.
 bool hostexists(const char* dospath) {
-  if (isdevicename(dospath)) return true;
+  if (isdevicename(dospath)) return false;
   static wchar_t path[widemax];
   if (!findwide(dospath, path, widemax)) return false;
   if (exists(path)) return true;
