@@ -311,7 +311,7 @@ TEST(BinaryFields, TheTextUpToItsNul) {
     bool ok;
     string text;
   } cases[] = {
-      {string("C:\\PCB\\DIR.LST\0OLD", 20), true, "c:\\pcb\\dir.lst"},
+      {string("C:\\PCB\\DIR.LST\0OLD", 18), true, "c:\\pcb\\dir.lst"},
       {string(29, '\0'), true, ""},
       {string(28, 'A') + '\0', true, string(28, 'a')},
       {string(29, 'A'), false, ""},  // no NUL within its width
