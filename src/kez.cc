@@ -527,7 +527,6 @@ static void fixallbinary(const char* binary, dir_list_struct* list, int opts, ta
     return;
   }
   for (int32_t cnfnum = 0;; cnfnum++) {
-    if (up != nullptr) *up = upload_struct{};
     int got = readrecord(cnf_f, cnfnum, dirlst, up);
     if (got == recordpast) {
       if (cnfnum == 0) reportinplace(t, &fail);  // every board has conference 0
