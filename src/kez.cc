@@ -217,16 +217,22 @@ static bool keepupload(char* textline, char* out) {
 // The stage around readnthline: a file that does not open ends the run with
 // code 1, one without the wanted line (or whose reads fail) with code 2.
 // Where uploads is given (/u), the wanted line is a block's line 31, and
-// the block's lines 15 and 18 on the way to it are kept there too.
+// the block's lines 15 and 18 on the way to it are kept there too; one
+// too long for a record's path counts only where line 31 names a file
+// area, as /a sees it.
 static void readnameline(const char* path, int64_t wanted, char* out, upload_struct* uploads = nullptr) {
   dostext_struct f;
   if (!dosopen(&f, path)) end(exitopen, path);
   char textline[pathmax];
-  bool ok = wanted > 0;
-  if (uploads != nullptr)
-    ok = ok && readnthline(&f, wanted - (nameline - publicline), textline) && keepupload(textline, uploads->file[0]) &&
-         readnthline(&f, privateline - publicline, textline) && keepupload(textline, uploads->file[1]);
-  if (!ok || !readnthline(&f, uploads != nullptr ? nameline - privateline : wanted, out)) end(exiteof, path);
+  bool ok = wanted > 0, intact = true;
+  if (uploads != nullptr) {
+    ok = ok && readnthline(&f, wanted - (nameline - publicline), textline);
+    intact = ok && keepupload(textline, uploads->file[0]);
+    ok = ok && readnthline(&f, privateline - publicline, textline);
+    intact = ok && keepupload(textline, uploads->file[1]) && intact;
+    wanted = nameline - privateline;
+  }
+  if (!ok || !readnthline(&f, wanted, out) || (!intact && out[0] != '\0')) end(exiteof, path);
   dosclose(&f);
 }
 

@@ -473,6 +473,9 @@ expect "14.x /a /u: a line 15 longer than a record's path, in its place" 2 < <(e
   '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\up')
 kez "$PCB" /c0
 expect "14.x: without /u, line 15 is not read" 0 < <(good '#  1  c:\pcb\lists\a')
+{ block '' "C:\\PCB\\LISTS\\$(printf 'U%.0s' {1..20})"; block 'C:\PCB\DIR1.LST'; } >"$B/c/PCB/CNAMES"
+kez "$PCB" /c0 /u
+expect "14.x /u: a long line 15 of a conference without a file area" 1 < <(cantopen '')
 
 # A directory list of 1,200 records, a CR after each: every listing is
 # repaired, the list read again where each run of 500 stopped (500 x 97
