@@ -137,6 +137,11 @@ hostfile hostopenread(const char* dospath);
 // For reading and writing. A file that nobody may write (the host's form of
 // the DOS read-only attribute) is refused, even where the user could.
 hostfile hostopenupdate(const char* dospath);
+// Whether a DOS path names anything at all, found as hostopenread would
+// find it: false only where the system says that nothing is there (or the
+// path cannot name a file here), so that a file kez may not look at still
+// counts as one.
+bool hostexists(const char* dospath);
 
 // A file that another program holds, a sharing or lock violation (another
 // node of a board, with SHARE loaded or on a network), is tried again for
@@ -147,6 +152,8 @@ constexpr long hostsharewaitms = 3000;
 long hostread(hostfile f, void* buf, long n);
 // The same at a 64-bit offset, leaving no position behind.
 long hostpread(hostfile f, void* buf, long n, int64_t off);
+// Moves the position that hostread reads from to off. False on an error.
+bool hostseek(hostfile f, int64_t off);
 // Turns into a bar each byte at off + bars[0..n-1] whose line still asks for
 // it in the file as it is now (hostwantsbar), and writes no other byte: a
 // change another program made meanwhile to any other byte of the file

@@ -85,6 +85,19 @@ hostfile hostopenread(const char* dospath) { return openregular(dospath, 0); }
 
 hostfile hostopenupdate(const char* dospath) { return openregular(dospath, 2); }
 
+// INT 21h function 4300h, the attributes: no open, so nothing another node
+// holds is troubled. Only "file not found", "path not found" and "invalid
+// drive" (2, 3 and 15) say that nothing is there; a drive not ready, where
+// the critical-error handler failed the call, leaves it unknown.
+bool hostexists(const char* dospath) {
+  size_t n = strlen(dospath);
+  if (n == 0 || n + 1 > hostpathmax) return false;
+  breakpoint();
+  dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
+  intdos(&r);
+  return !r.carry || (r.ax != 2 && r.ax != 3 && r.ax != 15);
+}
+
 long hostread(hostfile f, void* buf, long n) {
   if (hostfaulted(&hostfaults.reads)) return -1;
   return transfer(0x3f, f, buf, n);
@@ -96,6 +109,11 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   uint32_t at;
   if (off < 0 || off > int64_t(UINT32_MAX) || !seek(f, uint32_t(off), 0, &at)) return -1;
   return transfer(0x3f, f, buf, n);
+}
+
+bool hostseek(hostfile f, int64_t off) {
+  uint32_t at;
+  return off >= 0 && off <= int64_t(UINT32_MAX) && seek(f, uint32_t(off), 0, &at);
 }
 
 // One byte a bar, each written where it goes, and only where its line still

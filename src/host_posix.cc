@@ -412,6 +412,14 @@ hostfile hostopenread(const char* dospath) { return openregular(dospath, O_RDONL
 
 hostfile hostopenupdate(const char* dospath) { return openregular(dospath, O_RDWR); }
 
+bool hostexists(const char* dospath) {
+  char path[hostpathmax];
+  struct stat st;
+  bool found;
+  if (!findpath(dospath, path, sizeof path, &st, &found)) return false;
+  return found || (stat(path, &st) != 0 && errno != ENOENT && errno != ENOTDIR);
+}
+
 long hostread(hostfile f, void* buf, long n) {
   if (hostfaulted(&hostfaults.reads)) return -1;
   for (;;) {
@@ -427,6 +435,8 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
     if (got >= 0 || errno != EINTR) return long(got);
   }
 }
+
+bool hostseek(hostfile f, int64_t off) { return off >= 0 && lseek(f, off_t(off), SEEK_SET) == off_t(off); }
 
 // A block whose every page gets a bar has them stored into a shared mapping
 // of it, which changes just those bytes of the pages every other reader and

@@ -311,6 +311,16 @@ hostfile hostopenread(const char* dospath) { return openregular(dospath, GENERIC
 
 hostfile hostopenupdate(const char* dospath) { return openregular(dospath, GENERIC_READ | GENERIC_WRITE); }
 
+// A device name is no file, whatever follows its dot: nothing is there to read.
+bool hostexists(const char* dospath) {
+  if (isdevicename(dospath)) return false;
+  static wchar_t path[widemax];
+  if (!findwide(dospath, path, widemax)) return false;
+  if (exists(path)) return true;
+  DWORD err = GetLastError();
+  return err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND && err != ERROR_INVALID_NAME;
+}
+
 long hostread(hostfile f, void* buf, long n) {
   if (hostfaulted(&hostfaults.reads)) return -1;
   DWORD got = 0;
@@ -324,6 +334,12 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   DWORD got = 0;
   if (!ReadFile(handle(f), buf, DWORD(n), &got, &o)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
   return long(got);
+}
+
+bool hostseek(hostfile f, int64_t off) {
+  LARGE_INTEGER to;
+  to.QuadPart = off;
+  return off >= 0 && SetFilePointerEx(handle(f), to, nullptr, FILE_BEGIN) != 0;
 }
 
 // The bars are stored into a view of the file, which changes just those

@@ -348,6 +348,182 @@ expect "/a: a list two conferences share is repaired, then found repaired" 0 < <
   'Conference 0  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\ro' 'Conference 1  c:\pcb\dir0.lst' \
   '#  1  c:\pcb\lists\ro' 'Conference 2  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\ro')
 
+# --- a 15.x board: CNAMES.@@@, and the upload listings (/u) ---------------------
+# The board PCBoard 15 reads: CNAMES.@@@, whose records name NEW0.LST to
+# NEW2.LST (listings A, B and C), beside a stale text CNAMES, as a quick
+# save in PCBSetup leaves it, whose every conference names OLD.LST and
+# whose upload lines name STALE. kez never follows the text file there.
+
+# case15 NAME CODE CAUSE ARGS... -- ENTRY... -- LINE...: a fresh 15.x board
+# whose CNAMES.@@@ holds these entries (as binary writes them; BINHEADER
+# and CUT, the bytes cut off its end, where set; NOTEXT: no text file at
+# all), kez run with ARGS, wanting exit code CODE, the cause CAUSE and these
+# progress lines. Each listing a progress line names has its bar after a
+# repair, every other is untouched.
+case15() {
+  local name="15.x: $1" code=$2 cause=$3 args=() entries=() lines=() f l; shift 3
+  while [ "$1" != -- ]; do args+=("$1"); shift; done; shift
+  while [ "$1" != -- ]; do entries+=("$1"); shift; done; shift
+  lines=("$@")
+  newboard
+  L=$B/c/PCB/LISTS
+  local c; for c in 0 1 2 3; do block 'C:\PCB\OLD.LST' 'C:\PCB\LISTS\STALE' 'C:\PCB\LISTS\STALE'; done >"$B/c/PCB/CNAMES"
+  [ -z "${NOTEXT:-}" ] || rm "$B/c/PCB/CNAMES"
+  record 'C:\PCB\LISTS\STALE' >"$B/c/PCB/OLD.LST"
+  record 'C:\PCB\LISTS\A' >"$B/c/PCB/NEW0.LST"
+  record 'C:\PCB\LISTS\B' >"$B/c/PCB/NEW1.LST"
+  record 'C:\PCB\LISTS\C' >"$B/c/PCB/NEW2.LST"
+  for f in A B C UP PRIV STALE; do broken >"$L/$f"; done
+  binary "$B/c/PCB/CNAMES.@@@" "${entries[@]}"
+  [ -z "${CUT:-}" ] || truncate -s "-$CUT" "$B/c/PCB/CNAMES.@@@"
+  old "$L"/*
+  kez "$PCB" "${args[@]}"
+  case $code in
+    0) expect "$name" 0 < <(good "${lines[@]}") ;;
+    1) expect "$name" 1 < <(cantopen "$cause" "${lines[@]}") ;;
+    2) expect "$name" 2 < <(early "$cause" "${lines[@]}") ;;
+    5) expect "$name" 5 < <(failed 5 "$cause" 'Bars Missing' "${lines[@]}") ;;
+  esac
+  for f in A B C UP PRIV STALE; do
+    local barred=
+    for l in "${lines[@]}"; do [[ $l == '#'* && $l != *'would get a bar)' && ${l,,} == *"\\lists\\${f,,}" ]] && barred=yes; done
+    if [ -n "$barred" ]; then
+      same "$name: listing $f is repaired" "$L/$f" < <(repaired)
+    else
+      same "$name: listing $f is untouched" "$L/$f" < <(broken)
+      kept "$name: listing $f is not written" "$L/$f"
+    fi
+  done
+}
+at='c:\pcb\cnames.@@@'
+sync="($at) Unexpected EOF or Out-Of-Sync!"
+N0='C:\PCB\NEW0.LST' N1='C:\PCB\NEW1.LST' N2='C:\PCB\NEW2.LST'
+UP='C:\PCB\LISTS\UP' PRIV='C:\PCB\LISTS\PRIV'
+case15 "/c1 takes the record, not the stale text file" 0 '' /c1 -- "$N0" "$N1" -- '#  1  c:\pcb\lists\b'
+case15 "/c0, the case of the record's names" 0 '' /c0 -- 'c:\pcb\New0.lst' -- '#  1  c:\pcb\lists\a'
+NOTEXT=1 case15 "no text file beside it" 0 '' /c1 -- "$N0" "$N1" -- '#  1  c:\pcb\lists\b'
+NOTEXT=1 case15 "/a with no text file beside it" 0 '' /a -- "$N0" "$N1" -- \
+  'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' 'Conference 1  c:\pcb\new1.lst' '#  1  c:\pcb\lists\b'
+case15 "/a: an unused slot and an empty DirNameLoc have no file area" 0 '' /a -- "$N0" 0 ",$UP,$PRIV" "$N2" -- \
+  'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' 'Conference 3  c:\pcb\new2.lst' '#  1  c:\pcb\lists\c'
+case15 "/a /u: nor any upload listing" 0 '' /a /u -- "$N0" ",$UP,$PRIV" -- 'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a'
+case15 "/c1: an unused slot has no file area" 1 '' /c1 -- "$N0" 0 --
+case15 "/c1: an empty DirNameLoc, no file area" 1 '' /c1 /u -- "$N0" ",$UP,$PRIV" --
+case15 "/c3: a record past the end" 2 "$at" /c3 -- "$N0" "$N1" "$N2" --
+CUT=1 case15 "/c2: a partial last record is none" 2 "$at" /c2 -- "$N0" "$N1" "$N2" --
+CUT=547 case15 "/a: a partial last record is none" 0 '' /a -- "$N0" "$N1" "$N2" -- \
+  'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' 'Conference 1  c:\pcb\new1.lst' '#  1  c:\pcb\lists\b'
+case15 "/c65536" 2 "$at" /c65536 -- "$N0" --
+case15 "a negative conference" 2 "$at" /c-1 -- "$N0" --
+BINHEADER=547 case15 "a header of 547" 2 "$at" /c0 -- "$N0" --
+BINHEADER=9218 case15 "/a: a header of 548 written big-endian" 2 "$at" /a -- "$N0" -- "$sync"
+case15 "/a: a header and no record: no conference 0" 2 "$at" /a -- -- "$sync"
+CUT=2 case15 "/c0: no header at all" 2 "$at" /c0 -- --
+case15 "/c1: a DirNameLoc without its NUL" 2 "$at" /c1 -- "$N0" '!' --
+case15 "/a: a record without its NUL, reported in its place" 2 "$at" /a -- "$N0" '!' "$N2" -- \
+  'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' "$sync" 'Conference 2  c:\pcb\new2.lst' '#  1  c:\pcb\lists\c'
+case15 "/u: an UpldDir without its NUL" 2 "$at" /c0 /u -- "$N0,!,$PRIV" --
+case15 "an UpldDir without its NUL, not read without /u" 0 '' /c0 -- "$N0,!,!" -- '#  1  c:\pcb\lists\a'
+case15 "/u: the upload listings after the list's" 0 '' /c1 /u -- "$N0" "$N1,$UP,$PRIV" -- \
+  '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\up' '#  3  c:\pcb\lists\priv'
+case15 "without /u the upload listings are left alone" 0 '' /c1 -- "$N0" "$N1,$UP,$PRIV" -- '#  1  c:\pcb\lists\b'
+case15 "/u: a private upload listing only" 0 '' /c0 /u -- "$N0,,$PRIV" -- '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\priv'
+case15 "/u: a missing upload listing ends the run" 1 'c:\pcb\lists\gone' /c0 /u -- "$N0,C:\\PCB\\LISTS\\GONE,$PRIV" -- \
+  '#  1  c:\pcb\lists\a'
+case15 "/u /n: a listing counts once" 5 '2 lines in 2 listings' /c0 /u /n -- "$N0,C:\\PCB\\LISTS\\A,$UP" -- \
+  '#  1  c:\pcb\lists\a  (1 line would get a bar)' '#  2  c:\pcb\lists\a  (counted above)' \
+  '#  3  c:\pcb\lists\up  (1 line would get a bar)'
+case15 "/a /u: each conference's upload listings after its list's" 1 'c:\pcb\gone.lst' /a /u -- \
+  "$N0,$UP" 'C:\PCB\GONE.LST,C:\PCB\LISTS\STALE' "$N1,,$PRIV" -- 'Conference 0  c:\pcb\new0.lst' \
+  '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\up' 'Conference 1  c:\pcb\gone.lst' '(c:\pcb\gone.lst) Error Opening File!' \
+  'Conference 2  c:\pcb\new1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\priv'
+
+# CNAMES.@@@ found as any DOS name is, and what is not one.
+newboard
+broken >"$B/c/PCB/LISTS/A"; broken >"$B/c/PCB/LISTS/B"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/NEW0.LST"
+binary "$B/c/PCB/cnames.@@@" 'C:\PCB\NEW0.LST'
+dirlist 'C:\PCB\LISTS\B'
+kez "$PCB" /c0
+expect "15.x: cnames.@@@ in lower case" 0 < <(good '#  1  c:\pcb\lists\a')
+rm "$B/c/PCB/cnames.@@@"
+mkdir "$B/c/PCB/CNAMES.@@@"
+kez "$PCB" /c0
+expect "15.x: a CNAMES.@@@ that is a directory does not open, and there is no going back" 1 < <(cantopen "$at")
+if posix; then
+  rmdir "$B/c/PCB/CNAMES.@@@"
+  mkfifo "$B/c/PCB/CNAMES.@@@"
+  kez "$PCB" /a
+  expect "15.x: a CNAMES.@@@ that is a FIFO is not read" 1 < <(cantopen "$at")
+fi
+# A 14.x conference-names file with a name of its own, CNAMES.DAT: its
+# .@@@ would be CNAMES.DAT again to DOS, the text file itself.
+newboard
+lines 30 'C:\PCB\CNAMES.DAT' >"$B/c/PCB/PCBOARD.DAT"
+mv "$B/c/PCB/CNAMES" "$B/c/PCB/CNAMES.DAT"
+broken >"$B/c/PCB/LISTS/B"
+dirlist 'C:\PCB\LISTS\B'
+kez "$PCB" /c1
+expect "a conference-names file named CNAMES.DAT is a text one" 0 < <(good '#  1  c:\pcb\lists\b')
+
+# More than 65,536 records, in a sparse file: conference 65535 is repaired,
+# and the one past it reported, as in a text file.
+newboard
+sp 40 >"$B/c/PCB/LISTS/A"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/LAST.LST"
+truncate -s $((2 + 65537 * 548)) "$B/c/PCB/CNAMES.@@@"
+printf '\x24\x02' | dd of="$B/c/PCB/CNAMES.@@@" conv=notrunc status=none
+printf 'C:\\PCB\\LAST.LST' | dd of="$B/c/PCB/CNAMES.@@@" bs=1 seek=$((2 + 65535 * 548 + 482)) conv=notrunc status=none
+kez "$PCB" /a
+expect "15.x: /a past conference 65535" 2 < <(early "$at" 'Conference 65535  c:\pcb\last.lst' '#  1  c:\pcb\lists\a' "$sync")
+truncate -s -1 "$B/c/PCB/CNAMES.@@@"
+kez "$PCB" /a
+expect "15.x: /a over 65,536 records and a partial one" 0 < <(good 'Conference 65535  c:\pcb\last.lst' '#  1  c:\pcb\lists\a')
+
+# The upload listings of a 14.x board: lines 15 and 18 of its block.
+newboard
+L=$B/c/PCB/LISTS
+for f in A B UP PRIV; do broken >"$L/$f"; done
+{ block 'C:\PCB\DIR0.LST' 'C:\PCB\LISTS\UP'; block 'C:\PCB\DIR1.LST' ' ' 'C:\PCB\LISTS\PRIV  '; block '' 'C:\PCB\LISTS\GONE'; } >"$B/c/PCB/CNAMES"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
+dirlist 'C:\PCB\LISTS\B'
+kez "$PCB" /c1 /u
+expect "14.x /u: line 18, the private upload listing, after the list's" 0 < <(good '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\priv')
+same "14.x /u: the private upload listing" "$L/PRIV" < <(repaired)
+same "14.x /u: the public one of another conference" "$L/UP" < <(broken)
+broken >"$L/B"; broken >"$L/PRIV"
+kez "$PCB" /a /u /n
+expect "14.x /a /u /n" 5 < <(failed 5 '4 lines in 4 listings' 'Bars Missing' 'Conference 0  c:\pcb\dir0.lst' \
+  '#  1  c:\pcb\lists\a  (1 line would get a bar)' '#  2  c:\pcb\lists\up  (1 line would get a bar)' \
+  'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b  (1 line would get a bar)' '#  2  c:\pcb\lists\priv  (1 line would get a bar)')
+{ block 'C:\PCB\DIR0.LST' "C:\\PCB\\LISTS\\$(printf 'U%.0s' {1..20})"; block 'C:\PCB\DIR1.LST' 'C:\PCB\LISTS\UP'; } >"$B/c/PCB/CNAMES"
+kez "$PCB" /c0 /u
+expect "14.x /u: a line 15 longer than a record's path" 2 < <(early 'c:\pcb\cnames')
+kez "$PCB" /a /u
+expect "14.x /a /u: a line 15 longer than a record's path, in its place" 2 < <(early 'c:\pcb\cnames' \
+  '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\up')
+kez "$PCB" /c0
+expect "14.x: without /u, line 15 is not read" 0 < <(good '#  1  c:\pcb\lists\a')
+{ block '' "C:\\PCB\\LISTS\\$(printf 'U%.0s' {1..20})"; block 'C:\PCB\DIR1.LST'; } >"$B/c/PCB/CNAMES"
+kez "$PCB" /c0 /u
+expect "14.x /u: a long line 15 of a conference without a file area" 1 < <(cantopen '')
+
+# A directory list of 1,200 records, a CR after each: every listing is
+# repaired, the list read again where each run of 500 stopped (500 x 97
+# bytes on, where the CRs dropped leave no multiple of 96).
+newboard
+L=$B/c/PCB/LISTS
+progress=()
+for i in $(seq 1200); do
+  broken >"$L/L$i"
+  record "C:\\PCB\\LISTS\\L$i"; printf '\r'
+  progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
+done >"$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+expect "1,200 records, a CR after each" 0 < <(good "${progress[@]}")
+cases=$((cases + 1))
+for i in $(seq 1200); do cmp -s "$L/L$i" <(repaired) || { fail "1,200 records: listing L$i is not repaired"; break; }; done
+
 # --- names as DOS reads them ------------------------------------------------
 # Where a name is missing as written: the name DOS would open (trailing
 # spaces and dots dropped, 8.3 cuts), and the UTF-8 form of its code page
@@ -591,9 +767,9 @@ L=$B/c/PCB/LISTS
 { fileline; sp 40; } >"$L/ONE"
 for i in $(seq 501); do record 'C:\PCB\LISTS\ONE'; done >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
-progress=(); for i in $(seq 500); do progress+=("$(printf '#%3d  c:\\pcb\\lists\\one' "$i")"); done
-expect "501 records: 500 progress lines" 0 < <(good "${progress[@]}")
-same "one listing named 500 times gets one bar" "$L/ONE" < <(fileline; printf '%s%s' "$(bar)" "$(sp 8)")
+progress=(); for i in $(seq 501); do progress+=("$(printf '#%3d  c:\\pcb\\lists\\one' "$i")"); done
+expect "501 records: 501 progress lines, the last from a second run of the list" 0 < <(good "${progress[@]}")
+same "one listing named 501 times gets one bar" "$L/ONE" < <(fileline; printf '%s%s' "$(bar)" "$(sp 8)")
 
 # --- the console ------------------------------------------------------------
 

@@ -174,16 +174,19 @@ also 'bars "the first edge listing" "$B/c/PCB/LISTS/EDGE1" -1'
 also 'bars "the second edge listing" "$B/c/PCB/LISTS/EDGE2" 0'
 also 'bars "the third edge listing" "$B/c/PCB/LISTS/EDGE3" 31'
 
-# 500 listings, and a 501st record that is never reached.
+# 1,200 listings, the directory list read in runs of 500, each from where
+# the last stopped: a CR after each record of the second half, which DOS
+# text reading drops, so that no run starts at a multiple of 96 bytes.
 newboard
 L=$B/c/PCB/LISTS
 progress=()
-for i in $(seq 1 500); do
-  if [ $((i % 3)) = 0 ]; then printf 'plain\r\n'; else sp $((31 + i % 3)); printf 'x\r\n'; fi >"$L/L$i"
+for i in $(seq 1 1200); do
+  if [ $((i % 3)) = 0 ]; then printf 'plain\r\n'; else fileline; sp $((31 + i % 3)); printf 'x\r\n'; fi >"$L/L$i"
   progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
+  record "C:\\PCB\\LISTS\\L$i" >>"$B/c/PCB/DIR1.LST"
+  [ "$i" -le 600 ] || printf '\r' >>"$B/c/PCB/DIR1.LST"
 done
-dirlist $(seq -f 'C:\PCB\LISTS\L%g' 1 501)
-dos "500 listings" 0 <(good "${progress[@]}") -- "$PCB" /c1
+dos "1,200 listings" 0 <(good "${progress[@]}") -- "$PCB" /c1
 
 # Conference 1986 of 2,000.
 newboard
@@ -250,6 +253,54 @@ printf 'plain\r\n' >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
 dos "/n /a, nothing to repair" 0 <(good 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
   '#  1  c:\pcb\lists\a  (0 lines would get a bar)' 'Conference 2  c:\pcb\dir2.lst') -- "$PCB" /N /A
+
+# A 15.x board: CNAMES.@@@, found by DOS itself, beside a stale text
+# CNAMES that names OLD.LST, whose listing STALE must stay as it is; its
+# upload listings with /u; and CNAMES.@@@ out of sync with the board.
+board15() {
+  newboard
+  L=$B/c/PCB/LISTS
+  local c; for c in 0 1 2 3; do block 'C:\PCB\OLD.LST' 'C:\PCB\LISTS\STALE' 'C:\PCB\LISTS\STALE'; done >"$B/c/PCB/CNAMES"
+  record 'C:\PCB\LISTS\STALE' >"$B/c/PCB/OLD.LST"
+  record 'C:\PCB\LISTS\A' >"$B/c/PCB/NEW0.LST"
+  { record 'C:\PCB\LISTS\B'; record 'C:\PCB\LISTS\C'; } >"$B/c/PCB/NEW1.LST"
+  local f; for f in A B C UP PRIV STALE; do broken >"$L/$f"; done
+  binary "$B/c/PCB/CNAMES.@@@" "$@"
+}
+at='c:\pcb\cnames.@@@'
+sync="($at) Unexpected EOF or Out-Of-Sync!"
+board15 'C:\PCB\NEW0.LST' 'C:\PCB\NEW1.LST'
+dos "15.x: /c1 through CNAMES.@@@" 0 <(good '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\c') -- "$PCB" /c1
+also 'kept "15.x: the stale list'"'"'s listing" "$B/c/PCB/LISTS/STALE"'
+board15 'C:\PCB\NEW0.LST,C:\PCB\LISTS\UP' 0 ',C:\PCB\LISTS\STALE,' '!' 'C:\PCB\NEW1.LST,,C:\PCB\LISTS\PRIV'
+rm "$B/c/PCB/CNAMES"
+dos "15.x: /a /u, no text file" 2 <(early "$at" 'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' \
+  '#  2  c:\pcb\lists\up' "$sync" 'Conference 4  c:\pcb\new1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\c' \
+  '#  3  c:\pcb\lists\priv') -- "$PCB" /a /u
+also 'kept "15.x: the listings of no file area" "$B/c/PCB/LISTS/STALE"'
+board15 'C:\PCB\NEW0.LST,C:\PCB\LISTS\A,C:\PCB\LISTS\UP' 'C:\PCB\NEW1.LST'
+dos "15.x: /u /n, a listing counted once" 5 <(failed 5 '2 lines in 2 listings' 'Bars Missing' \
+  '#  1  c:\pcb\lists\a  (1 line would get a bar)' '#  2  c:\pcb\lists\a  (counted above)' \
+  '#  3  c:\pcb\lists\up  (1 line would get a bar)') -- "$PCB" /c0 /u /n
+board15 'C:\PCB\NEW0.LST' 'C:\PCB\NEW1.LST'
+dos "15.x: a record past the end" 2 <(early "$at") -- "$PCB" /c2
+BINHEADER=547 board15 'C:\PCB\NEW0.LST'
+dos "15.x: a header of 547" 2 <(early "$at" "$sync") -- "$PCB" /a
+board15 'C:\PCB\NEW0.LST' 'C:\PCB\NEW1.LST'
+truncate -s -1 "$B/c/PCB/CNAMES.@@@"
+dos "15.x: a partial last record" 0 <(good 'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a') -- "$PCB" /a
+board15 '' 'C:\PCB\NEW1.LST'
+mv "$B/c/PCB/CNAMES.@@@" "$B/c/PCB/cnames.@@@"
+dos "15.x: cnames.@@@, an empty DirNameLoc" 1 <(cantopen '') -- "$PCB" /c0 /u
+# The upload listings of a 14.x board: lines 15 and 18 of each block.
+newboard
+L=$B/c/PCB/LISTS
+for f in A B UP PRIV; do broken >"$L/$f"; done
+{ block 'C:\PCB\DIR0.LST' 'C:\PCB\LISTS\UP'; block 'C:\PCB\DIR1.LST' '' 'C:\PCB\LISTS\PRIV'; block '' 'C:\PCB\LISTS\UP'; } >"$B/c/PCB/CNAMES"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
+dirlist 'C:\PCB\LISTS\B'
+dos "14.x: /a /u" 0 <(good 'Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\up' \
+  'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\priv') -- "$PCB" /a /u
 
 # Quoted arguments, split as the Windows build splits them: the Linux kez
 # gets what CommandLineToArgvW gives.

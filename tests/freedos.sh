@@ -155,6 +155,23 @@ broken >"$L/Q"
 fddirlist "$K\\PCB\\LISTS\\Q"
 DOSLINE="\"/p$K\\PCB\"\\PCBOARD.DAT /c\"\"1" fd "quotes inside an argument" 0 "" -- "$PCB" /c1
 
+# A 15.x board: CNAMES.@@@, found by the kernel itself (INT 21h 4300h),
+# beside a stale text CNAMES whose list names STALE; with /u the upload
+# listings after each list's, a conference without a file area, and a
+# record out of sync reported in its place.
+fdboard
+for c in 0 1 2; do block "$K\\PCB\\OLD.LST" "$K\\PCB\\LISTS\\STALE" "$K\\PCB\\LISTS\\STALE"; done >"$B/PCB/CNAMES"
+record "$K\\PCB\\LISTS\\STALE" >"$B/PCB/OLD.LST"
+record "$K\\PCB\\LISTS\\A" >"$B/PCB/NEW0.LST"
+record "$K\\PCB\\LISTS\\B" >"$B/PCB/NEW1.LST"
+for f in A B UP PRIV STALE; do broken >"$L/$f"; done
+binary "$B/PCB/CNAMES.@@@" "$K\\PCB\\NEW0.LST,$K\\PCB\\LISTS\\UP" 0 '!' "$K\\PCB\\NEW1.LST,,$K\\PCB\\LISTS\\PRIV"
+fd "15.x: /a /u through CNAMES.@@@" 2 "" -- "$PCB" /a /u
+also 'same "15.x: the stale list'"'"'s listing" "$B0/PCB/LISTS/STALE" < <(broken)'
+also 'same "15.x: the private upload listing" "$B0/PCB/LISTS/PRIV" < <(repaired)'
+fdboard
+binary "$B/PCB/CNAMES.@@@" "$K\\PCB\\DIR0.LST"
+fd "15.x: a record past the end" 2 "" -- "$PCB" /c1
 # --- DOS misbehaving, through fault.com -------------------------------------
 
 # Another node holds the files a while: three opens fail with a sharing
@@ -276,6 +293,19 @@ fdboard
 fddirlist "$K\\PCB\\LISTS\\A"
 fd "/n on a write-protected floppy" 5 "" -- "$PCB" /c1 /n
 boot ro
+
+# --- boot 3: a directory list of 1,200 records ----------------------------------
+# 1,200 records naming 12 listings in turn, a CR after each, read in runs
+# of 500 from where the last stopped: 1,200 opens of a listing on a floppy
+# take their time, so this boot has more of it.
+
+newboot
+fdboard
+for i in $(seq 0 11); do broken >"$L/L$i"; done
+for i in $(seq 0 1199); do record "$K\\PCB\\LISTS\\L$((i % 12))"; printf '\r'; done >"$B/PCB/DIR1.LST"
+fd "1,200 records" 0 "" -- "$PCB" /c1
+also 'cases=$((cases + 1)); [ "$(grep -c "^#" "$out")" = 1200 ] || fail "$name: not 1,200 progress lines"'
+KEZ_FREEDOS_TIMEOUT=$((${KEZ_FREEDOS_TIMEOUT:-30} * 3)) boot
 
 # --- what each run left ---------------------------------------------------------
 
