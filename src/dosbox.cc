@@ -109,6 +109,11 @@ void refuse(dosboxmap_struct* map, int d, int why, long since) {
 // Past a line that may change which lines run: every drive a later line
 // mounts is refused.
 void setunsure(dosboxmap_struct* map, int why) {
+  // A batch file, or a program that runs what its arguments say, may mount
+  // any drive still free, by lines kez does not see.
+  if (why == whycall || why == whycommand || why == whyvariable)
+    for (int d = 0; d < dosboxdrives; d++)
+      if (map->drive[d].kind == drivenone) refuse(map, d, why, map->line);
   if (map->unsure != 0) return;
   map->unsure = map->line;
   map->unsurewhy = why;
@@ -739,8 +744,8 @@ void batchline(dosboxmap_struct* map, const char* text, size_t len, const dosbox
   }
   raw[n] = '\0';
   if (n == 0) return;
-  if (raw[0] == ':') {  // a label, which a GOTO may come to
-    setunsure(map, whylabel);
+  if (raw[0] == ':') {  // a label, which a GOTO may come to, but for "::", which none names
+    if (raw[1] != ':') setunsure(map, whylabel);
     return;
   }
   // %VARIABLE% as set before, %% as %, %0 as the batch file's name, %1 to
@@ -936,6 +941,9 @@ size_t dosboxexplain(const dosboxmap_struct* map, int d, const char* conf, char*
   int n;
   if (e.why == whyz)
     n = snprintf(out, outsize, "%s: %c: %s", conf, x, what);
+  else if (past != nullptr && e.since == e.line)
+    n = snprintf(out, outsize, "%s, line %ld: %c: may be mounted by %s; %s%c to the directory DOSBox mounts there", conf,
+                 e.line, x, past, instead, x);
   else if (past != nullptr)
     n = snprintf(out, outsize,
                  "%s, line %ld: %c: is mounted past %s on line %ld, after which kez cannot tell which lines DOSBox runs; "

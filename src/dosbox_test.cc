@@ -61,10 +61,15 @@ string drivemap(const string& autoexec, bool windows = false, const char* home =
   const dosboxhost_struct host = {home, windows, fakeprobe, fakehasfile};
   dosboxfeed(&map, conf.data(), conf.size(), &host);
   dosboxend(&map, &host);
-  string out;
+  string out, free;
   for (int d = 0; d < dosboxdrives; d++) {
     const dosboxdrive_struct& e = map.drive[d];
     if (e.kind == drivenone || d == 'Z' - 'A') continue;
+    if (e.kind == driverefused && e.since > 0 && e.since == e.line) {
+      // A free drive that a batch file may mount: "free(call, 3)" once, for all.
+      free = string(" free(") + whyname(e.why) + ", " + std::to_string(e.line - 1) + ")";
+      continue;
+    }
     out += out.empty() ? "" : " ";
     out += char('A' + d);
     if (e.kind == drivedir || e.kind == drivereadonly) {
@@ -76,6 +81,7 @@ string drivemap(const string& autoexec, bool windows = false, const char* home =
       out += ")";
     }
   }
+  out += free;
   const dosboxdrive_struct& z = map.drive['Z' - 'A'];
   if (z.kind != drivenomap || z.why != whyz) out += " Z: changed";
   return out;
@@ -206,9 +212,9 @@ TEST(DosboxTest, WhatKezCannotKnow) {
       {"if a==a mount c /a\nif a==b mount d /d\nif not a==b mount e /e\n", "C=/a E=/e"},
       {"set X=1\nif %X%==1 mount c /a\nif %Y%==1 mount d /d\n", "C=/a D refused(if, 3)"},
       {"if exist x exit\nmount c /a\n", "C refused(if, 2, since 1)"},
-      {"mount c /a\ncall c:\\setup.bat\nmount d /d\n", "C=/a D refused(call, 3, since 2)"},
+      {"mount c /a\ncall c:\\setup.bat\nmount d /d\n", "C=/a free(call, 2)"},
       {"mount c /a\ncall setup.bat\nsetup\nmount d /d\n", "C=/a D=/d"},  // not on Z:: nothing runs
-      {"mount c /withsetup\nc:\nsetup\nmount d /d\n", "C=/withsetup D refused(call, 4, since 3)"},
+      {"mount c /withsetup\nc:\nsetup\nmount d /d\n", "C=/withsetup free(call, 3)"},
       {"mount c /a\nc:\nsetup\nmount d /d\n", "C=/a D=/d"},
       {"mount c /a\nc:\\pcb\\board.exe\nmount d /d\n", "C=/a D=/d"},  // a program mounts nothing
       {"for %%d in (c d) do mount %%d /x\nmount e /e\n", "E refused(for, 2, since 1)"},
@@ -221,7 +227,7 @@ TEST(DosboxTest, WhatKezCannotKnow) {
       // MOUNT from the root of C:, where DOSBox looks first.
       {"mount c /withmount\nc:\nmount d /d\n", "C=/withmount D refused(lookup, 3)"},
       {"mount c /plain\nc:\nmount d /d\nz:\nmount e /e\n", "C=/plain D=/d E=/e"},
-      {"mount c /plain\nc:\ncd pcb\nmount d /d\n", "C=/plain D refused(lookup, 4)"},
+      {"mount c /plain\nc:\ncd pcb\nmount d /d\n", "C=/plain D refused(lookup, 4) free(call, 4)"},
       {"set path=c:\\bin;z:\\\nmount d /d\n", "D=/d"},  // found in Z:\, the current directory, first
   };
   check(cases, sizeof cases / sizeof cases[0], false);
