@@ -109,14 +109,16 @@ void refuse(dosboxmap_struct* map, int d, int why, long since) {
 // Past a line that may change which lines run: every drive a later line
 // mounts is refused.
 void setunsure(dosboxmap_struct* map, int why) {
-  // A batch file, or a program that runs what its arguments say, may mount
-  // any drive still free, by lines kez does not see.
-  if (why == whycall || why == whycommand || why == whyvariable)
-    for (int d = 0; d < dosboxdrives; d++)
-      if (map->drive[d].kind == drivenone) refuse(map, d, why, map->line);
   if (map->unsure != 0) return;
   map->unsure = map->line;
   map->unsurewhy = why;
+}
+// A batch file, or a program that runs what its arguments say, may mount
+// any drive still free, by lines kez does not see.
+void mayrunanything(dosboxmap_struct* map, int why) {
+  for (int d = 0; d < dosboxdrives; d++)
+    if (map->drive[d].kind == drivenone) refuse(map, d, why, map->line);
+  setunsure(map, why);
 }
 void cdromsunknown(dosboxmap_struct* map) {
   if (map->cdunknown == 0) map->cdunknown = map->line;
@@ -656,7 +658,7 @@ void docommand(dosboxmap_struct* map, char* line, bool certain, int why, const d
   if (n == 0) return;
   long since = certain ? 0 : map->unsure;
   if (strchr(name, unknownbyte) != nullptr) {
-    setunsure(map, whyvariable);  // some command, perhaps a batch file
+    mayrunanything(map, whyvariable);  // some command, perhaps a batch file
     return;
   }
   if (isinternal(name, n)) return internal(map, name, n, line, certain, why, host);
@@ -681,7 +683,7 @@ void docommand(dosboxmap_struct* map, char* line, bool certain, int why, const d
     if (strcmp(base, "IMGMOUNT") == 0) imgmount(map, line, false, whylookup, 0);
     if (runs == runsunknown || strcmp(base, "BOOT") == 0 || strcmp(base, "CONFIG") == 0 || strcmp(base, "COMMAND") == 0 ||
         strcmp(base, "LOADFIX") == 0)
-      setunsure(map, certain ? whycall : why);
+      mayrunanything(map, whycall);
     return;
   }
   if (runs != runsz) return;  // nothing, or a program of the board's, which mounts nothing
@@ -694,7 +696,7 @@ void docommand(dosboxmap_struct* map, char* line, bool certain, int why, const d
   } else if (strcmp(base, "BOOT") == 0) {
     if (!map->secure || !certain) setunsure(map, certain ? whyboot : why);
   } else if (strcmp(base, "COMMAND") == 0 || strcmp(base, "LOADFIX") == 0) {
-    setunsure(map, certain ? whycommand : why);  // they run what their arguments say
+    mayrunanything(map, whycommand);  // they run what their arguments say
   }
 }
 

@@ -325,6 +325,14 @@ TEST(DosboxTest, Explanations) {
             "the directory DOSBox mounts there");
   EXPECT_EQ(dosboxexplain(&map, 6, "dosbox.conf", out, sizeof out), 0u);  // G: is not mounted at all
   EXPECT_STREQ(out, "");
+  // A batch file may mount any drive still free.
+  const char batch[] = "call c:\\setup.bat\n";
+  dosboxfeed(&map, batch, sizeof batch - 1, &host);
+  ASSERT_GT(dosboxexplain(&map, 6, "dosbox.conf", out, sizeof out), 0u);
+  EXPECT_EQ(string(out),
+            "dosbox.conf, line 7: G: may be mounted by a batch file, which kez does not follow; set KEZ_DRIVE_G to the "
+            "directory DOSBox mounts there");
+  dosboxend(&map, &host);
   ASSERT_GT(dosboxexplain(&map, 25, "dosbox.conf", out, sizeof out), 0u);
   EXPECT_EQ(string(out), "dosbox.conf: Z: is DOSBox's own drive");
 }

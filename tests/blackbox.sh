@@ -494,6 +494,21 @@ record 'D:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
 experr "a listing on D:, mounted past a GOTO" 1 "$(drive "$B/dosbox.conf"), line 10: D: is mounted past a GOTO on line 9, \
 after which kez cannot tell which lines DOSBox runs; set KEZ_DRIVE_D to the directory DOSBox mounts there" < <(cantopen 'D:\CD.DIR')
+if ! posix; then
+  # DOSBox's Windows forms, as its source has them (no Windows DOSBox runs
+  # here): a trailing backslash dropped, in quotes or not; no "~".
+  sp 32 >"$C/PCB/LISTS/B"; sp 32 >"$B/cd/CD.DIR"
+  { record 'C:\PCB\LISTS\B'; record 'D:\CD.DIR'; } >"$C/PCB/DIR1.LST"
+  conf "mount c \"$(drive "$C")\\\"" "mount d $(drive "$B/cd")\\" 'mount e ~\bbs'
+  viaconf "$PCB" /c1
+  expect "DOSBox's Windows forms: a trailing backslash" 0 < <(good '#  1  c:\pcb\lists\b' '#  2  d:\cd.dir')
+  same "the listing on C:" "$C/PCB/LISTS/B" < <(bar)
+  same "the listing on D:" "$B/cd/CD.DIR" < <(bar)
+  record 'E:\CD.DIR' >"$C/PCB/DIR1.LST"
+  viaconf "$PCB" /c1
+  experr "DOSBox's Windows forms: no ~" 1 "$(drive "$B/dosbox.conf"), line 8: E: is mounted from a relative path, which \
+DOSBox takes from the directory it was started in; set KEZ_DRIVE_E to the directory DOSBox mounts there" < <(cantopen 'E:\CD.DIR')
+fi
 
 if posix; then
   newboard
