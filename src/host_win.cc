@@ -362,8 +362,9 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   SYSTEM_INFO si;
   GetSystemInfo(&si);
   const int64_t grain = si.dwAllocationGranularity;
-  // The view reaches 32 bytes before the block, where a bar's line may begin.
-  const int64_t from = off > 32 ? off - 32 : 0;
+  // The view reaches back before the block, where a bar's line may begin,
+  // and the line before it end.
+  const int64_t from = off > readbackmax ? off - readbackmax : 0;
   const int64_t start = from - from % grain;
   const SIZE_T viewlen = SIZE_T(off + len - start);
   HANDLE map = CreateFileMappingA(handle(f), nullptr, PAGE_READWRITE, 0, 0, nullptr);
@@ -373,8 +374,9 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   bool ok = v != nullptr;
   if (ok) {
     unsigned char* p = static_cast<unsigned char*>(v) + (off - start);
-    *stored = hoststorebars(p, off, bars, n);
-    ok = UnmapViewOfFile(v) != 0;
+    bool failed;
+    *stored = hoststorebars(f, p, off, off - start, bars, n, &failed);
+    ok = UnmapViewOfFile(v) != 0 && !failed;
   }
   CloseHandle(map);
   return ok;

@@ -104,6 +104,7 @@ void hostinterrupted() { end(exitbreak, "Ctrl-C or Ctrl-Break"); }
   printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\n");
   printf("Example: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n");
   printf("Also:    /a every conference, /n a look first: nothing written\n");
+  printf("         /l show each line that gets a bar\n");
   printf("\n");
   exit(exitok);
 }
@@ -151,6 +152,7 @@ bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum, int* opts) {
   if (opts != nullptr && arg[2] == '\0') {
     if (option == 'a') *opts |= optall;
     if (option == 'n') *opts |= optlook;
+    if (option == 'l') *opts |= optshow;
   }
   return true;
 }
@@ -298,6 +300,28 @@ void remembercounted(tally_struct* t, const hostid_struct& id) {
 }
 
 
+// With /l, a line that gets a bar. A listing's ANSI colour codes and
+// other control bytes would act on the console, so every byte that is not
+// printable ASCII shows as a dot.
+void showline(int64_t line, const unsigned char* text, size_t len) {
+  char out[showcols + 1];
+  char* p = putnumber(puttext(out, "  line "), line);
+  p = puttext(p, ": ");
+  for (size_t k = 0; k < len && p < out + showcols; k++)
+    *p++ = text[k] >= 0x20 && text[k] < 0x7f ? char(text[k]) : '.';
+  *p = '\0';
+  printf("%s\n", out);
+}
+
+// The end of a look's progress line: how many of the listing's lines would
+// get a bar.
+static void printcount(int64_t found) {
+  char count[24];  // an int64_t's 19 digits and more
+  *putnumber(count, found) = '\0';
+  printf("  (%s line%s would get a bar)\n", count, found == 1 ? "" : "s");
+  fflush(stdout);
+}
+
 // The listings of one directory list, up to the first failure, noted in
 // fail; what they needed is counted in t. With /n each is opened for
 // reading only, and its progress line tells how many of its lines need a bar.
@@ -305,6 +329,7 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
   alignas(listblockalign) static unsigned char block[listblockmax];
   static uint32_t bars[barsmax(listblockmax)];
   const bool look = (opts & optlook) != 0;
+  const bool show = (opts & optshow) != 0;
   char dirfile[pathmax];
   for (int16_t dirnum = 0; dirnum < numdir; dirnum++) {
     strcpy(dirfile, rtrim(list[dirnum].file));
@@ -321,17 +346,22 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
     const bool told = look && listingid(pcb_f, dirfile, &id);
     const bool again = told && countedbefore(t, id);
     int64_t found = 0;
-    bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, look, &found);
+    bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, look, &found, show && !look);
+    // With /l a look shows its lines after the count, from a second pass.
+    const bool showlook = look && show && ok && !again && found > 0;
+    if (showlook) {
+      printcount(found);
+      ok = fixlisting(pcb_f, block, listblockmax, bars, true, nullptr, true);
+    }
     ok = hostclose(pcb_f) && ok;
     if (told && !again && ok) remembercounted(t, id);
-    if (look) {
-      char count[24];  // an int64_t's 19 digits and more
-      *putnumber(count, found) = '\0';
+    if (look && !showlook) {
       if (again)
-        printf("  (counted above)");
+        printf("  (counted above)\n");
       else if (ok)
-        printf("  (%s line%s would get a bar)", count, found == 1 ? "" : "s");
-      printf("\n");
+        printcount(found);
+      else
+        printf("\n");
     }
     if (!ok) return failed(fail, exitio, dirfile);
     if (found > 0) {

@@ -31,6 +31,7 @@ constexpr int16_t exitbreak = 6;  // DOS: Ctrl-C or Ctrl-Break ended the run
 // The switches past /p and /c, as bits of readcmdline's opts.
 constexpr int optall = 1;   // /a: every conference the conference-names file holds
 constexpr int optlook = 2;  // /n: a look first: the chain and the scan, nothing written
+constexpr int optshow = 8;  // /l: each line that gets a bar, after its listing's progress line
 
 // A failure that stopped a stage: its exit code and the path concerned.
 struct failure_struct {

@@ -100,11 +100,11 @@ expect "a number that would wrap to conference 31" 2 < <(early 'c:\pcb\cnames')
 # past it is reported, not passed over in silence.
 perl -e 'for $c (0 .. 65536) { print "x\n" x 30, $c == 65535 ? "C:\\PCB\\LAST.LST\n" : "\n", "x\nx\n" }' \
   >"$B/c/PCB/CNAMES"
-printf '%s\n' "$(sp 40)" >"$B/c/PCB/LISTS/A"
+{ fileline; printf '%s\n' "$(sp 40)"; } >"$B/c/PCB/LISTS/A"
 kez "$PCB" /a
 expect "/a past conference 65535" 2 < <(early 'c:\pcb\cnames' 'Conference 65535  c:\pcb\last.lst' \
   '#  1  c:\pcb\lists\a' '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
-same "/a past conference 65535 repairs conference 65535" "$B/c/PCB/LISTS/A" < <(printf '%s%s\n' "$(bar)" "$(sp 8)")
+same "/a past conference 65535 repairs conference 65535" "$B/c/PCB/LISTS/A" < <(fileline; printf '%s%s\n' "$(bar)" "$(sp 8)")
 head -c -65 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # one block fewer: 65,536
 kez "$PCB" /a
 expect "/a over exactly 65,536 conferences" 0 < <(good 'Conference 65535  c:\pcb\last.lst' '#  1  c:\pcb\lists\a')
@@ -139,12 +139,12 @@ kept "a second run writes nothing" "$L"/*
 
 newboard
 L=$B/c/PCB/LISTS
-for f in A B C; do sp 32 >"$L/$f"; done
+for f in A B C; do broken >"$L/$f"; done
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\Gone.DIR   ' 'C:\PCB\LISTS\C'
 kez "$PCB" /c1
 expect "a missing listing: the cause trimmed, its case kept" 1 < <(cantopen 'C:\PCB\LISTS\Gone.DIR' '#  1  c:\pcb\lists\a')
-same "the listing before it is repaired" "$L/A" < <(bar)
-same "the listing after it is untouched" "$L/C" < <(sp 32)
+same "the listing before it is repaired" "$L/A" < <(repaired)
+same "the listing after it is untouched" "$L/C" < <(broken)
 mkdir "$L/SUB"
 if posix; then
   mkfifo "$L/FIFO"
@@ -157,19 +157,19 @@ for p in "${devices[@]}" 'C:\PCB\LISTS\SUB' 'C:\PCB\LISTS\A\B' '' 'Q:\A'; do
   kez "$PCB" /c1
   expect "a listing named '$p' is no regular file" 1 < <(cantopen "$p")
 done
-same "nothing after it is opened" "$L/C" < <(sp 32)
+same "nothing after it is opened" "$L/C" < <(broken)
 
 # A board on tmpfs, where a store into a mapping leaves the file's time
 # alone: a backup that goes by the time must still see the repair.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   shm=$(mktemp -d /dev/shm/kez-blackbox-XXXXXX)
   T=$shm newboard
-  sp 32 >"$B/c/PCB/LISTS/A"
+  broken >"$B/c/PCB/LISTS/A"
   dirlist 'C:\PCB\LISTS\A'
   old "$B/c/PCB/LISTS/A"
   kez "$PCB" /c1
   expect "a board on tmpfs" 0 < <(good '#  1  c:\pcb\lists\a')
-  same "the listing on tmpfs" "$B/c/PCB/LISTS/A" < <(bar)
+  same "the listing on tmpfs" "$B/c/PCB/LISTS/A" < <(repaired)
   written "the listing on tmpfs has the time of its repair" "$B/c/PCB/LISTS/A"
   rm -rf "$shm"
 else
@@ -179,7 +179,7 @@ fi
 # A listing kez may not write: as root, the run is made as nobody.
 newboard
 L=$B/c/PCB/LISTS
-for f in A B C; do sp 32 >"$L/$f"; done
+for f in A B C; do broken >"$L/$f"; done
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\C'
 AS=
 if ! posix; then
@@ -200,9 +200,9 @@ if [ "$AS" != skip ]; then
   kez "$PCB" /c1
   KEZ=$real
   expect "a listing kez may not write" 1 < <(cantopen 'C:\PCB\LISTS\B' '#  1  c:\pcb\lists\a')
-  same "the listing before it keeps its bar" "$L/A" < <(bar)
-  same "the listing it may not write is untouched" "$L/B" < <(sp 32)
-  same "the listing after it is untouched" "$L/C" < <(sp 32)
+  same "the listing before it keeps its bar" "$L/A" < <(repaired)
+  same "the listing it may not write is untouched" "$L/B" < <(broken)
+  same "the listing after it is untouched" "$L/C" < <(broken)
 fi
 AS=
 
@@ -210,15 +210,15 @@ AS=
 # every user, root too.
 newboard
 L=$B/c/PCB/LISTS
-for f in A B C; do sp 32 >"$L/$f"; done
+for f in A B C; do broken >"$L/$f"; done
 chmod 444 "$L/B"
 old "$L/B"
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\C'
 kez "$PCB" /c1
 expect "a read-only listing, run as $(id -un)" 1 < <(cantopen 'C:\PCB\LISTS\B' '#  1  c:\pcb\lists\a')
-same "the read-only listing is untouched" "$L/B" < <(sp 32)
+same "the read-only listing is untouched" "$L/B" < <(broken)
 kept "the read-only listing is not written" "$L/B"
-same "the listing after it is untouched" "$L/C" < <(sp 32)
+same "the listing after it is untouched" "$L/C" < <(broken)
 
 # --- every conference (/a), and a look first (/n) ---------------------------
 
@@ -229,7 +229,7 @@ conferences() {
 }
 newboard
 L=$B/c/PCB/LISTS
-for f in A B C D; do sp 32 >"$L/$f"; done
+for f in A B C D; do broken >"$L/$f"; done
 conferences 'C:\PCB\DIR0.LST' - 'C:\PCB\GONE.LST' 'C:\PCB\DIR3.LST' 'C:\PCB\DIR4.LST'
 record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
 { record 'C:\PCB\LISTS\B'; record 'C:\PCB\LISTS\MISSING'; record 'C:\PCB\LISTS\C'; } >"$B/c/PCB/DIR3.LST"
@@ -242,24 +242,24 @@ allprogress=('Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a'
 kez "$PCB" /A /c3
 expect "/a: every conference, failures in their place, an empty line 31 passed over" 1 \
   < <(cantopen 'c:\pcb\gone.lst' "${allprogress[@]}")
-for f in A B D; do same "/a repairs listing $f" "$L/$f" < <(bar); done
-same "/a: the listing after a failure in its conference is not opened" "$L/C" < <(sp 32)
+for f in A B D; do same "/a repairs listing $f" "$L/$f" < <(repaired); done
+same "/a: the listing after a failure in its conference is not opened" "$L/C" < <(broken)
 kept "/a: the listing after a failure in its conference is not opened" "$L/C"
 
-for f in A B D; do sp 32 >"$L/$f"; done
+for f in A B D; do broken >"$L/$f"; done
 lines 20 >>"$B/c/PCB/CNAMES"
 kez "$PCB" /a
 expect "/a: a conference-names file that ends inside a block, before its line 31" 2 \
   < <(early 'c:\pcb\cnames' "${allprogress[@]}" '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
-same "/a: the listing of the last conference" "$L/D" < <(bar)
+same "/a: the listing of the last conference" "$L/D" < <(repaired)
 
 conferences 'C:\PCB\DIR0.LST' - 'C:\PCB\DIR4.LST'
 head -c -8 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # no lines 32 and 33
-sp 32 >"$L/A"; sp 32 >"$L/D"
+broken >"$L/A"; broken >"$L/D"
 kez "$PCB" /a
 expect "/a: a conference-names file that ends after a block's line 31" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
   '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d')
-same "/a: the listing of the cut block" "$L/D" < <(bar)
+same "/a: the listing of the cut block" "$L/D" < <(repaired)
 : >"$B/c/PCB/CNAMES"
 kez "$PCB" /a
 expect "/a: an empty conference-names file has no conference 0" 2 < <(early 'c:\pcb\cnames' '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
@@ -267,9 +267,9 @@ expect "/a: an empty conference-names file has no conference 0" 2 < <(early 'c:\
 # /n: the same chain and scan, nothing opened for writing, nothing written.
 newboard
 L=$B/c/PCB/LISTS
-{ sp 32; printf '\n'; sp 40; printf '\n'; printf 'FILE.ZIP\n'; } >"$L/A"
+{ fileline; sp 32; printf '\n'; sp 40; printf '\n'; printf 'FILE.ZIP\n'; } >"$L/A"
 printf '%s| x\n' "$(sp 31)" >"$L/B"
-sp 33 >"$L/RO"
+{ broken; sp 1; } >"$L/RO"
 posix && chmod a-w "$L/RO"
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\RO'
 cp -a "$L" "$B/before"
@@ -294,6 +294,37 @@ expect "/n with /a" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' 'Confe
   '#  1  c:\pcb\lists\ro  (1 line would get a bar)' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a  (2 lines would get a bar)')
 kept "/n with /a writes nothing" "$L"/*
 posix && chmod u+w "$L/RO"
+# Headings: a line of 32 spaces first in a listing or after a blank line
+# continues no file and keeps its space; a chain of continuation lines after
+# a file's line gets its bars, a line of spaces among them too. /l shows each
+# line that gets a bar, its control bytes as dots, cut to 79 columns.
+heading() {  # the listing H, with its bars (1) or without (0)
+  local b; if [ "$1" = 1 ]; then b=$(bar); else b=$(sp 32); fi
+  printf '%sThe Tool Shop\n\n%sGraph-Clip Art\nGAME.ZIP   12345  01-02-93  A door game\n' "$(sp 32)" "$(sp 32)"
+  printf '%sSector map\n%s%s\n%s\e[1;31mRed\e[0m text\n \t \n%s(empty)\n' "$b" "$b" "$(sp 8)" "$b" "$(sp 32)"
+  printf 'UTIL.ZIP  1  01-02-93  x\r\n%s%s\r\n' "$b" "$(printf 'x%.0s' $(seq 100))"
+}
+shown=('  line 5: |Sector map' "  line 6: |$(sp 8)" '  line 7: |.[1;31mRed.[0m text'
+  "  line 11: |$(printf 'x%.0s' $(seq 67))")
+dirlist 'C:\PCB\LISTS\H'
+heading 0 >"$L/H"
+old "$L/H"
+kez "$PCB" /c1 /n
+expect "/n over headings" 5 < <(failed 5 '4 lines in 1 listing' 'Bars Missing' '#  1  c:\pcb\lists\h  (4 lines would get a bar)')
+kez "$PCB" /c1 /n /l
+expect "/n /l: each line that would get a bar" 5 < <(failed 5 '4 lines in 1 listing' 'Bars Missing' \
+  '#  1  c:\pcb\lists\h  (4 lines would get a bar)' "${shown[@]}")
+kept "/n /l writes nothing" "$L/H"
+kez "$PCB" /c1 /l
+expect "/l: each line that gets a bar" 0 < <(good '#  1  c:\pcb\lists\h' "${shown[@]}")
+same "headings keep their spaces, continuation lines get their bars" "$L/H" < <(heading 1)
+kez "$PCB" /c1 /l /n
+expect "/l over a repaired listing shows nothing" 0 < <(good '#  1  c:\pcb\lists\h  (0 lines would get a bar)')
+dirlist 'C:\PCB\LISTS\H' 'C:\PCB\LISTS\H'
+heading 0 >"$L/H"
+kez "$PCB" /c1 /l /n
+expect "/n /l: a listing counted above shows no lines" 5 < <(failed 5 '4 lines in 1 listing' 'Bars Missing' \
+  '#  1  c:\pcb\lists\h  (4 lines would get a bar)' "${shown[@]}" '#  2  c:\pcb\lists\h  (counted above)')
 # A listing counts once, whatever names it: twice in one list, in another
 # case, through a second link, or through a list that two conferences share.
 dirlist 'C:\PCB\LISTS\A' 'c:\pcb\lists\a' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\LINK'
@@ -329,8 +360,8 @@ if posix; then
   for c in 0 1; do lines 30 "C:\\PCB\\DIR$c.LST" ' ' ' '; done >"$B/c/PCB/CNAMES"
   lines 30 'C:\PCB\DIR2.LST. .' >>"$B/c/PCB/CNAMES"
   mkdir "$L/LISTSLON"
-  for f in A UPLOADSN.DIR BOTHNAMES.DIR BOTHNAME.DIR MENÜ.DIR $'R\x9a' RÜ; do sp 32 >"$L/$f"; done
-  sp 33 >"$L/LISTSLON/IN"
+  for f in A UPLOADSN.DIR BOTHNAMES.DIR BOTHNAME.DIR MENÜ.DIR $'R\x9a' RÜ; do broken >"$L/$f"; done
+  { broken; sp 1; } >"$L/LISTSLON/IN"
   { record 'C:\PCB\LISTS\A. .'; record 'C:\PCB\LISTS\UPLOADSNEW.DIR'; record 'C:\PCB\LISTS\BOTHNAMES.DIR'
     record 'C:\PCB\LISTS.\LISTSLONGER\IN'; record $'C:\\PCB\\LISTS\\Men\x9a.dir'; record $'C:\\PCB\\LISTS\\R\x9a'
   } >"$B/c/PCB/DIR2.LST"
@@ -339,11 +370,11 @@ if posix; then
   expect "names as DOS reads them" 0 < <(good '#  1  c:\pcb\lists\a. .' '#  2  c:\pcb\lists\uploadsnew.dir' \
     '#  3  c:\pcb\lists\bothnames.dir' '#  4  c:\pcb\lists.\listslonger\in' $'#  5  c:\\pcb\\lists\\men\x9a.dir' \
     $'#  6  c:\\pcb\\lists\\r\x9a')
-  for f in A UPLOADSN.DIR BOTHNAMES.DIR MENÜ.DIR $'R\x9a'; do same "the listing $f" "$L/$f" < <(bar); done
-  same "the listing in the cut directory" "$L/LISTSLON/IN" < <(bar; sp 1)
+  for f in A UPLOADSN.DIR BOTHNAMES.DIR MENÜ.DIR $'R\x9a'; do same "the listing $f" "$L/$f" < <(repaired); done
+  same "the listing in the cut directory" "$L/LISTSLON/IN" < <(repaired; sp 1)
   written "the listings found" "$L"/{A,UPLOADSN.DIR,BOTHNAMES.DIR,MENÜ.DIR,$'R\x9a'} "$L/LISTSLON/IN"
-  same "the short name beside the exact long one" "$L/BOTHNAME.DIR" < <(sp 32)
-  same "the UTF-8 name beside the raw one" "$L/RÜ" < <(sp 32)
+  same "the short name beside the exact long one" "$L/BOTHNAME.DIR" < <(broken)
+  same "the UTF-8 name beside the raw one" "$L/RÜ" < <(broken)
   kept "no other file" "$L/BOTHNAME.DIR" "$L/RÜ" "$B/c/PCB/DIR2.LST"
 
   dirlist 'C:\PCB\LISTS\GONE. '
@@ -365,28 +396,28 @@ if ! posix; then
   newboard
   L=$B/c/PCB/LISTS
   lines 30 'C:\PCB\CNAMES. ' >"$B/c/PCB/PCBOARD.DAT"
-  for f in MENÜ.DIR MENš.DIR UPLOADSN.DIR; do sp 32 >"$L/$f"; done
-  mkdir "$L/LISTSLON"; sp 32 >"$L/LISTSLON/IN"
+  for f in MENÜ.DIR MENš.DIR UPLOADSN.DIR; do broken >"$L/$f"; done
+  mkdir "$L/LISTSLON"; broken >"$L/LISTSLON/IN"
   dirlist $'C:\\PCB\\LISTS\\MEN\x9a.DIR' 'C:\PCB\LISTS\UPLOADSNEW.DIR' 'C:\PCB\LISTS.\LISTSLONGER\IN'
   old "$L"/* "$L/LISTSLON/IN"
   progress=($'#  1  c:\\pcb\\lists\\men\x9a.dir' '#  2  c:\pcb\lists\uploadsnew.dir' '#  3  c:\pcb\lists.\listslonger\in')
   kez "$PCB" /c1
   expect "names in code page 437, and as DOS reads them" 0 < <(good "${progress[@]}")
-  for f in MENÜ.DIR UPLOADSN.DIR LISTSLON/IN; do same "the listing $f" "$L/$f" < <(bar); done
-  same "the ANSI reading of the same bytes is left alone" "$L/MENš.DIR" < <(sp 32)
+  for f in MENÜ.DIR UPLOADSN.DIR LISTSLON/IN; do same "the listing $f" "$L/$f" < <(repaired); done
+  same "the ANSI reading of the same bytes is left alone" "$L/MENš.DIR" < <(broken)
   kept "the ANSI reading of the same bytes is left alone" "$L/MENš.DIR"
 
   # The same board through a drive root in the \\?\ form, and through one
   # past 260 characters.
-  for f in MENÜ.DIR UPLOADSN.DIR LISTSLON/IN; do sp 32 >"$L/$f"; done
+  for f in MENÜ.DIR UPLOADSN.DIR LISTSLON/IN; do broken >"$L/$f"; done
   CDRIVE="\\\\?\\$(drive "$B/c")" kez "$PCB" /c1
   expect 'a \\?\ drive root' 0 < <(good "${progress[@]}")
-  same 'the listing through a \\?\ root' "$L/MENÜ.DIR" < <(bar)
+  same 'the listing through a \\?\ root' "$L/MENÜ.DIR" < <(repaired)
   deep=$B/$(printf 'd%.0s' {1..60})/$(printf 'e%.0s' {1..60})/$(printf 'f%.0s' {1..60})/$(printf 'g%.0s' {1..60})
-  mkdir -p "$deep"; cp -r "$B/c" "$deep/c"; sp 32 >"$deep/c/PCB/LISTS/MENÜ.DIR"
+  mkdir -p "$deep"; cp -r "$B/c" "$deep/c"; broken >"$deep/c/PCB/LISTS/MENÜ.DIR"
   CDRIVE=$(drive "$deep/c") kez "$PCB" /c1
   expect "a drive root of $(drive "$deep/c" | wc -c) characters" 0 < <(good "${progress[@]}")
-  same "the listing past MAX_PATH" "$deep/c/PCB/LISTS/MENÜ.DIR" < <(bar)
+  same "the listing past MAX_PATH" "$deep/c/PCB/LISTS/MENÜ.DIR" < <(repaired)
 
   # Devices with a colon are devices too, and \\.\ paths are refused.
   for p in 'COM1:' 'NUL:' 'C:\PCB\LISTS\AUX:' '\\.\C:\PCB\PCBOARD.DAT'; do
@@ -415,34 +446,34 @@ experr() {
 }
 newboard
 L=$B/c/PCB/LISTS
-sp 32 >"$L/A"
+broken >"$L/A"
 dirlist 'C:\PCB\LISTS\A'
 mv "$B/c" "$B/drive c"
 cp -r "$B/drive c" "$B/decoy"; cp -r "$B/drive c" "$B/other"
-sp 32 >"$B/decoy/PCB/LISTS/A"; sp 32 >"$B/other/PCB/LISTS/A"
+broken >"$B/decoy/PCB/LISTS/A"; broken >"$B/other/PCB/LISTS/A"
 old "$B/decoy/PCB/LISTS/A" "$B/other/PCB/LISTS/A"
 conf '@echo off' "rem mount c $(drive "$B/decoy")" "mount c $(drive "$B/other")" 'mount -u c' \
   "  @MOUNT C: \"$(drive "$B/drive c")\" -freesize 200 -label BBS" "mount c $(drive "$B/decoy")" 'c:' 'kez /pC:\PCB\PCBOARD.DAT'
 viaconf "$PCB" /c1
 expect "a board through the configuration: the first mount after the unmount" 0 < <(good '#  1  c:\pcb\lists\a')
-same "the listing the configuration maps" "$B/drive c/PCB/LISTS/A" < <(bar)
+same "the listing the configuration maps" "$B/drive c/PCB/LISTS/A" < <(repaired)
 kept "the directories it does not map" "$B/decoy/PCB/LISTS/A" "$B/other/PCB/LISTS/A"
 CDRIVE=$(drive "$B/other") KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") kez "$PCB" /c1
 expect "KEZ_DRIVE_C wins over the configuration" 0 < <(good '#  1  c:\pcb\lists\a')
-same "the listing KEZ_DRIVE_C maps" "$B/other/PCB/LISTS/A" < <(bar)
+same "the listing KEZ_DRIVE_C maps" "$B/other/PCB/LISTS/A" < <(repaired)
 kept "the one the configuration maps" "$B/decoy/PCB/LISTS/A"
 
 # A CD-ROM drive is read-only to the board; an image kez cannot open; a
 # drive the configuration leaves unmounted (on Windows, one Windows has).
 C=$B/drive\ c
 mkdir -p "$B/cd"
-sp 33 >"$B/cd/CD.DIR"; sp 32 >"$B/cd.iso"; sp 32 >"$C/PCB/LISTS/B"
+{ broken; sp 1; } >"$B/cd/CD.DIR"; broken >"$B/cd.iso"; broken >"$C/PCB/LISTS/B"
 old "$B/cd/CD.DIR"
 conf "mount c \"$(drive "$C")\"" "mount d $(drive "$B/cd") -t cdrom -label BBSCD" "imgmount e $(drive "$B/cd.iso") -t iso"
 { record 'C:\PCB\LISTS\B'; record 'D:\CD.DIR'; } >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
 expect "a listing on a CD-ROM drive is not repaired" 1 < <(cantopen 'D:\CD.DIR' '#  1  c:\pcb\lists\b')
-same "the listing on the CD-ROM drive" "$B/cd/CD.DIR" < <(sp 33)
+same "the listing on the CD-ROM drive" "$B/cd/CD.DIR" < <(broken; sp 1)
 kept "the listing on the CD-ROM drive" "$B/cd/CD.DIR"
 viaconf "$PCB" /c1 /n
 expect "/n reads a listing on a CD-ROM drive" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
@@ -457,7 +488,7 @@ experr "a listing on E:, an image kez does not open" 1 "$(drive "$B/dosbox.conf"
 record 'Z:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
 experr "a listing on Z:, DOSBox's own" 1 "$(drive "$B/dosbox.conf"): Z: is DOSBox's own drive" < <(cantopen 'Z:\CD.DIR')
-same "the image is not touched" "$B/cd.iso" < <(sp 32)
+same "the image is not touched" "$B/cd.iso" < <(broken)
 
 # The configuration cannot be used: nothing of the board is opened, and the
 # cause names the file, or the line with a path relative to wherever DOSBox
@@ -483,13 +514,13 @@ DOSBox mounts there" < <(cantopen 'c:\pcb\pcboard.dat')
 kept "nothing is opened on the drive" "$C/PCB/LISTS/B"
 CDRIVE=$(drive "$C") KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") kez "$PCB" /c1
 expect "a relative path for a drive that KEZ_DRIVE_C takes" 0 < <(good '#  1  c:\pcb\lists\b')
-same "the listing KEZ_DRIVE_C maps" "$C/PCB/LISTS/B" < <(bar)
+same "the listing KEZ_DRIVE_C maps" "$C/PCB/LISTS/B" < <(repaired)
 # An unusable mount of one drive leaves the others as they are.
-sp 32 >"$C/PCB/LISTS/B"
+broken >"$C/PCB/LISTS/B"
 conf '@echo off' 'mount e "drive e"' "mount c \"$(drive "$C")\"" 'goto later' "mount d $(drive "$B/cd")" ':later'
 viaconf "$PCB" /c1
 expect "a relative path for E: and a GOTO before D: leave C: mapped" 0 < <(good '#  1  c:\pcb\lists\b')
-same "the listing on C:" "$C/PCB/LISTS/B" < <(bar)
+same "the listing on C:" "$C/PCB/LISTS/B" < <(repaired)
 record 'D:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
 experr "a listing on D:, mounted past a GOTO" 1 "$(drive "$B/dosbox.conf"), line 10: D: is mounted past a GOTO on line 9, \
@@ -497,13 +528,13 @@ after which kez cannot tell which lines DOSBox runs; set KEZ_DRIVE_D to the dire
 if ! posix; then
   # DOSBox's Windows forms, as its source has them (no Windows DOSBox runs
   # here): a trailing backslash dropped, in quotes or not; no "~".
-  sp 32 >"$C/PCB/LISTS/B"; sp 32 >"$B/cd/CD.DIR"
+  broken >"$C/PCB/LISTS/B"; broken >"$B/cd/CD.DIR"
   { record 'C:\PCB\LISTS\B'; record 'D:\CD.DIR'; } >"$C/PCB/DIR1.LST"
   conf "mount c \"$(drive "$C")\\\"" "mount d $(drive "$B/cd")\\" 'mount e ~\bbs'
   viaconf "$PCB" /c1
   expect "DOSBox's Windows forms: a trailing backslash" 0 < <(good '#  1  c:\pcb\lists\b' '#  2  d:\cd.dir')
-  same "the listing on C:" "$C/PCB/LISTS/B" < <(bar)
-  same "the listing on D:" "$B/cd/CD.DIR" < <(bar)
+  same "the listing on C:" "$C/PCB/LISTS/B" < <(repaired)
+  same "the listing on D:" "$B/cd/CD.DIR" < <(repaired)
   record 'E:\CD.DIR' >"$C/PCB/DIR1.LST"
   viaconf "$PCB" /c1
   experr "DOSBox's Windows forms: no ~" 1 "$(drive "$B/dosbox.conf"), line 8: E: is mounted from a relative path, which \
@@ -512,16 +543,16 @@ fi
 
 if posix; then
   newboard
-  sp 32 >"$B/c/PCB/LISTS/A"
+  broken >"$B/c/PCB/LISTS/A"
   dirlist 'C:\PCB\LISTS\A'
   conf 'mount c ~/c'
   HOME=$B viaconf "$PCB" /c1
   expect "~ for the home directory" 0 < <(good '#  1  c:\pcb\lists\a')
-  same "the listing under the home directory" "$B/c/PCB/LISTS/A" < <(bar)
+  same "the listing under the home directory" "$B/c/PCB/LISTS/A" < <(repaired)
 
   # The README's configuration and cron line, run by sh as cron runs it,
   # with the board's directories in the place of /srv/bbs.
-  sp 32 >"$B/c/PCB/LISTS/A"
+  broken >"$B/c/PCB/LISTS/A"
   readme=$here/../README.md
   awk '/^  ```ini$/ { on = 1; next } on && /^  ```$/ { exit } on { sub(/^  /, ""); print }' "$readme" |
     sed "s|/srv/bbs|$B|g" >"$B/dosbox.conf"
@@ -534,7 +565,7 @@ if posix; then
   cp "$B/kez.log" "$B/out"
   expect "the README's cron line: its log" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
     'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
-  same "the README's cron line: the listing" "$B/c/PCB/LISTS/A" < <(bar)
+  same "the README's cron line: the listing" "$B/c/PCB/LISTS/A" < <(repaired)
 fi
 
 # --- standard output that cannot take the transcript ------------------------
@@ -586,23 +617,23 @@ KEZ_WRAP=
 
 newboard
 L=$B/c/PCB/LISTS
-for f in B C; do sp 32 >"$L/$f"; done
+for f in B C; do broken >"$L/$f"; done
 if posix && [ -r /proc/self/mem ]; then
   dirlist 'C:\PCB\LISTS\B' '/proc/self/mem' 'C:\PCB\LISTS\C'
   kez "$PCB" /c1
   expect "a listing whose reads fail" 4 < <(failed 4 '/proc/self/mem' 'Error Reading or Writing File' '#  1  c:\pcb\lists\b' '#  2  /proc/self/mem')
-  same "the listing before the failure is repaired" "$L/B" < <(bar)
-  same "the listing after the failure is untouched" "$L/C" < <(sp 32)
+  same "the listing before the failure is repaired" "$L/B" < <(repaired)
+  same "the listing after the failure is untouched" "$L/C" < <(broken)
 fi
 
 newboard
 L=$B/c/PCB/LISTS
-sp 40 >"$L/ONE"
+{ fileline; sp 40; } >"$L/ONE"
 for i in $(seq 501); do record 'C:\PCB\LISTS\ONE'; done >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
 progress=(); for i in $(seq 500); do progress+=("$(printf '#%3d  c:\\pcb\\lists\\one' "$i")"); done
 expect "501 records: 500 progress lines" 0 < <(good "${progress[@]}")
-same "one listing named 500 times gets one bar" "$L/ONE" < <(printf '%s%s' "$(bar)" "$(sp 8)")
+same "one listing named 500 times gets one bar" "$L/ONE" < <(fileline; printf '%s%s' "$(bar)" "$(sp 8)")
 
 # --- the console ------------------------------------------------------------
 

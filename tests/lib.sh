@@ -11,11 +11,17 @@ cases=0 failures=0 n=0 B=
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 banner=$'\nBrelvane Utility Version 1.00.\n(C) 2026 the kez developers.\nReach us through the kez project\'s issue tracker.\n\n'
-usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\nAlso:    /a every conference, /n a look first: nothing written\n\n'
+usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\nAlso:    /a every conference, /n a look first: nothing written\n         /l show each line that gets a bar\n\n'
 PCB='/pC:\PCB\PCBOARD.DAT'
 
 sp() { printf "%${1}s" ""; }
 bar() { printf '%s|' "$(sp 31)"; }  # the start of a repaired line
+# A file's line: the continuation lines after it belong to that file. A
+# line of 32 spaces first in a listing, or after a blank line, continues
+# nothing and keeps its space.
+fileline() { printf 'FILE.ZIP  1234  01-02-93  A file\r\n'; }
+broken() { fileline; sp 32; }    # a listing whose one continuation line lost its bar
+repaired() { fileline; bar; }    # the same, repaired
 
 # The transcripts of a run that ends well and of one that fails, with the
 # progress lines given.
