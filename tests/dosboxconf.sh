@@ -20,7 +20,7 @@ D=$T/d    # the directories the cases mount
 R=$T/r    # the report drive, Y:
 W=$T/cwd  # where DOSBox starts, for the relative paths
 mkdir -p "$D" "$R" "$W/bbs" "$T/home/a"
-for n in a b c e f g h i j k withbat "long$(printf 'x%.0s' {1..100})"; do
+for n in a b c e f g h i j k withbat withcom "long$(printf 'x%.0s' {1..100})"; do
   mkdir -p "$D/$n"
   lines 30 "Q:\\D${n^^}" >"$D/$n/MARKER.TXT"
 done
@@ -29,6 +29,7 @@ lines 30 'Q:\DWBBS' >"$W/bbs/MARKER.TXT"
 printf 'plain\r\n' >"$D/file.txt"
 printf 'not a disk image\r\n' >"$D/x.img"
 printf 'mount d %s\r\n' "$D/c" >"$D/withbat/SETUP.BAT"
+printf '\xcd\x20' >"$D/withcom/mount.com"  # a board's own MOUNT.COM: INT 20h, and nothing more
 long=$D/long$(printf 'x%.0s' {1..100})
 
 # The lines that copy each drive's marker to Y:, after Y: is mounted.
@@ -89,6 +90,11 @@ case_ "CALL of a batch file" DE "mount c $D/withbat" 'c:' 'call setup' "mount e 
 case_ "FOR, which 0.74-3 does not have" E "for %%d in (c) do mount %%d $D/a" "mount e $D/b"
 case_ "a relative path" C "mount c bbs" "mount d $D/b"
 case_ "MOUNT from C:, which holds none" - "mount c $D/a" 'c:' "mount d $D/b" 'z:'
+case_ "MOUNT from C:, which holds a MOUNT.COM of its own" D "mount c $D/withcom" 'c:' "mount d $D/b" 'z:' "mount e $D/c"
+case_ "SET PATH: MOUNT still found in Z:\ first" - 'set path=c:\bin;z:\' "mount d $D/b" 'path c:\' "mount e $D/c"
+case_ "a tab after the drive" - "mount c	$D/a" "mount d $D/b"
+case_ "a CD-ROM drive at the end of the run unmounted" - "mount d $D/a -t cdrom" "mount e $D/b -t cdrom" 'mount -u e' \
+  "mount e $D/c" "mount f $D/e -t cdrom"
 case_ "CD-ROM drives not next to each other" - "mount d $D/a -t cdrom" "mount f $D/b -t cdrom" "mount e $D/c -t cdrom"
 case_ "8 CD-ROM drives" - "mount d $D/a -t cdrom" "mount e $D/b -t cdrom" "mount f $D/c -t cdrom" "mount g $D/e -t cdrom" \
   "mount h $D/f -t cdrom" "mount i $D/g -t cdrom" "mount j $D/h -t cdrom" "mount k $D/i -t cdrom"
