@@ -56,79 +56,13 @@ size_t hostcp437utf8(const char* name, size_t len, char* out, size_t outsize);
 // names, once, before any file of the board is opened; with the variable
 // unset or empty there is none, and on DOS it means nothing. False when the
 // configuration cannot be used: cause (hostcausemax bytes) then names it.
-constexpr size_t hostcausemax = hostpathmax + 64;  // the path and the line that refused it
+constexpr size_t hostcausemax = hostpathmax + 64;  // the path, with room to spare
 bool hostreaddrives(char* cause, size_t causesize);
 
-#ifndef KEZ_DOS
-// The drive map of a DOSBox configuration, as DOSBox builds it from the
-// mount lines of its [autoexec] section. The reader is plain bytes, shared
-// by the POSIX and Windows hosts.
-//
-// A line of the configuration is read whole up to this many bytes: a host
-// path and as much again for the words around it. A longer one is cut.
-constexpr size_t dosboxlinemax = 2 * hostpathmax;
-constexpr int dosboxdrives = 26;  // A: to Z:
-constexpr int mountargsmax = 16;  // a mount line's words: the drive, the path, 7 options with a value each
+// Writes text and the host's line end to standard error: what went wrong,
+// for the sysop, beyond the cause on standard output.
+void hostexplain(const char* text);
 
-// What one line of [autoexec] does to DOSBox's drives.
-enum mountkind_enum {
-  mountnone,        // no mount: another command, a comment, MOUNT alone
-  mountdir,         // MOUNT of a host directory: drive and path
-  mountunmount,     // MOUNT -u or IMGMOUNT -u: drive
-  mountimage,       // IMGMOUNT: a disk image on each drive of drives
-  mountunreadable,  // a mount that kez cannot read: each drive of drives
-};
-struct mountline_struct {
-  int kind;
-  char drive;     // 'A' to 'Z'
-  bool readonly;  // -t cdrom, or -ro
-  uint32_t drives;  // bit 0 for A:, for mountimage and mountunreadable
-  char path[hostpathmax];  // the host directory as written, without its quotes
-};
-// Reads one line of [autoexec] as DOSBox's shell and its MOUNT command read
-// it: an "@" and blanks before the command, the command in any case, words
-// split at spaces, a word in double quotes taken whole, the options -t,
-// -label, -freesize, -size and -usecd with their values and the flags -ro,
-// -pr, -aspi, -noioctl and -ioctl* anywhere, the drive and the path the two
-// words left. Anything else a mount line holds (a third word, an unknown
-// option or type, a tab, "%", a redirection) makes it unreadable.
-void hostmountline(const char* line, size_t len, mountline_struct* m);
-
-// A drive as the configuration leaves it.
-enum drivekind_enum {
-  drivenone,      // not mounted
-  drivedir,       // a host directory, in root
-  drivereadonly,  // the same, read-only to the board (-t cdrom, -ro)
-  drivenomap,     // mounted from something kez cannot open: an image, a line it cannot read, Z:
-  driverelative,  // mounted from a path relative to DOSBox's own current directory, on line
-};
-struct dosboxdrive_struct {
-  int kind;
-  long line;
-  char root[hostpathmax];
-};
-struct dosboxmap_struct {
-  dosboxdrive_struct drive[dosboxdrives];
-  bool inautoexec;
-  long line;  // lines read so far
-};
-// What a host path names, for the mounts: DOSBox mounts only a directory.
-enum { pathmissing, pathdir, pathother };
-using probefunc = int (*)(const char* hostpath);
-// An empty map: every drive free but Z:, DOSBox's own.
-void hostdosboxbegin(dosboxmap_struct* map);
-// One line of the configuration, without its line feed; cut when it was
-// longer than dosboxlinemax. home stands for a leading "~" (nullptr: no
-// home), probe tells what a mount's directory is.
-void hostdosboxline(dosboxmap_struct* map, const char* line, size_t len, bool cut, const char* home, probefunc probe);
-// The whole file, through hostread. False on a read error.
-bool hostdosboxread(hostfile f, dosboxmap_struct* map, const char* home, probefunc probe);
-// Whether some drive is left mounted from a relative path, among those
-// whose bit in taken (bit 0 for A:) is clear: the configuration is refused
-// then, and cause names the file, the line and the first such drive:
-// "dosbox.conf, line 12: a relative path for C:".
-bool hostdosboxrelative(const dosboxmap_struct* map, uint32_t taken, const char* conf, char* cause, size_t causesize);
-#endif
 
 // Opens an existing regular file, never creating or truncating it. Anything
 // else (missing, a directory, a FIFO, a device, no right to it) gives

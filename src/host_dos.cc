@@ -80,6 +80,23 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
 // DOS's drives are its own: no configuration maps them.
 bool hostreaddrives(char*, size_t) { return true; }
 
+void hostexplain(const char* text) {
+  // DOS handle 2, standard error, with DOS's line end.
+  dosregs_struct r = {};
+  r.ax = 0x4000;
+  r.bx = 2;
+  r.cx = uint16_t(strlen(text));
+  r.dx = dospointer(text);
+  intdos(&r);
+  static const char crlf[] = "\r\n";
+  r = {};
+  r.ax = 0x4000;
+  r.bx = 2;
+  r.cx = 2;
+  r.dx = dospointer(crlf);
+  intdos(&r);
+}
+
 // A read-only file does not open for writing: DOS refuses it itself.
 hostfile hostopenread(const char* dospath) { return openregular(dospath, 0); }
 

@@ -14,6 +14,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "dosbox.h"
+
 namespace {
 
 char asciilower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -167,6 +169,7 @@ bool startsdrive(const char* p) {
 // The drive map of KEZ_DOSBOX_CONF, read once by hostreaddrives.
 dosboxmap_struct dosbox;
 bool dosboxset = false;
+const char* dosboxconf = "";
 
 const char* drivevariable(char letter) {
   char var[] = "KEZ_DRIVE_?";
@@ -198,6 +201,30 @@ int probe(const char* hostpath) {
   struct stat st;
   if (stat(hostpath, &st) != 0) return pathmissing;
   return S_ISDIR(st.st_mode) ? pathdir : pathother;
+}
+
+// Whether a directory holds a file of this name in any case, as DOSBox's
+// own lookup on a mounted drive finds it.
+bool hasfile(const char* dir, const char* name) {
+  DIR* d = opendir(dir);
+  if (d == nullptr) return false;
+  bool found = false;
+  while (struct dirent* e = readdir(d)) {
+    if (sameignoringcase(e->d_name, name)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// A path on a drive that the configuration leaves without a mapping says
+// why on standard error, with what to set instead.
+void explaindrive(const char* dospath) {
+  if (!dosboxset || !startsdrive(dospath) || drivevariable(dospath[0]) != nullptr) return;
+  static char text[dosboxexplainmax];
+  if (dosboxexplain(&dosbox, asciiupper(dospath[0]) - 'A', dosboxconf, text, sizeof text) > 0) hostexplain(text);
 }
 
 // The host path of a DOS path, each name taken as written or, with lookup,
@@ -288,7 +315,11 @@ hostfile openregular(const char* dospath, int mode) {
   char path[hostpathmax];
   struct stat st;
   bool found;
-  if (!findpath(dospath, path, sizeof path, &st, &found) || !found) return hostnofile;
+  if (!findpath(dospath, path, sizeof path, &st, &found)) {
+    explaindrive(dospath);
+    return hostnofile;
+  }
+  if (!found) return hostnofile;
   bool update = mode == O_RDWR;
   if (!S_ISREG(st.st_mode) || (update && (nobodymaywrite(st) || onreadonlydrive(dospath)))) return hostnofile;
   int fd = open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -396,16 +427,19 @@ bool hostreaddrives(char* cause, size_t causesize) {
   if (stat(conf, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   int fd = open(conf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  hostdosboxbegin(&dosbox);
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && hostdosboxread(fd, &dosbox, getenv("HOME"), probe);
+  const dosboxhost_struct host = {getenv("HOME"), false, probe, hasfile};
+  dosboxbegin(&dosbox);
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && dosboxread(fd, &dosbox, &host);
   close(fd);
   if (!ok) return false;
-  uint32_t taken = 0;
-  for (int d = 0; d < dosboxdrives; d++)
-    if (drivevariable(char('A' + d)) != nullptr) taken |= uint32_t(1) << d;
-  if (hostdosboxrelative(&dosbox, taken, conf, cause, causesize)) return false;
   dosboxset = true;
+  dosboxconf = conf;
   return true;
+}
+
+void hostexplain(const char* text) {
+  fputs(text, stderr);
+  fputc('\n', stderr);
 }
 
 hostfile hostopenread(const char* dospath) { return openregular(dospath, O_RDONLY); }

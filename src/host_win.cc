@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dosbox.h"
+
 namespace {
 
 // The longest path Windows takes, in the \\?\ form, with its NUL.
@@ -93,6 +95,7 @@ bool longroot(const wchar_t* root, widepath_struct* w) {
 // The drive map of KEZ_DOSBOX_CONF, read once by hostreaddrives.
 dosboxmap_struct dosbox;
 bool dosboxset = false;
+char dosboxconf[hostpathmax];  // its path, as causes show it
 
 const wchar_t* drivevariable(char letter) {
   wchar_t name[] = L"KEZ_DRIVE_?";
@@ -136,6 +139,19 @@ int probe(const char* hostpath) {
   DWORD attrs = GetFileAttributesW(full);
   if (attrs == INVALID_FILE_ATTRIBUTES) return pathmissing;
   return (attrs & FILE_ATTRIBUTE_DIRECTORY) ? pathdir : pathother;
+}
+
+// Whether a directory holds a file of this name: Windows ignores case.
+bool hasfile(const char* dir, const char* name) {
+  static char both[hostpathmax + dosboxlinemax + 2];
+  snprintf(both, sizeof both, "%s%s%s", dir, dir[0] != '\0' && !isseparator(dir[strlen(dir) - 1]) ? "\\" : "", name);
+  static wchar_t wide[widemax];
+  static wchar_t full[widemax];
+  if (MultiByteToWideChar(CP_ACP, 0, both, -1, wide, int(widemax)) <= 0) return false;
+  widepath_struct w = {full, 0, widemax};
+  if (!longroot(wide, &w)) return false;
+  DWORD attrs = GetFileAttributesW(full);
+  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The \\?\ form of a DOS path. A drive with its KEZ_DRIVE_x variable, or
@@ -227,7 +243,16 @@ bool findwide(const char* dospath, wchar_t* out, size_t outsize) {
 hostfile openregular(const char* dospath, DWORD access) {
   if (isdevicename(dospath)) return hostnofile;
   static wchar_t path[widemax];
-  if (!findwide(dospath, path, widemax)) return hostnofile;
+  if (!findwide(dospath, path, widemax)) {
+    // A drive the configuration leaves without a mapping says why on
+    // standard error, with what to set instead.
+    static char text[dosboxexplainmax];
+    bool native;
+    if (dosboxset && startsdrive(dospath) && drivevariable(dospath[0]) == nullptr && !driveroot(dospath[0], &native, nullptr) &&
+        dosboxexplain(&dosbox, asciiupper(dospath[0]) - 'A', dosboxconf, text, sizeof text) > 0)
+      hostexplain(text);
+    return hostnofile;
+  }
   DWORD attrs = GetFileAttributesW(path);
   if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return hostnofile;
   // An administrator could write a read-only file; a sysop who marked a
@@ -290,21 +315,20 @@ bool hostreaddrives(char* cause, size_t causesize) {
   HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  static char home[hostpathmax];
-  const wchar_t* widehome = _wgetenv(L"HOME");
-  bool hashome = widehome != nullptr &&
-                 WideCharToMultiByte(CP_ACP, 0, widehome, -1, home, int(sizeof home), nullptr, nullptr) > 0;
-  hostdosboxbegin(&dosbox);
-  bool ok = GetFileType(h) == FILE_TYPE_DISK &&
-            hostdosboxread(reinterpret_cast<hostfile>(h), &dosbox, hashome ? home : nullptr, probe);
+  // DOSBox's Windows build reads no HOME: "~" is a name like any other.
+  const dosboxhost_struct host = {nullptr, true, probe, hasfile};
+  dosboxbegin(&dosbox);
+  bool ok = GetFileType(h) == FILE_TYPE_DISK && dosboxread(reinterpret_cast<hostfile>(h), &dosbox, &host);
   CloseHandle(h);
   if (!ok) return false;
-  uint32_t taken = 0;
-  for (int d = 0; d < dosboxdrives; d++)
-    if (drivevariable(char('A' + d)) != nullptr) taken |= uint32_t(1) << d;
-  if (hostdosboxrelative(&dosbox, taken, confbytes, cause, causesize)) return false;
+  snprintf(dosboxconf, sizeof dosboxconf, "%s", confbytes);
   dosboxset = true;
   return true;
+}
+
+void hostexplain(const char* text) {
+  fputs(text, stderr);
+  fputs("\n", stderr);
 }
 
 hostfile hostopenread(const char* dospath) { return openregular(dospath, GENERIC_READ); }

@@ -35,7 +35,19 @@ ended() {
       *) fail "$1: no report line for code $code" ;;
     esac
   fi
-  [ -s "$B/err" ] && fail "$1: wrote to standard error"
+  if [ -n "${CONFERR:-}" ]; then
+    # Only why a drive of the configuration has no mapping, a line each.
+    local line
+    while IFS= read -r line; do
+      line=${line%$'\r'}
+      case "$line" in
+        "$CONFERR: "[A-Z]": "* | "$CONFERR, line "[0-9]*": "[A-Z]": "*) ;;
+        *) fail "$1: standard error holds more than why drives have no mapping: ${line:0:200}"; break ;;
+      esac
+    done <"$B/err"
+  else
+    [ -s "$B/err" ] && fail "$1: wrote to standard error"
+  fi
 }
 
 # --- random configuration files, one stage deeper each time ---------------
@@ -66,14 +78,14 @@ for seed in $(seq 1 40); do
   kind=text; [ $((seed % 3)) = 0 ] && kind=bytes
   { printf '[autoexec]\r\n'
     for w in $($EMU "$NOISE" "$seed" 400 text | tr -cd 'a-zA-Z0-9 \n' | head -c 300); do
-      # Relative paths refuse the run; missing absolute ones mount nothing.
+      # Relative paths refuse their drives; missing absolute ones mount nothing.
       if [ $((seed % 2)) = 0 ]; then printf 'mount %s /%s\r\n' "${w:0:1}" "$w"; else printf 'mount %s %s\r\n' "${w:0:1}" "$w"; fi
     done
     printf 'mount c "%s"\r\n' "$(drive "$B/c")"
     $EMU "$NOISE" "$seed" $(( (seed * 7919) % 20000 )) "$kind"
   } >"$B/dosbox.conf"
   KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") CDRIVE= kez "$PCB" /a /n
-  ended "a DOSBox configuration of random $kind, seed $seed"
+  CONFERR=$(drive "$B/dosbox.conf") ended "a DOSBox configuration of random $kind, seed $seed"
 done
 newboard
 $EMU "$NOISE" 9 3000000 line >"$B/dosbox.conf"

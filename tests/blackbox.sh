@@ -612,6 +612,14 @@ conf() { { printf '[cpu]\r\nmount c %s\r\ncycles=max\r\n\r\n[autoexec]\r\n' "$(d
 # viaconf ARGS...: kez with the configuration (CONF, where set, names another
 # file) and no KEZ_DRIVE_C.
 viaconf() { KEZ_DOSBOX_CONF=${CONF-$(drive "$B/dosbox.conf")} CDRIVE= kez "$@"; }
+# experr NAME CODE ERR < STDOUT: as expect, with the line ERR on standard error.
+experr() {
+  mv "$B/err" "$B/err.got"
+  expect "$1" "$2"
+  cases=$((cases + 1))
+  if posix; then printf '%s\n' "$3"; else printf '%s\r\n' "$3"; fi | cmp -s - "$B/err.got" ||
+    fail "$1: standard error: $(head -c 300 "$B/err.got")"
+}
 newboard
 L=$B/c/PCB/LISTS
 broken >"$L/A"
@@ -646,11 +654,16 @@ kept "the listing on the CD-ROM drive" "$B/cd/CD.DIR"
 viaconf "$PCB" /c1 /n
 expect "/n reads a listing on a CD-ROM drive" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
   '#  1  c:\pcb\lists\b  (0 lines would get a bar)' '#  2  d:\cd.dir  (1 line would get a bar)')
-for p in 'E:\CD.DIR' 'Q:\CD.DIR' 'Z:\CD.DIR'; do
-  record "$p" >"$C/PCB/DIR1.LST"
-  viaconf "$PCB" /c1
-  expect "a listing on ${p%%\\*}, which the configuration does not map" 1 < <(cantopen "$p")
-done
+record 'Q:\CD.DIR' >"$C/PCB/DIR1.LST"
+viaconf "$PCB" /c1
+expect "a listing on Q:, which the configuration does not mount" 1 < <(cantopen 'Q:\CD.DIR')
+record 'E:\CD.DIR' >"$C/PCB/DIR1.LST"
+viaconf "$PCB" /c1
+experr "a listing on E:, an image kez does not open" 1 "$(drive "$B/dosbox.conf"), line 8: E: is mounted from a disk image \
+(IMGMOUNT), which kez does not open; set KEZ_DRIVE_E to the directory DOSBox mounts there" < <(cantopen 'E:\CD.DIR')
+record 'Z:\CD.DIR' >"$C/PCB/DIR1.LST"
+viaconf "$PCB" /c1
+experr "a listing on Z:, DOSBox's own" 1 "$(drive "$B/dosbox.conf"): Z: is DOSBox's own drive" < <(cantopen 'Z:\CD.DIR')
 same "the image is not touched" "$B/cd.iso" < <(broken)
 
 # The configuration cannot be used: nothing of the board is opened, and the
@@ -671,11 +684,38 @@ CONF=$(drive "$B/missing.conf") viaconf
 expect "no arguments: the usage, before the configuration is read" 0 < <(printf '%s%s' "$banner" "$usage")
 conf '@echo off' 'mount c "drive c"' "mount d $(drive "$B/cd")"
 viaconf "$PCB" /c1
-expect "a relative path" 1 < <(cantopen "$(drive "$B/dosbox.conf"), line 7: a relative path for C:")
-kept "nothing is opened before the configuration is read" "$C/PCB/LISTS/B"
+experr "a relative path: its drive refused when a path there is opened" 1 "$(drive "$B/dosbox.conf"), line 7: C: is \
+mounted from a relative path, which DOSBox takes from the directory it was started in; set KEZ_DRIVE_C to the directory \
+DOSBox mounts there" < <(cantopen 'c:\pcb\pcboard.dat')
+kept "nothing is opened on the drive" "$C/PCB/LISTS/B"
 CDRIVE=$(drive "$C") KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") kez "$PCB" /c1
 expect "a relative path for a drive that KEZ_DRIVE_C takes" 0 < <(good '#  1  c:\pcb\lists\b')
 same "the listing KEZ_DRIVE_C maps" "$C/PCB/LISTS/B" < <(repaired)
+# An unusable mount of one drive leaves the others as they are.
+broken >"$C/PCB/LISTS/B"
+conf '@echo off' 'mount e "drive e"' "mount c \"$(drive "$C")\"" 'goto later' "mount d $(drive "$B/cd")" ':later'
+viaconf "$PCB" /c1
+expect "a relative path for E: and a GOTO before D: leave C: mapped" 0 < <(good '#  1  c:\pcb\lists\b')
+same "the listing on C:" "$C/PCB/LISTS/B" < <(repaired)
+record 'D:\CD.DIR' >"$C/PCB/DIR1.LST"
+viaconf "$PCB" /c1
+experr "a listing on D:, mounted past a GOTO" 1 "$(drive "$B/dosbox.conf"), line 10: D: is mounted past a GOTO on line 9, \
+after which kez cannot tell which lines DOSBox runs; set KEZ_DRIVE_D to the directory DOSBox mounts there" < <(cantopen 'D:\CD.DIR')
+if ! posix; then
+  # DOSBox's Windows forms, as its source has them (no Windows DOSBox runs
+  # here): a trailing backslash dropped, in quotes or not; no "~".
+  broken >"$C/PCB/LISTS/B"; broken >"$B/cd/CD.DIR"
+  { record 'C:\PCB\LISTS\B'; record 'D:\CD.DIR'; } >"$C/PCB/DIR1.LST"
+  conf "mount c \"$(drive "$C")\\\"" "mount d $(drive "$B/cd")\\" 'mount e ~\bbs'
+  viaconf "$PCB" /c1
+  expect "DOSBox's Windows forms: a trailing backslash" 0 < <(good '#  1  c:\pcb\lists\b' '#  2  d:\cd.dir')
+  same "the listing on C:" "$C/PCB/LISTS/B" < <(repaired)
+  same "the listing on D:" "$B/cd/CD.DIR" < <(repaired)
+  record 'E:\CD.DIR' >"$C/PCB/DIR1.LST"
+  viaconf "$PCB" /c1
+  experr "DOSBox's Windows forms: no ~" 1 "$(drive "$B/dosbox.conf"), line 8: E: is mounted from a relative path, which \
+DOSBox takes from the directory it was started in; set KEZ_DRIVE_E to the directory DOSBox mounts there" < <(cantopen 'E:\CD.DIR')
+fi
 
 if posix; then
   newboard
