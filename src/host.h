@@ -241,4 +241,19 @@ constexpr int listblockalign = 4096;
 // through standard output. With no such screen it does nothing.
 void hostclearconsole();
 
+// Writes one line of text, and the host's line end, to standard error
+// (handle 2 on DOS, which a batch file cannot redirect, so the sysop at the
+// console sees it), unbuffered, after what standard output holds so far.
+// A failure's explanation goes there: the DOS path and the host path, the
+// system's reason, what mends it. A write that fails is let go: it never
+// fails the run. The host layer explains every failure of its own calls
+// (opens, reads, writes, closes, the DOSBox configuration) but for an open
+// of an empty path, whose stage says where it came from.
+void hostexplain(const char* text);
+// The line hostexplain writes: text, each control byte in it (a line feed
+// a path read from a shifted record may hold) as "?", so that it stays one
+// line, and lineend, cut to fit outsize with the line end kept. Its length.
+constexpr size_t hostexplainmax = 2 * hostpathmax + 512;  // two paths, and the words around them
+size_t hostexplainline(const char* text, const char* lineend, char* out, size_t outsize);
+
 #endif

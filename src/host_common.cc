@@ -12,6 +12,17 @@ bool hostfaulted(long* left) {
   return false;
 }
 
+size_t hostexplainline(const char* text, const char* lineend, char* out, size_t outsize) {
+  size_t n = 0, end = strlen(lineend);
+  if (outsize <= end) return 0;
+  for (; *text != '\0' && n + end + 1 < outsize; text++) {
+    unsigned char c = static_cast<unsigned char>(*text);
+    out[n++] = c < 0x20 || c == 0x7f ? '?' : char(c);
+  }
+  memcpy(out + n, lineend, end + 1);
+  return n + end;
+}
+
 bool hostwantsbar(const unsigned char* p, int64_t at) {
   constexpr int64_t first = 31;  // the first bar a file can have: 31 spaces before it
   static const unsigned char spaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',

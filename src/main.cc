@@ -3,8 +3,6 @@
 // Follows the board's main configuration file to the conference-names file,
 // that to the conference's directory list, and repairs every listing the
 // list names. main owns all the run's data; each stage fills what it is given.
-#include <cstdio>
-
 #include "kez.h"
 
 int main(int argc, char** argv) {
@@ -19,11 +17,9 @@ int main(int argc, char** argv) {
 
   hoststart();
   argv = hostargs(argc, argv);
+  readhelp(argc, argv);  // asked for the usage or the version: the screen stays as it is
   hostclearconsole();
-  printf("\nBrelvane Utility Version %s.\n", version);
-  printf("(C) 2026 the kez developers.\n");
-  printf("Reach us through the kez project's issue tracker.\n");
-  printf("\n");
+  banner();
 
   readcmdline(argc, argv, pcbdat, &cnfnum, &opts);
   readdrives();

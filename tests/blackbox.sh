@@ -238,15 +238,14 @@ old "$L"/*
 allprogress=('Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a'
   'Conference 2  c:\pcb\gone.lst' '(c:\pcb\gone.lst) Error Opening File!'
   'Conference 3  c:\pcb\dir3.lst' '#  1  c:\pcb\lists\b' '(C:\PCB\LISTS\MISSING) Error Opening File!'
-  'Conference 4  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d')
+  '#  3  c:\pcb\lists\c' 'Conference 4  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d')
 kez "$PCB" /A /c3
 expect "/a: every conference, failures in their place, an empty line 31 passed over" 1 \
   < <(cantopen 'c:\pcb\gone.lst' "${allprogress[@]}")
-for f in A B D; do same "/a repairs listing $f" "$L/$f" < <(bar); done
-same "/a: the listing after a failure in its conference is not opened" "$L/C" < <(sp 32)
-kept "/a: the listing after a failure in its conference is not opened" "$L/C"
+for f in A B C D; do same "/a repairs listing $f" "$L/$f" < <(bar); done
+written "/a: the listing after a failure in its conference is repaired" "$L/C"
 
-for f in A B D; do sp 32 >"$L/$f"; done
+for f in A B C D; do sp 32 >"$L/$f"; done
 lines 20 >>"$B/c/PCB/CNAMES"
 kez "$PCB" /a
 expect "/a: a conference-names file that ends inside a block, before its line 31" 2 \
