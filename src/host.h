@@ -226,8 +226,10 @@ char** hostargs(int argc, char** argv);
 
 #ifdef KEZ_DOS
 // Bytes of a listing read at a time. On DOS the block shares one 64 KiB
-// segment with the 500 records of the directory list and the stack.
-constexpr long listblockmax = 7 * 1024;
+// segment with the 500 records of the directory list, the stack, and the
+// texts that explain a failure; a read of 4 KiB costs a 386 no more than
+// the disk's own time.
+constexpr long listblockmax = 4 * 1024;
 constexpr int listblockalign = 16;
 #else
 // Bytes of a listing read at a time: a multiple of every host's page size,

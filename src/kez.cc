@@ -125,10 +125,10 @@ static const char* numbertext(char* buf, int64_t n) {
 // given, as one line. The transcript on standard output stays as it is,
 // and a sysop whose transcript goes to a file still sees why the run failed
 // and what mends it.
-constexpr int explainmax = 3 * pathmax + 160;  // three paths at most, and the words around them
+constexpr int explainmax = 2 * pathmax + 96;  // a path or an argument, a number, and the words around them
 static void explain(const char* a, const char* b = "", const char* c = "", const char* d = "", const char* e = "",
                     const char* f = "", const char* g = "", const char* h = "", const char* i = "") {
-  static char line[explainmax];  // off the stack, which is small on DOS
+  char line[explainmax];  // on the stack: the data segment has no room to spare on DOS
   char* p = line;
   const char* const parts[] = {"kez: ", a, b, c, d, e, f, g, h, i};
   for (const char* part : parts)

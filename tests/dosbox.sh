@@ -134,7 +134,7 @@ fi
 
 # Listings larger than 64 KiB, with a bar on each side of every edge of the
 # blocks that kez.exe reads (listblockmax), and a line whose spaces start at one.
-dosblock=7168
+dosblock=4096
 edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge
   perl -e 'my ($shift, $block) = @ARGV; my $out = "";
     for my $k (1 .. 10) {
