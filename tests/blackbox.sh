@@ -487,13 +487,31 @@ if posix; then
   cron=$(sed -n 's/^ *30 3 \* \* \*  *//p' "$readme")
   cases=$((cases + 1))
   [ -n "$cron" ] && grep -q '^mount c ' "$B/dosbox.conf" || fail "no cron line or configuration in the README"
+  cases=$((cases + 1))
+  [[ $cron == *' /usr/local/bin/kez '* ]] && grep -q -- '--prefix /usr/local$' "$readme" ||
+    fail "the README's cron line names kez other than where its install puts it: $cron"
   cron=${cron//\/srv\/bbs\/dosbox.conf/$B/dosbox.conf}
-  cron=${cron//\/var\/log\/kez.log/$B/kez.log}
-  (cd "$B" && env -u KEZ_DRIVE_C PATH="$(dirname "$KEZ"):$PATH" timeout 20 sh -c "$cron" </dev/null >"$B/out" 2>"$B/err"; echo $? >"$B/code")
-  cp "$B/kez.log" "$B/out"
-  expect "the README's cron line: its log" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
+  cron=${cron//\/srv\/bbs\/kez.log/$B/kez.log}
+  cron=${cron//\/usr\/local\/bin\/kez/$KEZ}
+  # cronrun: the line as cron runs it, with cron's PATH; what sh prints is
+  # what cron mails.
+  cronrun() {
+    (cd "$B" && env -i PATH=/usr/bin:/bin HOME="$B" timeout 20 sh -c "$cron" </dev/null >"$B/mail" 2>&1; echo $? >"$B/code")
+    cp "$B/kez.log" "$B/out"; cp "$B/mail" "$B/err"
+  }
+  cronrun
+  expect "the README's cron line: its log, and no mail" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
     'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
   same "the README's cron line: the listing" "$B/c/PCB/LISTS/A" < <(bar)
+  dirlist 'C:\PCB\LISTS\GONE' 'C:\PCB\LISTS\A'
+  sp 32 >"$B/c/PCB/LISTS/A"
+  cronrun
+  experr "kez: C:\\PCB\\LISTS\\GONE is $B/c/PCB/LISTS/GONE here: No such file or directory." \
+    "kez: check the name, and that $B/dosbox.conf mounts the directory that holds drive C:."
+  expect "the README's cron line: a stale record is mailed, the rest repaired" 1 < <(cantopen 'C:\PCB\LISTS\GONE' \
+    'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\GONE) Error Opening File!' \
+    '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
+  same "the README's cron line: the listing after the stale record" "$B/c/PCB/LISTS/A" < <(bar)
 fi
 
 # --- help, version, and arguments refused -----------------------------------
