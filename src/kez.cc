@@ -150,7 +150,7 @@ static void failureline(int16_t msgcode, const char* cause) { printf("\n(%s) %s!
 }
 
 void hostinterrupted() {
-  explain("the run was stopped by Ctrl-C or Ctrl-Break; the bars written are whole, and a later run puts in the rest.");
+  explain("Ctrl-C or Ctrl-Break stopped the run; a later run puts in the rest.");
   end(exitbreak, "Ctrl-C or Ctrl-Break");
 }
 
@@ -283,7 +283,7 @@ void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum, int* opts
     int16_t code = readswitch(argv[posi], pcbdat, cfgnum, opts);
     if (code == exitrefused) refuse(given);
     if (code != exitok) {
-      explain("the /p path is longer than 127 characters, the most DOS takes; cut short, it could name another file.");
+      explain("the /p path is longer than 127 characters; cut short, it could name another file.");
       explain("give the main configuration file by a shorter path, such as /pC:\\PCB\\PCBOARD.DAT.");
       end(code, pcbdat);
     }
@@ -495,7 +495,7 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
     strcpy(dirfile, rtrim(list[dirnum].file));
     if (dirfile[0] == '\0') {
       char n[numbermax];
-      explain("record ", numbertext(n, dirnum + 1), " of the directory list names no listing: its first 30 bytes are blank.");
+      explain("record ", numbertext(n, dirnum + 1), " of the directory list names no listing.");
     }
     hostfile pcb_f = look ? hostopenread(dirfile) : hostopenupdate(dirfile);
     if (pcb_f == hostnofile) {
@@ -567,8 +567,7 @@ void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct
       else if (cnfnum == 0 && posi == 0)
         explain(cnames, " holds no conference, not even conference 0: it may be no conference-names file.");
       else
-        explain(cnames, " ends inside the block of conference ", numbertext(n, cnfnum),
-                ", before its line 31: it is cut short, or out of step with its board.");
+        explain(cnames, " ends inside the block of conference ", numbertext(n, cnfnum), ", before its line 31.");
       failed(&fail, exiteof, cnames);
       reportinplace(t, &fail);
       break;
@@ -587,8 +586,7 @@ void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct
     // nor passed over in silence. A read that fails there is no end either.
     if (cnfnum == cnfmax && (dosgets(&cnf_f, textline, pathmax) || cnf_f.failed)) {
       if (!cnf_f.failed)
-        explain(cnames, " holds more than 65,536 conferences, more than any board: it is out of step with its board,",
-                " and the walk ends after conference 65535.");
+        explain(cnames, " holds more than 65,536 conferences, more than any board: the walk ends after 65535.");
       failed(&fail, exiteof, cnames);
       reportinplace(t, &fail);
     }

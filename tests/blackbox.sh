@@ -647,7 +647,7 @@ expect "explained: a directory list cut short" 2 < <(early 'c:\pcb\dir1.lst')
 kept "a directory list cut short: nothing is written" "$L/A"
 { record 'C:\PCB\LISTS\A'; record ''; } >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
-experr "kez: record 2 of the directory list names no listing: its first 30 bytes are blank."
+experr "kez: record 2 of the directory list names no listing."
 expect "explained: a record that names no listing" 1 < <(cantopen '' '#  1  c:\pcb\lists\a')
 same "a record that names no listing: the listing before it" "$L/A" < <(bar)
 sp 32 >"$L/A"
@@ -740,8 +740,9 @@ walked=('Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a' '(C:\PCB\LISTS\GO
 kez "$PCB" /a
 expect "/a past a stale record and a read-only listing" 1 < <(cantopen 'C:\PCB\LISTS\GONE' "${walked[@]}")
 cases=$((cases + 1))
-[ "$(grep -c "^kez: C:\\\\PCB\\\\LISTS\\\\GONE is .*$nofile\.$" "$B/err")" = 1 ] &&
-  [ "$(grep -c "^kez: C:\\\\PCB\\\\LISTS\\\\RO is " "$B/err")" = 1 ] && [ "$(wc -l <"$B/err")" = 4 ] ||
+tr -d '\r' <"$B/err" >"$B/err.lf"
+[ "$(grep -c "^kez: C:\\\\PCB\\\\LISTS\\\\GONE is .*$nofile\.$" "$B/err.lf")" = 1 ] &&
+  [ "$(grep -c "^kez: C:\\\\PCB\\\\LISTS\\\\RO is " "$B/err.lf")" = 1 ] && [ "$(wc -l <"$B/err.lf")" = 4 ] ||
   fail "/a past a stale record: standard error: $(cat "$B/err")"
 for f in A B C D; do same "/a past a stale record repairs $f" "$L/$f" < <(bar); done
 same "/a past a stale record leaves the read-only listing" "$L/RO" < <(sp 32)
