@@ -1,5 +1,5 @@
 // The command line: arguments split at NUL bytes, each applied as a switch;
-// the conference number held against strtoll.
+// the conference number, and which arguments are refused, held against strtoll.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -22,17 +22,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t cnfnum = 0, want = 0;
   for (std::string& a : args) {
     std::string arg = a;
-    bool fits = readswitch(&arg[0], pcbdat, &cnfnum);
+    int16_t code = readswitch(&arg[0], pcbdat, &cnfnum);
     CHECK(strlen(pcbdat) < size_t(pathmax));
-    for (char c : arg) CHECK(!(c >= 'A' && c <= 'Z'));
-    if (!fits) return 0;  // the run ends here
-    if (arg.compare(0, 2, "/c") == 0) {
+    // A refused argument: one that begins with "-", or a /c in which
+    // strtoll finds no number.
+    bool refused = !a.empty() && a[0] == '-';
+    if (!refused && arg.compare(0, 2, "/c") == 0) {
       const char* s = arg.c_str() + 2;
       char* end;
       errno = 0;
       long long v = strtoll(s, &end, 10);
       if (end != s) want = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+      refused = end == s;
     }
+    CHECK(refused == (code == exitrefused));
+    CHECK(code == exitok || code == exitrefused || (code == exitopen && arg.compare(0, 2, "/p") == 0));
+    if (code != exitok) return 0;  // the run ends here
+    for (char c : arg) CHECK(!(c >= 'A' && c <= 'Z'));
     CHECK(cnfnum == want);
   }
   return 0;

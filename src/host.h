@@ -110,7 +110,7 @@ inline bool blankbyte(unsigned char ch) { return ch == ' ' || ch == '\t' || ch =
 // before p are readable: at least 32, or all of them back to the file's
 // start. Where the line before is blank as far back as they reach, the
 // rest of it is read from f. 1 for a bar, 0 for none, -1 when that read
-// failed.
+// failed (hostpread has explained it).
 int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before);
 // Bytes read back for that check: the bar, the 31 spaces and the line feed
 // before it, and the last 16 bytes of the line before, which most often
@@ -180,8 +180,10 @@ char** hostargs(int argc, char** argv);
 
 #ifdef KEZ_DOS
 // Bytes of a listing read at a time. On DOS the block shares one 64 KiB
-// segment with the 500 records of the directory list and the stack.
-constexpr long listblockmax = 7 * 1024;
+// segment with the 500 records of the directory list, the stack, and the
+// texts that explain a failure; a read of 4 KiB costs a 386 no more than
+// the disk's own time.
+constexpr long listblockmax = 4 * 1024;
 constexpr int listblockalign = 16;
 #else
 // Bytes of a listing read at a time: a multiple of every host's page size,
@@ -194,5 +196,20 @@ constexpr int listblockalign = 4096;
 // Clears the screen of the terminal or console the program runs on, never
 // through standard output. With no such screen it does nothing.
 void hostclearconsole();
+
+// Writes one line of text, and the host's line end, to standard error
+// (handle 2 on DOS, which a batch file cannot redirect, so the sysop at the
+// console sees it), unbuffered, after what standard output holds so far.
+// A failure's explanation goes there: the DOS path and the host path, the
+// system's reason, what mends it. A write that fails is let go: it never
+// fails the run. The host layer explains every failure of its own calls
+// (opens, reads, writes, closes, the DOSBox configuration) but for an open
+// of an empty path, whose stage says where it came from.
+void hostexplain(const char* text);
+// The line hostexplain writes: text, each control byte in it (a line feed
+// a path read from a shifted record may hold) as "?", so that it stays one
+// line, and lineend, cut to fit outsize with the line end kept. Its length.
+constexpr size_t hostexplainmax = 2 * hostpathmax + 512;  // two paths, and the words around them
+size_t hostexplainline(const char* text, const char* lineend, char* out, size_t outsize);
 
 #endif

@@ -12,6 +12,17 @@ bool hostfaulted(long* left) {
   return false;
 }
 
+size_t hostexplainline(const char* text, const char* lineend, char* out, size_t outsize) {
+  size_t n = 0, end = strlen(lineend);
+  if (outsize <= end) return 0;
+  for (; *text != '\0' && n + end + 1 < outsize; text++) {
+    unsigned char c = static_cast<unsigned char>(*text);
+    out[n++] = c < 0x20 || c == 0x7f ? '?' : char(c);
+  }
+  memcpy(out + n, lineend, end + 1);
+  return n + end;
+}
+
 int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before) {
   constexpr int64_t first = 31;  // a bar of the file's first line, which has no line before it
   static const unsigned char spaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -33,7 +44,9 @@ int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before)
   unsigned char back[backmax];
   for (int64_t end = at - before; end > 0;) {
     const long want = end < backmax ? long(end) : backmax;
-    if (hostpread(f, back, want, end - want) != want) return -1;
+    const long got = hostpread(f, back, want, end - want);
+    if (got < 0) return -1;       // the host has said why
+    if (got != want) return 0;    // cut short meanwhile: the bars after it will find so
     for (long k = want; k > 0; k--) {
       if (back[k - 1] == '\n') return 0;
       if (!blankbyte(back[k - 1])) return 1;

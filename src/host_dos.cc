@@ -2,6 +2,7 @@
 // its drives, its current directory, its name rules and its code page.
 #include "host.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -20,6 +21,95 @@ bool heldelsewhere(uint16_t error) { return error == 32 || error == 33; }
 constexpr uint32_t sharewait = uint32_t(hostsharewaitms * 182 / 10000);  // in ticks of the BIOS timer
 
 uint32_t ticksince(uint32_t start) { return (dosticks() + dosticksaday - start) % dosticksaday; }
+
+uint16_t lasterror;  // of the last DOS call that failed
+
+// Explanations, on handle 2: the console, which a batch file cannot
+// redirect. Written a part at a time, each control byte as "?", so that
+// no buffer of a line's length takes room from the stack or the data.
+void puterr(const char* s) {
+  constexpr int chunkmax = 64;  // bytes a write
+  char chunk[chunkmax];
+  int n = 0;
+  for (;; s++) {
+    if (n == chunkmax || (*s == '\0' && n > 0)) {
+      dosregs_struct r = {0x4000, 2, uint16_t(n), dospointer(chunk), 0, 0, false};
+      intdos(&r);  // a write that fails is let go
+      n = 0;
+    }
+    if (*s == '\0') return;
+    unsigned char c = static_cast<unsigned char>(*s);
+    chunk[n++] = c < 0x20 || c == 0x7f ? '?' : char(c);
+  }
+}
+
+void explainparts(const char* a, const char* b = "", const char* c = "", const char* d = "", const char* e = "",
+                  const char* f = "") {
+  fflush(stdout);  // what the transcript holds so far comes first where both go to the screen
+  const char* const parts[] = {"kez: ", a, b, c, d, e, f};
+  for (const char* part : parts) puterr(part);
+  dosregs_struct r = {0x4000, 2, 2, dospointer("\r\n"), 0, 0, false};
+  intdos(&r);
+}
+
+// DOS's reason for an error: its words, then its number.
+const char* reasonof(uint16_t error) {
+  switch (error) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 15: return "no such drive";
+    case 21: return "drive not ready";
+    case 32: return "sharing violation";
+    case 33: return "lock violation";
+    case 83: return "critical error";
+    default: return "error";
+  }
+}
+
+// "kez: what path: words (DOS error n)." for the DOS call that failed.
+void explainerror(const char* what, const char* path, uint16_t error) {
+  const char* words = reasonof(error);
+  char number[12] = " (DOS ";  // no room for more words in the data segment
+  char digits[8];
+  int k = 0, n = 6;
+  do digits[k++] = char('0' + error % 10);
+  while ((error /= 10) > 0);
+  while (k > 0) number[n++] = digits[--k];
+  number[n] = '\0';
+  explainparts(what, path, ": ", words, number, ").");
+}
+
+// An open DOS refused, and what mends it.
+void explainopen(const char* dospath, uint16_t error, bool update) {
+  explainerror("", dospath, error);
+  if (error == 5 && update) explainparts("read-only files are not repaired (ATTRIB -R); /n reads them.");
+  if (error == 32 || error == 33) explainparts("held by another program for 3 seconds: try again later.");
+}
+
+// The DOS paths of the files open now, for the explanation of a read, a
+// write or a close that fails: a run holds three at once at most. The
+// callers' own paths, which each keeps while its file is open: the data
+// segment has no room for copies.
+constexpr int namedmax = 3;
+struct named_struct {
+  hostfile f;  // 0: a free entry (handle 0 is standard input, never a file kez opens)
+  const char* dospath;
+};
+named_struct named[namedmax];
+
+named_struct* nameof(hostfile f) {
+  for (named_struct& n : named)
+    if (n.f == f) return &n;
+  return nullptr;
+}
+
+void explainio(hostfile f, const char* what, uint16_t error) {
+  const named_struct* n = nameof(f);
+  explainerror(what, n != nullptr ? n->dospath : "a file", error);
+}
+
 
 // Opens a file with INT 21h function 3Dh, deny-none, so that every other
 // node of the board may go on reading and writing it (and kez opens what
@@ -41,14 +131,19 @@ hostfile openregular(const char* dospath, uint16_t mode) {
     if (tried >= sharewait) break;
     while (ticksince(start) < tried + 2) dosidle();
   }
-  if (r.carry) return hostnofile;
+  if (r.carry) {
+    explainopen(dospath, r.ax, (mode & 3) != 0);
+    return hostnofile;
+  }
   hostfile f = r.ax;
   dosregs_struct info = {0x4400, uint16_t(f), 0, 0, 0, 0, false};
   intdos(&info);
   if (info.carry || (info.dx & 0x80) != 0) {
     hostclose(f);
+    explainparts(dospath, ": a device, not a file.");
     return hostnofile;
   }
+  if (named_struct* free = nameof(0)) *free = {f, dospath};
   return f;
 }
 
@@ -57,6 +152,7 @@ bool seek(hostfile f, uint32_t off, uint16_t how, uint32_t* at) {
   dosregs_struct r = {uint16_t(0x4200 | how), uint16_t(f), uint16_t(off >> 16), uint16_t(off & 0xffff), 0, 0, false};
   intdos(&r);
   *at = uint32_t(r.dx) << 16 | r.ax;
+  if (r.carry) lasterror = r.ax;
   return !r.carry;
 }
 
@@ -65,6 +161,7 @@ long transfer(uint16_t function, hostfile f, const void* buf, long n) {
   breakpoint();
   dosregs_struct r = {uint16_t(function << 8), uint16_t(f), uint16_t(n), dospointer(buf), 0, 0, false};
   intdos(&r);
+  if (r.carry) lasterror = r.ax;
   return r.carry ? -1 : long(r.ax);
 }
 
@@ -79,23 +176,6 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
 
 // DOS's drives are its own: no configuration maps them.
 bool hostreaddrives(char*, size_t) { return true; }
-
-void hostexplain(const char* text) {
-  // DOS handle 2, standard error, with DOS's line end.
-  dosregs_struct r = {};
-  r.ax = 0x4000;
-  r.bx = 2;
-  r.cx = uint16_t(strlen(text));
-  r.dx = dospointer(text);
-  intdos(&r);
-  static const char crlf[] = "\r\n";
-  r = {};
-  r.ax = 0x4000;
-  r.bx = 2;
-  r.cx = 2;
-  r.dx = dospointer(crlf);
-  intdos(&r);
-}
 
 // A read-only file does not open for writing: DOS refuses it itself.
 hostfile hostopenread(const char* dospath) { return openregular(dospath, 0); }
@@ -115,17 +195,32 @@ bool hostexists(const char* dospath) {
   return !r.carry || (r.ax != 2 && r.ax != 3 && r.ax != 15);
 }
 
+namespace {
+
+// The test seam's failures read as a device's: DOS's "read fault".
+constexpr uint16_t faulterror = 30;
+
+long readfailed(hostfile f, uint16_t error) {
+  explainio(f, "reading ", error);
+  return -1;
+}
+
+}  // namespace
+
 long hostread(hostfile f, void* buf, long n) {
-  if (hostfaulted(&hostfaults.reads)) return -1;
-  return transfer(0x3f, f, buf, n);
+  if (hostfaulted(&hostfaults.reads)) return readfailed(f, faulterror);
+  long got = transfer(0x3f, f, buf, n);
+  return got < 0 ? readfailed(f, lasterror) : got;
 }
 
 // DOS offsets are 32 bits: a FAT file holds at most 4 GiB less one byte.
 long hostpread(hostfile f, void* buf, long n, int64_t off) {
-  if (hostfaulted(&hostfaults.reads)) return -1;
+  if (hostfaulted(&hostfaults.reads)) return readfailed(f, faulterror);
   uint32_t at;
-  if (off < 0 || off > int64_t(UINT32_MAX) || !seek(f, uint32_t(off), 0, &at)) return -1;
-  return transfer(0x3f, f, buf, n);
+  if (off < 0 || off > int64_t(UINT32_MAX)) return readfailed(f, 1);
+  if (!seek(f, uint32_t(off), 0, &at)) return readfailed(f, lasterror);
+  long got = transfer(0x3f, f, buf, n);
+  return got < 0 ? readfailed(f, lasterror) : got;
 }
 
 bool hostseek(hostfile f, int64_t off) {
@@ -133,31 +228,52 @@ bool hostseek(hostfile f, int64_t off) {
   return off >= 0 && off <= int64_t(UINT32_MAX) && seek(f, uint32_t(off), 0, &at);
 }
 
+namespace {
+
+bool writefailed(hostfile f, uint16_t error) {
+  explainio(f, "writing ", error);
+  return false;
+}
+
+// A file cut short by another program meanwhile.
+bool cutshort(hostfile f) {
+  const named_struct* n = nameof(f);
+  explainparts(n != nullptr ? n->dospath : "a file", ": cut short by another program meanwhile.");
+  return false;
+}
+
+}  // namespace
+
 // One byte a bar, each written where it goes, and only where its line still
 // asks for it: the bytes that end at the bar are read back first (its line
-// and the end of the one before, which may lie in the block before; a
-// line before that is blank at its end is read on back), so another
-// program's change since the
-// block was read stays. A bar at or past the end of a file cut short
-// meanwhile would grow it again, so the length is taken first, and a read
-// back that comes up short ends the bars the same way.
+// and the end of the one before, which may lie in the block before; a line
+// before that is blank at its end is read on back), so another program's
+// change since the block was read stays. A bar at or past the end of a file
+// cut short meanwhile would grow it again, so the length is taken first,
+// and a read back that comes up short ends the bars the same way.
 bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored) {
   (void)len;
   *stored = 0;
-  if (hostfaulted(&hostfaults.writes)) return false;
+  if (hostfaulted(&hostfaults.writes)) return writefailed(f, faulterror);
   uint32_t size, at;
-  if (!seek(f, 0, 2, &size)) return false;
+  if (!seek(f, 0, 2, &size)) return writefailed(f, lasterror);
   unsigned char line[readbackmax];
   for (size_t k = 0; k < n; k++) {
     int64_t where = off + bars[k];
-    if (where >= int64_t(size)) return false;
+    if (where >= int64_t(size)) return cutshort(f);
     uint32_t from = where > readbackmax - 1 ? uint32_t(where - (readbackmax - 1)) : 0;
     long need = long(where - from) + 1;
-    if (!seek(f, from, 0, &at) || transfer(0x3f, f, line, need) != need) return false;
+    if (!seek(f, from, 0, &at)) return writefailed(f, lasterror);
+    long got = transfer(0x3f, f, line, need);
+    if (got < 0) return writefailed(f, lasterror);
+    if (got != need) return cutshort(f);
     const int wants = hostwantsbar(f, line + need - 1, where, need - 1);
     if (wants < 0) return false;
     if (wants == 0) continue;
-    if (!seek(f, uint32_t(where), 0, &at) || transfer(0x40, f, "|", 1) != 1) return false;
+    if (!seek(f, uint32_t(where), 0, &at)) return writefailed(f, lasterror);
+    long put = transfer(0x40, f, "|", 1);
+    if (put < 0) return writefailed(f, lasterror);
+    if (put != 1) return writefailed(f, 39);  // DOS's "disk full": nothing written
     ++*stored;
   }
   return true;
@@ -193,7 +309,16 @@ bool hostclose(hostfile f) {
   breakpoint();
   dosregs_struct r = {0x3e00, uint16_t(f), 0, 0, 0, 0, false};
   intdos(&r);
+  if (r.carry) explainio(f, "closing ", r.ax);
+  if (named_struct* n = nameof(f)) n->f = 0;
   return !r.carry;
+}
+
+void hostexplain(const char* text) {
+  fflush(stdout);  // what the transcript holds so far comes first where both go to the screen
+  puterr(text);
+  dosregs_struct r = {0x4000, 2, 2, dospointer("\r\n"), 0, 0, false};
+  intdos(&r);
 }
 
 void hoststart() {}

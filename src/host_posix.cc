@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <setjmp.h>
+#include <stdarg.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -221,10 +222,13 @@ bool hasfile(const char* dir, const char* name) {
 
 // A path on a drive that the configuration leaves without a mapping says
 // why on standard error, with what to set instead.
-void explaindrive(const char* dospath) {
-  if (!dosboxset || !startsdrive(dospath) || drivevariable(dospath[0]) != nullptr) return;
-  static char text[dosboxexplainmax];
-  if (dosboxexplain(&dosbox, asciiupper(dospath[0]) - 'A', dosboxconf, text, sizeof text) > 0) hostexplain(text);
+bool explaindrive(const char* dospath) {
+  if (!dosboxset || !startsdrive(dospath) || drivevariable(dospath[0]) != nullptr) return false;
+  static char text[dosboxexplainmax + 5];
+  strcpy(text, "kez: ");
+  if (dosboxexplain(&dosbox, asciiupper(dospath[0]) - 'A', dosboxconf, text + 5, sizeof text - 5) == 0) return false;
+  hostexplain(text);
+  return true;
 }
 
 // The host path of a DOS path, each name taken as written or, with lookup,
@@ -299,6 +303,128 @@ bool findpath(const char* dospath, char* out, size_t outsize, struct stat* st, b
 
 bool nobodymaywrite(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+// Explanations of the failures of this layer's calls, on standard error.
+char explained[hostexplainmax];
+
+void explainf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void explainf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(explained, sizeof explained, format, ap);
+  va_end(ap);
+  hostexplain(explained);
+}
+
+const char* confname() {
+  const char* conf = getenv("KEZ_DOSBOX_CONF");
+  return conf != nullptr ? conf : "";
+}
+
+// What mends a path that names nothing: the name, or where its drive is.
+void explainwhere(const char* dospath) {
+  if (!startsdrive(dospath)) {
+    explainf("kez: check the name; a path without a drive letter is a path on this system, from the current directory.");
+    return;
+  }
+  const char d = asciiupper(dospath[0]);
+  if (const char* root = drivevariable(d))
+    explainf("kez: check the name, and that KEZ_DRIVE_%c (%s) is the directory that holds drive %c:.", d, root, d);
+  else
+    explainf("kez: check the name, and that %s mounts the directory that holds drive %c:.", confname(), d);
+}
+
+// A DOS path that names no file here: its drive has no mapping, or its
+// host path would be too long.
+void explainnopath(const char* dospath) {
+  if (!startsdrive(dospath) || driveroot(dospath[0], nullptr) != nullptr) {
+    explainf("kez: %s makes a host path longer than %zu bytes here.", dospath, hostpathmax - 1);
+    return;
+  }
+  const char d = asciiupper(dospath[0]);
+  if (!dosboxset) {
+    explainf("kez: %s is on drive %c:, which is not mapped to a directory here.", dospath, d);
+    explainf("kez: set KEZ_DRIVE_%c to the directory that holds drive %c:, or KEZ_DOSBOX_CONF to the board's DOSBox "
+             "configuration.", d, d);
+  } else if (explaindrive(dospath)) {
+    // the line that left the drive without a mapping, and what to set instead
+  } else if (dosbox.drive[d - 'A'].kind == drivenone) {
+    explainf("kez: %s is on drive %c:, which %s does not mount: a mount of a directory that does not exist, or one "
+             "commented out, mounts nothing.", dospath, d, confname());
+    explainf("kez: mend the mount line of %c: in its [autoexec] section, or set KEZ_DRIVE_%c.", d, d);
+  } else {
+    explainf("kez: %s is on drive %c:, which %s mounts from a disk image or a file, or in a line kez cannot read "
+             "(Z: is DOSBox's own).", dospath, d, confname());
+    explainf("kez: mount a directory as %c: in a plain mount line, or set KEZ_DRIVE_%c.", d, d);
+  }
+}
+
+// An open refused: the DOS path, the host path, the reason; err is errno,
+// 0 where the reason is the file's kind or mode.
+void explainopen(const char* dospath, const char* path, const struct stat* st, int err, bool update) {
+  if (err == ENOENT || err == ENOTDIR) {
+    explainf("kez: %s is %s here: %s.", dospath, path, strerror(err));
+    explainwhere(dospath);
+  } else if (err == EACCES) {
+    explainf("kez: %s is %s here: %s.", dospath, path, strerror(err));
+    explainf("kez: let the user kez runs as (uid %ld) %s it, and search each directory above it.", long(geteuid()),
+             update ? "read and write" : "read");
+  } else if (err == EROFS) {
+    explainf("kez: %s is %s here: %s.", dospath, path, strerror(err));
+    explainf("kez: mount that file system for writing to have the listing repaired; /n looks at it as it is.");
+  } else if (err != 0) {
+    explainf("kez: %s is %s here: %s.", dospath, path, strerror(err));
+  } else if (S_ISDIR(st->st_mode)) {
+    explainf("kez: %s is %s here: a directory, not a file.", dospath, path);
+    explainf("kez: name the file itself, not its directory.");
+  } else if (!S_ISREG(st->st_mode)) {
+    explainf("kez: %s is %s here: %s, not a regular file.", dospath, path,
+             S_ISFIFO(st->st_mode) ? "a FIFO" : S_ISCHR(st->st_mode) || S_ISBLK(st->st_mode) ? "a device" : "no file");
+    explainf("kez: kez reads and repairs regular files only; name the file the board uses.");
+  } else if (nobodymaywrite(*st)) {
+    explainf("kez: %s is %s here: read-only (mode %04o): nobody may write it, so it is not repaired.", dospath, path,
+             unsigned(st->st_mode & 07777));
+    explainf("kez: make it writable (chmod u+w) to have it repaired; /n looks at it as it is.");
+  } else {
+    explainf("kez: %s is %s here: on drive %c:, which %s mounts read-only (-t cdrom or -ro).", dospath, path,
+             asciiupper(dospath[0]), confname());
+    explainf("kez: mount the drive as a plain directory to have it repaired; /n looks at it as it is.");
+  }
+}
+
+// The DOS paths of the files open now, for the explanation of a read, a
+// write or a close that fails: a run holds three at once at most (the
+// conference-names file, a directory list, a listing), the tests a few more.
+constexpr int namedmax = 8;
+constexpr size_t dospathmax = 128;  // the longest DOS path kez holds, and its NUL
+struct named_struct {
+  int fd;  // -1: a free entry
+  char dospath[dospathmax];
+};
+named_struct named[namedmax] = {{-1, ""}, {-1, ""}, {-1, ""}, {-1, ""}, {-1, ""}, {-1, ""}, {-1, ""}, {-1, ""}};
+
+void remembername(int fd, const char* dospath) {
+  for (named_struct& n : named) {
+    if (n.fd >= 0) continue;
+    n.fd = fd;
+    snprintf(n.dospath, sizeof n.dospath, "%s", dospath);
+    return;
+  }
+}
+
+named_struct* nameof(int fd) {
+  for (named_struct& n : named)
+    if (n.fd == fd) return &n;
+  return nullptr;
+}
+
+// A read, a write or a close of an open file failed: what, and why.
+void explainio(int fd, const char* what, const char* reason) {
+  const named_struct* n = nameof(fd);
+  static char path[hostpathmax];
+  if (n == nullptr || !hostpath(n->dospath, path, sizeof path)) strcpy(path, "?");
+  explainf("kez: %s %s (%s here) failed: %s.", what, n != nullptr ? n->dospath : "a file", path, reason);
+}
+
 // The file openregular opened last, and its identity from the fstat that
 // checked it, so that hostfileid needs no call of its own.
 struct opened_struct {
@@ -312,31 +438,47 @@ opened_struct opened = {-1, 0, 0};
 // from holding the open, and the fstat after it catches such a swap. On a
 // regular file O_NONBLOCK changes nothing, so it stays set.
 hostfile openregular(const char* dospath, int mode) {
-  char path[hostpathmax];
+  static char path[hostpathmax];
   struct stat st;
   bool found;
+  bool update = mode == O_RDWR;
   if (!findpath(dospath, path, sizeof path, &st, &found)) {
-    explaindrive(dospath);
+    if (dospath[0] != '\0') explainnopath(dospath);
     return hostnofile;
   }
-  if (!found) return hostnofile;
-  bool update = mode == O_RDWR;
-  if (!S_ISREG(st.st_mode) || (update && (nobodymaywrite(st) || onreadonlydrive(dospath)))) return hostnofile;
+  if (!found) {
+    explainopen(dospath, path, &st, errno != 0 ? errno : ENOENT, update);
+    return hostnofile;
+  }
+  if (!S_ISREG(st.st_mode) || (update && (nobodymaywrite(st) || onreadonlydrive(dospath)))) {
+    explainopen(dospath, path, &st, 0, update);
+    return hostnofile;
+  }
   int fd = open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return hostnofile;
+  if (fd < 0) {
+    explainopen(dospath, path, &st, errno, update);
+    return hostnofile;
+  }
   // A caller that left standard input, output or error closed would have a
   // listing take its place, and the transcript written into the listing.
   if (fd <= 2) {
     int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int err = errno;
     close(fd);
-    if (high < 0) return hostnofile;
+    if (high < 0) {
+      explainopen(dospath, path, &st, err, update);
+      return hostnofile;
+    }
     fd = high;
   }
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (update && nobodymaywrite(st))) {
+    explainf("kez: %s is %s here: it changed while kez opened it, and is no longer a regular file it may %s.", dospath,
+             path, update ? "write" : "read");
     close(fd);
     return hostnofile;
   }
   opened = {fd, uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  remembername(fd, dospath);
   return fd;
 }
 
@@ -378,14 +520,20 @@ bool writebars(int fd, int64_t off, const uint32_t* bars, size_t n, size_t* stor
     ssize_t got;
     do got = pread(fd, line, want, off_t(from));
     while (got < 0 && errno == EINTR);
-    if (got != ssize_t(want)) return false;
+    if (got != ssize_t(want)) {
+      explainio(fd, "writing a bar into", got < 0 ? strerror(errno) : "another program cut it short meanwhile");
+      return false;
+    }
     const int wants = hostwantsbar(fd, line + want - 1, at, int64_t(want) - 1);
     if (wants < 0) return false;
     if (wants == 0) continue;
     ssize_t put;
     do put = pwrite(fd, "|", 1, off_t(at));
     while (put < 0 && errno == EINTR);
-    if (put != 1) return false;
+    if (put != 1) {
+      explainio(fd, "writing a bar into", put < 0 ? strerror(errno) : "nothing was written");
+      return false;
+    }
     ++*stored;
   }
   return true;
@@ -416,6 +564,13 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
   return findpath(dospath, out, outsize, &st, &found);
 }
 
+// A configuration that cannot be used: what it is, and why.
+bool confrefused(const char* conf, const char* reason) {
+  explainf("kez: the DOSBox configuration KEZ_DOSBOX_CONF names, %s, cannot be read: %s.", conf, reason);
+  explainf("kez: set KEZ_DOSBOX_CONF to the file DOSBox runs the board with (dosbox -conf FILE), or unset it.");
+  return false;
+}
+
 bool hostreaddrives(char* cause, size_t causesize) {
   const char* conf = getenv("KEZ_DOSBOX_CONF");
   if (conf == nullptr || conf[0] == '\0') return true;
@@ -424,22 +579,20 @@ bool hostreaddrives(char* cause, size_t causesize) {
   // even opened; O_NONBLOCK keeps a FIFO swapped in meanwhile from holding
   // the run, and the fstat below refuses it.
   struct stat st;
-  if (stat(conf, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (stat(conf, &st) != 0) return confrefused(conf, strerror(errno));
+  if (!S_ISREG(st.st_mode)) return confrefused(conf, S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file");
   int fd = open(conf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return confrefused(conf, strerror(errno));
   const dosboxhost_struct host = {getenv("HOME"), false, probe, hasfile};
   dosboxbegin(&dosbox);
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && dosboxread(fd, &dosbox, &host);
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = regular && dosboxread(fd, &dosbox, &host);
+  int err = errno;
   close(fd);
-  if (!ok) return false;
+  if (!ok) return confrefused(conf, regular ? strerror(err) : "not a regular file");
   dosboxset = true;
   dosboxconf = conf;
   return true;
-}
-
-void hostexplain(const char* text) {
-  fputs(text, stderr);
-  fputc('\n', stderr);
 }
 
 hostfile hostopenread(const char* dospath) { return openregular(dospath, O_RDONLY); }
@@ -453,20 +606,32 @@ bool hostexists(const char* dospath) {
   if (!findpath(dospath, path, sizeof path, &st, &found)) return false;
   return found || (stat(path, &st) != 0 && errno != ENOENT && errno != ENOTDIR);
 }
+// The test seam's failures read as a device's.
+const char* const faultreason = "Input/output error";
 
 long hostread(hostfile f, void* buf, long n) {
-  if (hostfaulted(&hostfaults.reads)) return -1;
+  if (hostfaulted(&hostfaults.reads)) {
+    explainio(f, "reading", faultreason);
+    return -1;
+  }
   for (;;) {
     ssize_t got = read(f, buf, size_t(n));
-    if (got >= 0 || errno != EINTR) return long(got);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) explainio(f, "reading", strerror(errno));
+    return long(got);
   }
 }
 
 long hostpread(hostfile f, void* buf, long n, int64_t off) {
-  if (hostfaulted(&hostfaults.reads)) return -1;
+  if (hostfaulted(&hostfaults.reads)) {
+    explainio(f, "reading", faultreason);
+    return -1;
+  }
   for (;;) {
     ssize_t got = pread(f, buf, size_t(n), off_t(off));
-    if (got >= 0 || errno != EINTR) return long(got);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) explainio(f, "reading", strerror(errno));
+    return long(got);
   }
 }
 
@@ -478,7 +643,10 @@ bool hostseek(hostfile f, int64_t off) { return off >= 0 && lseek(f, off_t(off),
 // before); any other block has them written one at a time.
 bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored) {
   *stored = 0;
-  if (hostfaulted(&hostfaults.writes)) return false;
+  if (hostfaulted(&hostfaults.writes)) {
+    explainio(f, "writing a bar into", faultreason);
+    return false;
+  }
   const int64_t page = sysconf(_SC_PAGESIZE);
   if (!everypagebarred(off, len, bars, n, page)) return writebars(f, off, bars, n, stored);
   catchbus();
@@ -489,7 +657,11 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   const int64_t start = from - from % page;
   const size_t maplen = size_t(off + len - start);
   void* m = mmap(nullptr, maplen, PROT_READ | PROT_WRITE, MAP_SHARED, f, off_t(start));
-  if (m == MAP_FAILED) return errno == ENODEV && writebars(f, off, bars, n, stored);
+  if (m == MAP_FAILED) {
+    if (errno == ENODEV) return writebars(f, off, bars, n, stored);
+    explainio(f, "writing a bar into", strerror(errno));
+    return false;
+  }
   unsigned char* const p = static_cast<unsigned char*>(m) + (off - start);
 #ifdef __linux__
   // One call faults in the block's pages for writing (Linux 5.14 and later)
@@ -503,13 +675,16 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
     // Some bars may be in the file: it is marked modified all the same.
     *stored = n;
     munmap(m, maplen);
+    explainio(f, "writing a bar into", "another program cut it short meanwhile");
     return false;
   }
   storing = 1;
   bool failed;
   *stored = hoststorebars(f, p, off, off - start, bars, n, &failed);
   storing = 0;
-  return munmap(m, maplen) == 0 && !failed;
+  const bool unmapped = munmap(m, maplen) == 0;
+  if (!unmapped) explainio(f, "writing a bar into", strerror(errno));
+  return unmapped && !failed;
 }
 
 // Both times at once need only the right to write the file, not its
@@ -549,7 +724,21 @@ int64_t hostnextdata(hostfile f, int64_t off) {
 
 bool hostclose(hostfile f) {
   if (f == opened.fd) opened.fd = -1;
-  return close(f) == 0 || errno == EINTR;
+  bool ok = close(f) == 0 || errno == EINTR;
+  if (!ok) explainio(f, "closing", strerror(errno));
+  if (named_struct* n = nameof(f)) n->fd = -1;
+  return ok;
+}
+
+void hostexplain(const char* text) {
+  fflush(stdout);  // what the transcript holds so far comes first where both go to one place
+  // One write of the line and its end, so that two runs at once never mix
+  // their lines.
+  static char line[hostexplainmax];
+  size_t n = hostexplainline(text, "\n", line, sizeof line);
+  ssize_t put;
+  do put = write(2, line, n);
+  while (put < 0 && errno == EINTR);
 }
 
 void hoststart() {

@@ -183,6 +183,17 @@ TEST(SplitArgsTest, AsCommandLineToArgvWOnRandomLines) {
 }
 #endif
 
+// An explanation stays one line whatever bytes its path holds, and a line
+// too long for the buffer keeps its line end.
+TEST(ExplainTest, OneLineAlways) {
+  char out[16];
+  EXPECT_EQ(hostexplainline("a\nb\rc\x7f\x9a", "\r\n", out, sizeof out), 9u);
+  EXPECT_STREQ(out, "a?b?c?\x9a\r\n");
+  EXPECT_EQ(hostexplainline("0123456789abcdefghij", "\n", out, sizeof out), 15u);
+  EXPECT_STREQ(out, "0123456789abcd\n");
+  EXPECT_EQ(hostexplainline("x", "\r\n", out, 2), 0u);
+}
+
 TEST(DosNameTest, CodePage437AsUtf8) {
   struct {
     const char* cp437;

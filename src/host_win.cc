@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,10 +93,11 @@ bool longroot(const wchar_t* root, widepath_struct* w) {
   return append(w, L"\\\\?\\", 4) && append(w, full, n);
 }
 
-// The drive map of KEZ_DOSBOX_CONF, read once by hostreaddrives.
+// The drive map of KEZ_DOSBOX_CONF, read once by hostreaddrives, and the
+// file's name in the console's code page, for the explanations.
 dosboxmap_struct dosbox;
 bool dosboxset = false;
-char dosboxconf[hostpathmax];  // its path, as causes show it
+char confbytes[hostpathmax];
 
 const wchar_t* drivevariable(char letter) {
   wchar_t name[] = L"KEZ_DRIVE_?";
@@ -240,24 +242,177 @@ bool findwide(const char* dospath, wchar_t* out, size_t outsize) {
   return buildwide(dospath, &w, true);
 }
 
+// Explanations of the failures of this layer's calls, on standard error.
+char explained[hostexplainmax];
+
+void explainf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void explainf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(explained, sizeof explained, format, ap);
+  va_end(ap);
+  hostexplain(explained);
+}
+
+// A wide path in the console's code page, as the board's paths are shown.
+const char* shown(const wchar_t* path) {
+  static char bytes[hostexplainmax / 2];
+  if (WideCharToMultiByte(boardcodepage(), 0, path, -1, bytes, int(sizeof bytes), nullptr, nullptr) <= 0)
+    strcpy(bytes, "?");
+  return bytes;
+}
+
+// The system's reason, in words of kez's own: Windows' messages depend on
+// the system's language.
+const char* reasonof(DWORD error) {
+  static char reason[96];
+  const char* words = "a failure";
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: words = "no such file"; break;
+    case ERROR_PATH_NOT_FOUND: words = "no such directory on its way"; break;
+    case ERROR_ACCESS_DENIED: words = "access denied"; break;
+    case ERROR_INVALID_DRIVE: words = "no such drive"; break;
+    case ERROR_NOT_READY: words = "the drive is not ready"; break;
+    case ERROR_SHARING_VIOLATION: words = "another program holds it (a sharing violation)"; break;
+    case ERROR_LOCK_VIOLATION: words = "another program holds part of it (a lock violation)"; break;
+    case ERROR_BAD_NETPATH: words = "the network path was not found"; break;
+    case ERROR_INVALID_NAME: words = "not a valid name"; break;
+    case ERROR_WRITE_PROTECT: words = "the disk is write-protected"; break;
+    case ERROR_HANDLE_DISK_FULL: case ERROR_DISK_FULL: words = "the disk is full"; break;
+    default: break;
+  }
+  snprintf(reason, sizeof reason, "%s (Windows error %lu)", words, static_cast<unsigned long>(error));
+  return reason;
+}
+
+// What mends a path that names nothing: the name, or where its drive is.
+void explainwhere(const char* dospath) {
+  bool native = true;
+  const char d = startsdrive(dospath) ? asciiupper(dospath[0]) : '\0';
+  const wchar_t* root = d != '\0' ? drivevariable(d) : nullptr;
+  if (d != '\0' && root == nullptr) driveroot(d, &native, nullptr);
+  if (root != nullptr)
+    explainf("kez: check the name, and that KEZ_DRIVE_%c (%s) is the directory that holds drive %c:.", d, shown(root), d);
+  else if (!native)
+    explainf("kez: check the name, and that %s mounts the directory that holds drive %c:.", confbytes, d);
+  else
+    explainf("kez: check the name.");
+}
+
+// A DOS path that names no file here: its drive has no mapping, or it is no
+// DOS path (a \\.\ or \\?\ one), or it is too long.
+void explainnopath(const char* dospath) {
+  bool native = true;
+  if (startsdrive(dospath) && driveroot(dospath[0], &native, nullptr) == nullptr && !native) {
+    const char d = asciiupper(dospath[0]);
+    // The line that left the drive without a mapping, and what to set instead.
+    static char text[dosboxexplainmax + 5];
+    strcpy(text, "kez: ");
+    if (drivevariable(d) == nullptr && dosboxexplain(&dosbox, d - 'A', confbytes, text + 5, sizeof text - 5) > 0) {
+      hostexplain(text);
+    } else if (dosbox.drive[d - 'A'].kind == drivenone) {
+      explainf("kez: %s is on drive %c:, which %s does not mount: a mount of a directory that does not exist, or one "
+               "commented out, mounts nothing.", dospath, d, confbytes);
+      explainf("kez: mend the mount line of %c: in its [autoexec] section, or set KEZ_DRIVE_%c.", d, d);
+    } else {
+      explainf("kez: %s is on drive %c:, which %s mounts from a disk image or a file, or in a line kez cannot read "
+               "(Z: is DOSBox's own).", dospath, d, confbytes);
+      explainf("kez: mount a directory as %c: in a plain mount line, or set KEZ_DRIVE_%c.", d, d);
+    }
+    return;
+  }
+  explainf("kez: %s names no file kez opens here: a \\\\.\\ or \\\\?\\ path, or one longer than Windows takes.", dospath);
+}
+
+void explainopen(const char* dospath, const wchar_t* path, const char* reason, const char* fix) {
+  explainf("kez: %s is %s here: %s.", dospath, shown(path), reason);
+  if (fix != nullptr) explainf("kez: %s.", fix);
+}
+
+// An open that Windows refused with error.
+void explainerror(const char* dospath, const wchar_t* path, DWORD error, bool update) {
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
+    explainopen(dospath, path, reasonof(error), nullptr);
+    explainwhere(dospath);
+  } else if (error == ERROR_ACCESS_DENIED) {
+    explainopen(dospath, path, reasonof(error),
+                update ? "let the account kez runs as read and write it" : "let the account kez runs as read it");
+  } else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    explainopen(dospath, path, reasonof(error), "it was tried for 3 seconds; run kez again when that program lets go of it");
+  } else {
+    explainopen(dospath, path, reasonof(error), nullptr);
+  }
+}
+
+// The DOS paths of the files open now, for the explanation of a read, a
+// write or a close that fails: a run holds three at once at most, the
+// tests a few more.
+constexpr int namedmax = 8;
+constexpr size_t dospathmax = 128;  // the longest DOS path kez holds, and its NUL
+struct named_struct {
+  hostfile f;  // hostnofile: a free entry
+  char dospath[dospathmax];
+};
+named_struct named[namedmax] = {{hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""},
+                                {hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""}};
+
+void remembername(hostfile f, const char* dospath) {
+  for (named_struct& n : named) {
+    if (n.f != hostnofile) continue;
+    n.f = f;
+    snprintf(n.dospath, sizeof n.dospath, "%s", dospath);
+    return;
+  }
+}
+
+named_struct* nameof(hostfile f) {
+  for (named_struct& n : named)
+    if (n.f == f) return &n;
+  return nullptr;
+}
+
+// A read, a write or a close of an open file failed: what, and why.
+void explainio(hostfile f, const char* what, const char* reason) {
+  const named_struct* n = nameof(f);
+  static wchar_t path[widemax];
+  if (n == nullptr || !findwide(n->dospath, path, widemax)) wcscpy(path, L"?");
+  explainf("kez: %s %s (%s here) failed: %s.", what, n != nullptr ? n->dospath : "a file", shown(path), reason);
+}
+
 hostfile openregular(const char* dospath, DWORD access) {
-  if (isdevicename(dospath)) return hostnofile;
+  const bool update = (access & GENERIC_WRITE) != 0;
+  if (isdevicename(dospath)) {
+    explainf("kez: %s names a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), not a file.", dospath);
+    explainf("kez: kez reads and repairs files on a disk only; name the file the board uses.");
+    return hostnofile;
+  }
   static wchar_t path[widemax];
   if (!findwide(dospath, path, widemax)) {
-    // A drive the configuration leaves without a mapping says why on
-    // standard error, with what to set instead.
-    static char text[dosboxexplainmax];
-    bool native;
-    if (dosboxset && startsdrive(dospath) && drivevariable(dospath[0]) == nullptr && !driveroot(dospath[0], &native, nullptr) &&
-        dosboxexplain(&dosbox, asciiupper(dospath[0]) - 'A', dosboxconf, text, sizeof text) > 0)
-      hostexplain(text);
+    if (dospath[0] != '\0') explainnopath(dospath);
     return hostnofile;
   }
   DWORD attrs = GetFileAttributesW(path);
-  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return hostnofile;
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    explainerror(dospath, path, GetLastError(), update);
+    return hostnofile;
+  }
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+    explainopen(dospath, path, "a directory, not a file", "name the file itself, not its directory");
+    return hostnofile;
+  }
   // An administrator could write a read-only file; a sysop who marked a
   // listing read-only wants it left alone, as DOS leaves it.
-  if ((access & GENERIC_WRITE) && ((attrs & FILE_ATTRIBUTE_READONLY) || onreadonlydrive(dospath))) return hostnofile;
+  if (update && (attrs & FILE_ATTRIBUTE_READONLY)) {
+    explainopen(dospath, path, "read-only (its read-only attribute is set), so it is not repaired",
+                "clear the attribute (attrib -r) to have it repaired; /n looks at it as it is");
+    return hostnofile;
+  }
+  if (update && onreadonlydrive(dospath)) {
+    explainf("kez: %s is %s here: on drive %c:, which %s mounts read-only (-t cdrom or -ro).", dospath, shown(path),
+             asciiupper(dospath[0]), confbytes);
+    explainf("kez: mount the drive as a plain directory to have it repaired; /n looks at it as it is.");
+    return hostnofile;
+  }
   // Others may go on reading, writing and even renaming the file meanwhile,
   // as they could on DOS: a board's uploads must not fail because of kez.
   // A file another program holds without sharing it (a sharing or lock
@@ -270,14 +425,19 @@ hostfile openregular(const char* dospath, DWORD access) {
                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) break;
     DWORD error = GetLastError();
-    if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) return hostnofile;
-    if (GetTickCount64() - start >= ULONGLONG(hostsharewaitms)) return hostnofile;
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
+        GetTickCount64() - start >= ULONGLONG(hostsharewaitms)) {
+      explainerror(dospath, path, error, update);
+      return hostnofile;
+    }
     Sleep(100);
   }
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
+    explainopen(dospath, path, "not a file on a disk", "kez reads and repairs files on a disk only");
     return hostnofile;
   }
+  remembername(reinterpret_cast<hostfile>(h), dospath);
   return reinterpret_cast<hostfile>(h);
 }
 
@@ -289,6 +449,13 @@ OVERLAPPED at(int64_t off) {
   o.Offset = DWORD(uint64_t(off) & 0xffffffffu);
   o.OffsetHigh = DWORD(uint64_t(off) >> 32);
   return o;
+}
+
+// A configuration that cannot be used: what it is, and why.
+bool confrefused(const char* reason) {
+  explainf("kez: the DOSBox configuration KEZ_DOSBOX_CONF names, %s, cannot be read: %s.", confbytes, reason);
+  explainf("kez: set KEZ_DOSBOX_CONF to the file DOSBox runs the board with (dosbox -conf FILE), or unset it.");
+  return false;
 }
 
 }  // namespace
@@ -305,30 +472,27 @@ bool hostreaddrives(char* cause, size_t causesize) {
   const wchar_t* conf = _wgetenv(L"KEZ_DOSBOX_CONF");
   if (conf == nullptr || conf[0] == L'\0') return true;
   // The cause shows the path in the console's code page, as every other.
-  static char confbytes[hostpathmax];
   if (WideCharToMultiByte(boardcodepage(), 0, conf, -1, confbytes, int(sizeof confbytes), nullptr, nullptr) <= 0)
     strcpy(confbytes, "KEZ_DOSBOX_CONF");
   snprintf(cause, causesize, "%s", confbytes);
   static wchar_t path[widemax];
   widepath_struct w = {path, 0, widemax};
-  if (!longroot(conf, &w)) return false;
+  if (!longroot(conf, &w)) return confrefused("no such path");
+  DWORD attrs = GetFileAttributesW(path);
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return confrefused("a directory, not a file");
   HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) return confrefused(reasonof(GetLastError()));
   // DOSBox's Windows build reads no HOME: "~" is a name like any other.
   const dosboxhost_struct host = {nullptr, true, probe, hasfile};
   dosboxbegin(&dosbox);
-  bool ok = GetFileType(h) == FILE_TYPE_DISK && dosboxread(reinterpret_cast<hostfile>(h), &dosbox, &host);
+  bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  bool ok = disk && dosboxread(reinterpret_cast<hostfile>(h), &dosbox, &host);
+  DWORD error = GetLastError();
   CloseHandle(h);
-  if (!ok) return false;
-  snprintf(dosboxconf, sizeof dosboxconf, "%s", confbytes);
+  if (!ok) return confrefused(disk ? reasonof(error) : "not a file on a disk");
   dosboxset = true;
   return true;
-}
-
-void hostexplain(const char* text) {
-  fputs(text, stderr);
-  fputs("\n", stderr);
 }
 
 hostfile hostopenread(const char* dospath) { return openregular(dospath, GENERIC_READ); }
@@ -345,18 +509,31 @@ bool hostexists(const char* dospath) {
   return err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND && err != ERROR_INVALID_NAME;
 }
 
+namespace {
+
+// The test seam's failures read as a device's.
+constexpr DWORD faulterror = ERROR_CRC;
+
+long readfailed(hostfile f, DWORD error) {
+  if (error == ERROR_HANDLE_EOF) return 0;
+  explainio(f, "reading", reasonof(error));
+  return -1;
+}
+
+}  // namespace
+
 long hostread(hostfile f, void* buf, long n) {
-  if (hostfaulted(&hostfaults.reads)) return -1;
+  if (hostfaulted(&hostfaults.reads)) return readfailed(f, faulterror);
   DWORD got = 0;
-  if (!ReadFile(handle(f), buf, DWORD(n), &got, nullptr)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  if (!ReadFile(handle(f), buf, DWORD(n), &got, nullptr)) return readfailed(f, GetLastError());
   return long(got);
 }
 
 long hostpread(hostfile f, void* buf, long n, int64_t off) {
-  if (hostfaulted(&hostfaults.reads)) return -1;
+  if (hostfaulted(&hostfaults.reads)) return readfailed(f, faulterror);
   OVERLAPPED o = at(off);
   DWORD got = 0;
-  if (!ReadFile(handle(f), buf, DWORD(n), &got, &o)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  if (!ReadFile(handle(f), buf, DWORD(n), &got, &o)) return readfailed(f, GetLastError());
   return long(got);
 }
 
@@ -374,7 +551,10 @@ bool hostseek(hostfile f, int64_t off) {
 // Windows refuses to cut the file.
 bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored) {
   *stored = 0;
-  if (hostfaulted(&hostfaults.writes)) return false;
+  if (hostfaulted(&hostfaults.writes)) {
+    explainio(f, "writing a bar into", reasonof(faulterror));
+    return false;
+  }
   SYSTEM_INFO si;
   GetSystemInfo(&si);
   const int64_t grain = si.dwAllocationGranularity;
@@ -384,7 +564,10 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   const int64_t start = from - from % grain;
   const SIZE_T viewlen = SIZE_T(off + len - start);
   HANDLE map = CreateFileMappingA(handle(f), nullptr, PAGE_READWRITE, 0, 0, nullptr);
-  if (map == nullptr) return false;
+  if (map == nullptr) {
+    explainio(f, "writing a bar into", reasonof(GetLastError()));
+    return false;
+  }
   void* v = MapViewOfFile(map, FILE_MAP_WRITE, DWORD(uint64_t(start) >> 32), DWORD(uint64_t(start) & 0xffffffffu),
                           viewlen);
   bool ok = v != nullptr;
@@ -394,6 +577,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
     *stored = hoststorebars(f, p, off, off - start, bars, n, &failed);
     ok = UnmapViewOfFile(v) != 0 && !failed;
   }
+  if (!ok) explainio(f, "writing a bar into", reasonof(GetLastError()));
   CloseHandle(map);
   return ok;
 }
@@ -417,7 +601,24 @@ bool hostfileid(hostfile f, const char*, hostid_struct* id) {
 int64_t hostnexthole(hostfile, int64_t) { return INT64_MAX; }
 int64_t hostnextdata(hostfile, int64_t off) { return off; }
 
-bool hostclose(hostfile f) { return CloseHandle(handle(f)) != 0; }
+bool hostclose(hostfile f) {
+  bool ok = CloseHandle(handle(f)) != 0;
+  if (!ok) explainio(f, "closing", reasonof(GetLastError()));
+  if (named_struct* n = nameof(f)) n->f = hostnofile;
+  return ok;
+}
+
+// Straight to the standard error handle, in one write: no C runtime buffer
+// holds it back, and the bytes are those of the console's code page, as the
+// transcript's.
+void hostexplain(const char* text) {
+  fflush(stdout);  // what the transcript holds so far comes first where both go to one place
+  static char line[hostexplainmax];
+  size_t n = hostexplainline(text, "\r\n", line, sizeof line);
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD put = 0;
+  if (h != nullptr && h != INVALID_HANDLE_VALUE) WriteFile(h, line, DWORD(n), &put, nullptr);
+}
 
 // Nothing to ready: Windows has no signal for a reader that went away, and
 // a standard handle left closed is never handed to a file kez opens.

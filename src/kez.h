@@ -1,7 +1,9 @@
 // kez: puts the bar back into the continuation lines of a board's file
 // listings. The stages run in this order, each on the last one's result:
-// readcmdline, readdrives, readpcbdat, readcnames, fixpcbdir (which reads the
-// directory list a run of records at a time), end.
+// readhelp, readcmdline, readdrives, readpcbdat, readcnames, fixpcbdir
+// (which reads the directory list a run of records at a time), end. A
+// failure is explained on standard error where its reason is known
+// (hostexplain), and reported on standard output by end.
 #ifndef KEZ_KEZ_H
 #define KEZ_KEZ_H
 
@@ -46,6 +48,13 @@ constexpr int16_t exitbounds = 3;  // in the message table; nothing raises it
 constexpr int16_t exitio = 4;    // reading or writing a listing failed
 constexpr int16_t exitlook = 5;  // /n: some listing needs a bar, and nothing was written
 constexpr int16_t exitbreak = 6;  // DOS: Ctrl-C or Ctrl-Break ended the run
+constexpr int16_t exitrefused = 7;  // an argument that would silently change the job; nothing opened
+// 8 is kez.exe's for too little memory, which its start-up code reports
+// before any of the program runs; it has no line in errmsg.
+// /a /n: a failure and lines that need a bar both, the failure's code plus
+// this (11, 12 or 14), so that a batch file repairs what can be repaired
+// and still tells the failure.
+constexpr int16_t exitlookfailed = 10;
 
 // The switches past /p and /c, as bits of readcmdline's opts.
 constexpr int optall = 1;   // /a: every conference the conference-names file holds
@@ -115,6 +124,7 @@ struct dostext_struct {
   bool last;    // buf holds the file's last bytes: a read gave fewer than asked
   int pos, len;  // the unread bytes of buf
   int64_t at;    // the file offset of the byte after buf's last
+  int64_t delivered;  // bytes of the data handed out so far: CRs and a Ctrl-Z are none
   unsigned char buf[dosblockmax];
 };
 
@@ -137,13 +147,16 @@ char* rtrim(char* s);      // trailing spaces only, in place
 // The parts of the stages that read outside bytes, callable on their own.
 // They report failure instead of ending the run.
 //
-// One argument: lowercases it and applies a /p or /c switch. False when a
-// /p path does not fit pcbdat.
-bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum, int* opts = nullptr);
+// One argument: lowercases it and applies a /p or /c switch. exitok, else
+// the code that ends the run: exitopen when a /p path does not fit pcbdat,
+// exitrefused for an argument that begins with "-" and a /c with no number
+// (no digit once white space and a sign are passed over).
+int16_t readswitch(char* arg, char* pcbdat, int32_t* cfgnum, int* opts = nullptr);
 // Reads lines 1 to wanted and keeps the last, lowercased and without its
 // line end, in out. False when the data ends first or cannot be read, and
-// for a wanted line below 1, which no file has.
-bool readnthline(dostext_struct* f, int64_t wanted, char* out);
+// for a wanted line below 1, which no file has; got, where given, then
+// holds the lines read.
+bool readnthline(dostext_struct* f, int64_t wanted, char* out, int64_t* got = nullptr);
 // Reads up to 500 records into list, each emptied first; returns their
 // count. Records past those are left as they were: nothing uses them.
 int16_t readrecords(dostext_struct* f, dir_list_struct* list);
@@ -151,9 +164,21 @@ int16_t readrecords(dostext_struct* f, dir_list_struct* list);
 // width bytes, into out (width bytes), lowercased and without trailing
 // spaces. False where the field holds no NUL: the file is out of sync.
 bool readfield(const char* field, int width, char* out);
+constexpr int recordsize = 96;  // bytes of a record: 30 + 30 + 35 + 1
+// Whether the data readrecords read, count records of it, is that many
+// whole records: a list whose data is not a whole number of them (a text
+// file, a list cut short) may be no directory list at all.
+bool wholerecords(const dostext_struct* f, int16_t count);
 
 [[noreturn]] void end(int16_t errcode, const char* cause);
 [[noreturn]] void help();
+// The banner every run prints first.
+void banner();
+// "/?", "/h", "-h", "-?" or "--help" anywhere: the banner and the usage,
+// exit code 0, and the screen left as it is, whatever else the line holds;
+// else "--version": one line, kez and its version. Before the screen is
+// cleared.
+void readhelp(int argc, char** argv);
 void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum, int* opts = nullptr);
 // The drive map of a DOSBox configuration (KEZ_DOSBOX_CONF), read before
 // the board's first file opens; one that cannot be used ends the run with

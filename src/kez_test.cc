@@ -113,10 +113,6 @@ TEST(ReadCmdLine, Switches) {
       {{"/PC:\\PCB\\PCBOARD.DAT"}, "c:\\pcb\\pcboard.dat", 0},
       {{"/C4"}, "", 4},
       {{"/c4", "/pd:\\x"}, "d:\\x", 4},
-      {{"/c"}, "", 0},
-      {{"/cx"}, "", 0},
-      {{"/c4", "/c"}, "", 4},
-      {{"/c4", "/c-"}, "", 4},
       {{"/c4x"}, "", 4},
       {{"/c+4"}, "", 4},
       {{"/c04"}, "", 4},
@@ -154,6 +150,35 @@ TEST(ReadCmdLine, Switches) {
     EXPECT_EQ(cnfnum, c.cnfnum) << shown;
     EXPECT_EQ(opts, c.opts) << shown;
   }
+}
+
+// What would silently change the job is refused, and leaves what the
+// switches before it set; the switches that look alike are taken.
+TEST(ReadCmdLine, Refusals) {
+  const struct {
+    const char* arg;
+    int16_t code;
+    int32_t cnfnum;
+  } cases[] = {
+      {"/c", exitrefused, 9},     {"/cx", exitrefused, 9},   {"/cgames", exitrefused, 9}, {"/c-", exitrefused, 9},
+      {"/c+", exitrefused, 9},    {"/c -x", exitrefused, 9}, {"/c\t", exitrefused, 9},   {"-c1", exitrefused, 9},
+      {"-n", exitrefused, 9},     {"-", exitrefused, 9},     {"--dry-run", exitrefused, 9}, {"-/c1", exitrefused, 9},
+      {"/c+4", exitok, 4},        {"/c-1", exitok, -1},      {"/c 7", exitok, 7},         {"/C4X", exitok, 4},
+      {"p:\\x", exitok, 9},     {"c-1", exitok, 9},        {"/x-1", exitok, 9},         {"/-c1", exitok, 9},
+  };
+  for (const auto& c : cases) {
+    string arg = c.arg;
+    char pcbdat[pathmax] = "";
+    int32_t cnfnum = 9;
+    int opts = 0;
+    EXPECT_EQ(readswitch(&arg[0], pcbdat, &cnfnum, &opts), c.code) << c.arg;
+    EXPECT_EQ(cnfnum, c.cnfnum) << c.arg;
+    EXPECT_EQ(opts, 0) << c.arg;
+  }
+  string longpath = "/p" + string(128, 'x');
+  char pcbdat[pathmax] = "";
+  int32_t cnfnum = 0;
+  EXPECT_EQ(readswitch(&longpath[0], pcbdat, &cnfnum), exitopen);
 }
 
 TEST(ReadCmdLine, LowercasesTheArgumentsInPlace) {
@@ -328,11 +353,16 @@ TEST(BinaryFields, TheTextUpToItsNul) {
 
 class DirListTest : public TempDirTest {
  protected:
-  int16_t read(const string& bytes) {
+  // The records as readrecords reads them; whole tells whether they are
+  // the whole of the data, as a directory list's must be.
+  int16_t read(const string& bytes, bool* whole = nullptr) {
     writefile(path("dir.lst"), bytes);
     memset(list, 'X', sizeof list);
-    int16_t numdir = -1;
-    readdirlst(path("dir.lst").c_str(), list, &numdir);
+    dostext_struct f;
+    if (!dosopen(&f, path("dir.lst").c_str())) return -1;
+    int16_t numdir = readrecords(&f, list);
+    if (whole != nullptr) *whole = wholerecords(&f, numdir);
+    dosclose(&f);
     return numdir;
   }
   static string record(const string& file, const string& sort = "N") {
@@ -403,6 +433,37 @@ TEST_F(DirListTest, RunsGoOnWhereTheLastStopped) {
     }
     EXPECT_EQ(runs, c.runs) << c.name;
   }
+}
+
+// A list must be whole records, up to its end or a Ctrl-Z, CRs dropped: a
+// text file or a list cut short is no directory list.
+TEST_F(DirListTest, WholeRecords) {
+  const struct {
+    const char* name;
+    string bytes;
+    int16_t count;
+    bool whole;
+  } cases[] = {
+      {"none", "", 0, true},
+      {"two records", record("A") + record("B"), 2, true},
+      {"a Ctrl-Z after them", record("A") + "\x1a" + "more", 1, true},
+      {"CRs among them", "\r" + record("A") + "\r\r" + record("B"), 2, true},
+      {"a line end inside a record, the next one whole", "ab\n" + string(93, 'x') + record("B"), 2, true},
+      {"a record cut short", record("A") + "abcd", 1, false},
+      {"a text file of two lines", "PCBoard directory list\r\nof two lines\r\n", 0, false},
+      {"a text file of four lines", "one\ntwo\nthree\nfour\n", 1, false},
+      {"a byte too many", record("A") + " ", 1, false},
+  };
+  for (const auto& c : cases) {
+    bool whole = !c.whole;
+    EXPECT_EQ(read(c.bytes, &whole), c.count) << c.name;
+    EXPECT_EQ(whole, c.whole) << c.name;
+  }
+  string many;
+  for (int i = 0; i < 501; i++) many += record("F" + std::to_string(i));
+  bool whole = false;
+  EXPECT_EQ(read(many + "odd", &whole), 500);
+  EXPECT_TRUE(whole) << "past 500 records nothing is read";
 }
 
 TEST_F(DirListTest, LineEndsShiftTheFields) {

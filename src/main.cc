@@ -1,11 +1,9 @@
-// kez /p<pcboard.dat> /c<conference> [/a] [/n] [/u]
+// kez /p<pcboard.dat> /c<conference> [/a] [/n] [/u] [/l]
 //
 // Follows the board's main configuration file to the conference-names file
 // (or on a 15.x board the binary one beside it), that to the conference's
 // directory list, and repairs every listing the list names. main owns all
 // the run's data; each stage fills what it is given.
-#include <cstdio>
-
 #include "kez.h"
 
 int main(int argc, char** argv) {
@@ -20,11 +18,9 @@ int main(int argc, char** argv) {
 
   hoststart();
   argv = hostargs(argc, argv);
+  readhelp(argc, argv);  // asked for the usage or the version: the screen stays as it is
   hostclearconsole();
-  printf("\nBrelvane Utility Version %s.\n", version);
-  printf("(C) 2026 the kez developers.\n");
-  printf("Reach us through the kez project's issue tracker.\n");
-  printf("\n");
+  banner();
 
   readcmdline(argc, argv, pcbdat, &cnfnum, &opts);
   readdrives();

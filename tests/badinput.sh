@@ -7,7 +7,8 @@
 #   tests/badinput.sh path/to/kez path/to/noise
 source "$(dirname "$0")/lib.sh" "$1"
 NOISE=$2
-msgs=("" "Error Opening File" "Unexpected EOF or Out-Of-Sync" "" "Error Reading or Writing File" "Bars Missing")
+msgs=("" "Error Opening File" "Unexpected EOF or Out-Of-Sync" "" "Error Reading or Writing File" "Bars Missing" ""
+  "Argument Refused")
 tried=0
 
 # ended NAME: the last run ended as a run must, whatever its code.
@@ -15,7 +16,7 @@ ended() {
   cases=$((cases + 1)) tried=$((tried + 1))
   local code; code=$(cat "$B/code")
   case "$code" in
-    0 | 1 | 2 | 4 | 5) ;;
+    0 | 1 | 2 | 4 | 5 | 7 | 11 | 12 | 14) ;;
     *) fail "$1: exit code $code"; return ;;
   esac
   local out=$B/out
@@ -28,26 +29,21 @@ ended() {
   [ "$(tail -n 1 "$out")" = "Exiting w/ ErrorLevel $code." ] || fail "$1: closing line $(tail -n 1 "$out" | head -c 80)"
   # A cause is printed as held, and a path from a shifted record can hold a
   # line feed, so the report is found from the end of the output.
+  # /a /n with a failure and bars missing: the failure's line, then the count's.
+  local last=$code before=
+  if [ "$code" -gt 10 ]; then last=5 before=${msgs[$((code - 10))]}; fi
   if [ "$code" != 0 ]; then
-    local tail; tail=$(tail -c 300 "$out")
+    local tail; tail=$(tail -c 600 "$out")
     case "$tail" in
-      *$'\n('*") ${msgs[$code]}!"$'\n'"Exiting w/ ErrorLevel $code.") ;;
+      *$'\n('*") ${msgs[$last]}!"$'\n'"Exiting w/ ErrorLevel $code.") ;;
       *) fail "$1: no report line for code $code" ;;
     esac
+    case "$tail" in
+      *") $before!"$'\n('*) ;;
+      *) [ -z "$before" ] || fail "$1: no report of the failure before the count, for code $code" ;;
+    esac
   fi
-  if [ -n "${CONFERR:-}" ]; then
-    # Only why a drive of the configuration has no mapping, a line each.
-    local line
-    while IFS= read -r line; do
-      line=${line%$'\r'}
-      case "$line" in
-        "$CONFERR: "[A-Z]": "* | "$CONFERR, line "[0-9]*": "[A-Z]": "*) ;;
-        *) fail "$1: standard error holds more than why drives have no mapping: ${line:0:200}"; break ;;
-      esac
-    done <"$B/err"
-  else
-    [ -s "$B/err" ] && fail "$1: wrote to standard error"
-  fi
+  checkerr "$1" "$code"
 }
 
 # --- random configuration files, one stage deeper each time ---------------

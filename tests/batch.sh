@@ -17,16 +17,16 @@ exe=$(drive "$KEZ") here=$(drive "$B")
 # The appends stand first: "ECHO ... 1>>FILE" would redirect stream 1.
 sed 's/$/\r/' >"$B/TEST.BAT" <<EOF2
 @ECHO OFF
-"$exe" /pC:\PCB\PCBOARD.DAT /c1 >"$here\GOOD.TXT"
+"$exe" /pC:\PCB\PCBOARD.DAT /c1 >"$here\GOOD.TXT" 2>"$here\GOOD.ERR"
 IF ERRORLEVEL 1 GOTO BADGOOD
 >>"$here\RESULTS.TXT" ECHO good run: errorlevel 0
 :BADGOOD
-"$exe" /pC:\PCB\MISSING.DAT /c1 >"$here\MISSING.TXT"
+"$exe" /pC:\PCB\MISSING.DAT /c1 >"$here\MISSING.TXT" 2>"$here\MISSING.ERR"
 IF ERRORLEVEL 2 GOTO BADMISSING
 IF NOT ERRORLEVEL 1 GOTO BADMISSING
 >>"$here\RESULTS.TXT" ECHO missing file: errorlevel 1
 :BADMISSING
-"$exe" /pC:\PCB\SHORT.DAT /c1 >"$here\SHORT.TXT"
+"$exe" /pC:\PCB\SHORT.DAT /c1 >"$here\SHORT.TXT" 2>"$here\SHORT.ERR"
 IF ERRORLEVEL 3 GOTO BADSHORT
 IF NOT ERRORLEVEL 2 GOTO BADSHORT
 >>"$here\RESULTS.TXT" ECHO short file: errorlevel 2
@@ -39,7 +39,12 @@ cmp -s "$B/want.results" "$B/RESULTS.TXT" ||
   fail "the batch saw other ErrorLevels: $(cat "$B/RESULTS.TXT" "$B/cmd.out" 2>&1)"
 : >"$B/err"
 # transcript NAME CODE < wanted: what the batch redirected to NAME.TXT.
-transcript() { cp "$B/$1.TXT" "$B/out" 2>/dev/null || : >"$B/out"; echo "$2" >"$B/code"; expect "the transcript of $1.TXT" "$2"; }
+# NAME.ERR, where the batch redirected standard error too, is checked as expect checks it.
+transcript() {
+  cp "$B/$1.TXT" "$B/out" 2>/dev/null || : >"$B/out"; echo "$2" >"$B/code"
+  cp "$B/$1.ERR" "$B/err" 2>/dev/null || : >"$B/err"
+  expect "the transcript of $1.TXT" "$2"
+}
 transcript GOOD 0 < <(good '#  1  c:\pcb\lists\a')
 transcript MISSING 1 < <(cantopen 'c:\pcb\missing.dat')
 transcript SHORT 2 < <(early 'c:\pcb\short.dat')
@@ -72,7 +77,7 @@ ok() {
 }
 { printf '@ECHO OFF\n'
   printf '"%s" /pC:\\PCB\\PCB\x9a.DAT /c1 >"%s\\FOUND.TXT"\n' "$exe" "$here"; ok FOUND 0
-  printf '"%s" /pC:\\PCB\\GONE\x9a.DAT /c1 >"%s\\GONE.TXT"\n' "$exe" "$here"; ok GONE 1
+  printf '"%s" /pC:\\PCB\\GONE\x9a.DAT /c1 >"%s\\GONE.TXT" 2>"%s\\GONE.ERR"\n' "$exe" "$here" "$here"; ok GONE 1
   printf 'SET KEZ_DRIVE_C=\\\\?\\%s\n' "$(drive "$B/c")"
   printf '"%s" /pC:\\PCB\\PCB\x9a.DAT /c2 >"%s\\LONGFORM.TXT"\n' "$exe" "$here"; ok LONGFORM 0
   printf 'SET KEZ_DRIVE_C=%s\n' "$(drive "$deep/c")"
@@ -85,6 +90,9 @@ printf 'FOUND: errorlevel 0\r\nGONE: errorlevel 1\r\nLONGFORM: errorlevel 0\r\nD
 : >"$B/err"
 conf2=($'#  1  c:\\pcb\\lists\\men\x9a.dir' '#  2  c:\pcb\lists\uploadsnew.dir')
 transcript FOUND 0 < <(good '#  1  c:\pcb\lists\a')
+# The explanation shows the path's bytes as the batch file holds them, in code page 437.
+experr $'kez: c:\\pcb\\gone\x9a.dat is \\\\?\\'"$(drive "$B/c")"$'\\pcb\\gone\x9a.dat here: no such file (Windows error 2).' \
+  "kez: check the name, and that KEZ_DRIVE_C ($(drive "$B/c")) is the directory that holds drive C:."
 transcript GONE 1 < <(cantopen $'c:\\pcb\\gone\x9a.dat')
 transcript LONGFORM 0 < <(good "${conf2[@]}")
 transcript DEEP 0 < <(good "${conf2[@]}")
@@ -114,4 +122,32 @@ cp "$B/KEZ.LOG" "$B/out" 2>/dev/null || : >"$B/out"; echo 0 >"$B/code"; : >"$B/e
 expect "the README's Task Scheduler line: its log" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
   'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
 same "the README's Task Scheduler line: the listing" "$B/DRIVE C/PCB/LISTS/A" < <(repaired)
+# The README's ladders run by cmd on a board with a stale record and
+# listings that need a bar: KEZEVENT.BAT looks (11), then repairs every
+# listing it can; the Windows ladder, on conference 0, tells the failure.
+src=$(dirname "$0")/..
+newboard
+L=$B/c/PCB/LISTS
+for f in A B C; do broken >"$L/$f"; done
+{ record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\GONE'; record 'C:\PCB\LISTS\B'; } >"$B/c/PCB/DIR0.LST"
+record 'C:\PCB\LISTS\C' >"$B/c/PCB/DIR1.LST"
+cp "$KEZ" "$B/c/PCB/KEZ.EXE"
+pcbhere=$(drive "$B/c/PCB")
+# Its logs go where cmd finds the board: C: is wine's own drive to cmd.
+sed "s|> C:\\\\PCB\\\\|> $(printf '%s' "$pcbhere" | sed 's/\\/\\\\/g')\\\\|" "$src/examples/KEZEVENT.BAT" | sed 's/$/\r/' >"$B/c/PCB/KEZEVENT.BAT"
+winladder=$(awk '/^## Windows$/ { w = 1 } w && /^```bat$/ { on = 1; next } on && /^```$/ { exit } on' "$src/README.md")
+cases=$((cases + 1))
+[ -n "$winladder" ] || fail "no batch file in the README's Windows section"
+printf '%s\n' "$winladder" | sed 's|/c4|/c0|; s/$/\r/' >"$B/c/PCB/WIN.BAT"
+(cd "$B/c/PCB" && KEZ_DRIVE_C=$(drive "$B/c") timeout 60 $EMU cmd /c KEZEVENT.BAT </dev/null >"$B/event.out" 2>&1)
+cases=$((cases + 1))
+grep -q '^(C:\\PCB\\LISTS\\GONE) Error Opening File!.$' "$B/c/PCB/LOOK.LOG" && grep -q '^Exiting w/ ErrorLevel 11.' "$B/c/PCB/LOOK.LOG" ||
+  fail "KEZEVENT.BAT on a stale record: the look: $(tail -n 3 "$B/c/PCB/LOOK.LOG" 2>&1)"
+cases=$((cases + 1))
+grep -q '^Exiting w/ ErrorLevel 1.' "$B/c/PCB/KEZ.LOG" || fail "KEZEVENT.BAT on a stale record: no repair: $(cat "$B/event.out")"
+for f in A B C; do same "KEZEVENT.BAT on a stale record: listing $f" "$L/$f" < <(repaired); done
+(cd "$B/c/PCB" && KEZ_DRIVE_C=$(drive "$B/c") timeout 60 $EMU cmd /c WIN.BAT </dev/null >"$B/win.out" 2>"$B/win.err")
+cases=$((cases + 1))
+grep -q '^A file could not be opened.' "$B/win.out" || fail "the README's Windows ladder on a stale record: $(cat "$B/win.out")"
+grep -q '^kez: C:\\PCB\\LISTS\\GONE is ' "$B/win.err" || fail "the README's Windows ladder: no explanation: $(cat "$B/win.err")"
 summary

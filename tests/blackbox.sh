@@ -238,15 +238,14 @@ old "$L"/*
 allprogress=('Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a'
   'Conference 2  c:\pcb\gone.lst' '(c:\pcb\gone.lst) Error Opening File!'
   'Conference 3  c:\pcb\dir3.lst' '#  1  c:\pcb\lists\b' '(C:\PCB\LISTS\MISSING) Error Opening File!'
-  'Conference 4  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d')
+  '#  3  c:\pcb\lists\c' 'Conference 4  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d')
 kez "$PCB" /A /c3
 expect "/a: every conference, failures in their place, an empty line 31 passed over" 1 \
   < <(cantopen 'c:\pcb\gone.lst' "${allprogress[@]}")
-for f in A B D; do same "/a repairs listing $f" "$L/$f" < <(repaired); done
-same "/a: the listing after a failure in its conference is not opened" "$L/C" < <(broken)
-kept "/a: the listing after a failure in its conference is not opened" "$L/C"
+for f in A B C D; do same "/a repairs listing $f" "$L/$f" < <(repaired); done
+written "/a: the listing after a failure in its conference is repaired" "$L/C"
 
-for f in A B D; do broken >"$L/$f"; done
+for f in A B C D; do broken >"$L/$f"; done
 lines 20 >>"$B/c/PCB/CNAMES"
 kez "$PCB" /a
 expect "/a: a conference-names file that ends inside a block, before its line 31" 2 \
@@ -612,14 +611,6 @@ conf() { { printf '[cpu]\r\nmount c %s\r\ncycles=max\r\n\r\n[autoexec]\r\n' "$(d
 # viaconf ARGS...: kez with the configuration (CONF, where set, names another
 # file) and no KEZ_DRIVE_C.
 viaconf() { KEZ_DOSBOX_CONF=${CONF-$(drive "$B/dosbox.conf")} CDRIVE= kez "$@"; }
-# experr NAME CODE ERR < STDOUT: as expect, with the line ERR on standard error.
-experr() {
-  mv "$B/err" "$B/err.got"
-  expect "$1" "$2"
-  cases=$((cases + 1))
-  if posix; then printf '%s\n' "$3"; else printf '%s\r\n' "$3"; fi | cmp -s - "$B/err.got" ||
-    fail "$1: standard error: $(head -c 300 "$B/err.got")"
-}
 newboard
 L=$B/c/PCB/LISTS
 broken >"$L/A"
@@ -659,11 +650,13 @@ viaconf "$PCB" /c1
 expect "a listing on Q:, which the configuration does not mount" 1 < <(cantopen 'Q:\CD.DIR')
 record 'E:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
-experr "a listing on E:, an image kez does not open" 1 "$(drive "$B/dosbox.conf"), line 8: E: is mounted from a disk image \
-(IMGMOUNT), which kez does not open; set KEZ_DRIVE_E to the directory DOSBox mounts there" < <(cantopen 'E:\CD.DIR')
+experr "kez: ""$(drive "$B/dosbox.conf"), line 8: E: is mounted from a disk image \
+(IMGMOUNT), which kez does not open; set KEZ_DRIVE_E to the directory DOSBox mounts there"
+expect "a listing on E:, an image kez does not open" 1 < <(cantopen 'E:\CD.DIR')
 record 'Z:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
-experr "a listing on Z:, DOSBox's own" 1 "$(drive "$B/dosbox.conf"): Z: is DOSBox's own drive" < <(cantopen 'Z:\CD.DIR')
+experr "kez: ""$(drive "$B/dosbox.conf"): Z: is DOSBox's own drive"
+expect "a listing on Z:, DOSBox's own" 1 < <(cantopen 'Z:\CD.DIR')
 same "the image is not touched" "$B/cd.iso" < <(broken)
 
 # The configuration cannot be used: nothing of the board is opened, and the
@@ -684,9 +677,10 @@ CONF=$(drive "$B/missing.conf") viaconf
 expect "no arguments: the usage, before the configuration is read" 0 < <(printf '%s%s' "$banner" "$usage")
 conf '@echo off' 'mount c "drive c"' "mount d $(drive "$B/cd")"
 viaconf "$PCB" /c1
-experr "a relative path: its drive refused when a path there is opened" 1 "$(drive "$B/dosbox.conf"), line 7: C: is \
+experr "kez: ""$(drive "$B/dosbox.conf"), line 7: C: is \
 mounted from a relative path, which DOSBox takes from the directory it was started in; set KEZ_DRIVE_C to the directory \
-DOSBox mounts there" < <(cantopen 'c:\pcb\pcboard.dat')
+DOSBox mounts there"
+expect "a relative path: its drive refused when a path there is opened" 1 < <(cantopen 'c:\pcb\pcboard.dat')
 kept "nothing is opened on the drive" "$C/PCB/LISTS/B"
 CDRIVE=$(drive "$C") KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") kez "$PCB" /c1
 expect "a relative path for a drive that KEZ_DRIVE_C takes" 0 < <(good '#  1  c:\pcb\lists\b')
@@ -699,8 +693,9 @@ expect "a relative path for E: and a GOTO before D: leave C: mapped" 0 < <(good 
 same "the listing on C:" "$C/PCB/LISTS/B" < <(repaired)
 record 'D:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
-experr "a listing on D:, mounted past a GOTO" 1 "$(drive "$B/dosbox.conf"), line 10: D: is mounted past a GOTO on line 9, \
-after which kez cannot tell which lines DOSBox runs; set KEZ_DRIVE_D to the directory DOSBox mounts there" < <(cantopen 'D:\CD.DIR')
+experr "kez: ""$(drive "$B/dosbox.conf"), line 10: D: is mounted past a GOTO on line 9, \
+after which kez cannot tell which lines DOSBox runs; set KEZ_DRIVE_D to the directory DOSBox mounts there"
+expect "a listing on D:, mounted past a GOTO" 1 < <(cantopen 'D:\CD.DIR')
 if ! posix; then
   # DOSBox's Windows forms, as its source has them (no Windows DOSBox runs
   # here): a trailing backslash dropped, in quotes or not; no "~".
@@ -713,8 +708,9 @@ if ! posix; then
   same "the listing on D:" "$B/cd/CD.DIR" < <(repaired)
   record 'E:\CD.DIR' >"$C/PCB/DIR1.LST"
   viaconf "$PCB" /c1
-  experr "DOSBox's Windows forms: no ~" 1 "$(drive "$B/dosbox.conf"), line 8: E: is mounted from a relative path, which \
-DOSBox takes from the directory it was started in; set KEZ_DRIVE_E to the directory DOSBox mounts there" < <(cantopen 'E:\CD.DIR')
+  experr "kez: ""$(drive "$B/dosbox.conf"), line 8: E: is mounted from a relative path, which \
+DOSBox takes from the directory it was started in; set KEZ_DRIVE_E to the directory DOSBox mounts there"
+  expect "DOSBox's Windows forms: no ~" 1 < <(cantopen 'E:\CD.DIR')
 fi
 
 if posix; then
@@ -735,14 +731,331 @@ if posix; then
   cron=$(sed -n 's/^ *30 3 \* \* \*  *//p' "$readme")
   cases=$((cases + 1))
   [ -n "$cron" ] && grep -q '^mount c ' "$B/dosbox.conf" || fail "no cron line or configuration in the README"
+  cases=$((cases + 1))
+  [[ $cron == *' /usr/local/bin/kez '* ]] && grep -q -- '--prefix /usr/local$' "$readme" ||
+    fail "the README's cron line names kez other than where its install puts it: $cron"
   cron=${cron//\/srv\/bbs\/dosbox.conf/$B/dosbox.conf}
-  cron=${cron//\/var\/log\/kez.log/$B/kez.log}
-  (cd "$B" && env -u KEZ_DRIVE_C PATH="$(dirname "$KEZ"):$PATH" timeout 20 sh -c "$cron" </dev/null >"$B/out" 2>"$B/err"; echo $? >"$B/code")
-  cp "$B/kez.log" "$B/out"
-  expect "the README's cron line: its log" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
+  cron=${cron//\/srv\/bbs\/kez.log/$B/kez.log}
+  cron=${cron//\/usr\/local\/bin\/kez/$KEZ}
+  # cronrun: the line as cron runs it, with cron's PATH; what sh prints is
+  # what cron mails.
+  cronrun() {
+    (cd "$B" && env -i PATH=/usr/bin:/bin HOME="$B" timeout 20 sh -c "$cron" </dev/null >"$B/mail" 2>&1; echo $? >"$B/code")
+    cp "$B/kez.log" "$B/out"; cp "$B/mail" "$B/err"
+  }
+  cronrun
+  expect "the README's cron line: its log, and no mail" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
     'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
   same "the README's cron line: the listing" "$B/c/PCB/LISTS/A" < <(repaired)
+  dirlist 'C:\PCB\LISTS\GONE' 'C:\PCB\LISTS\A'
+  broken >"$B/c/PCB/LISTS/A"
+  cronrun
+  experr "kez: C:\\PCB\\LISTS\\GONE is $B/c/PCB/LISTS/GONE here: No such file or directory." \
+    "kez: check the name, and that $B/dosbox.conf mounts the directory that holds drive C:."
+  expect "the README's cron line: a stale record is mailed, the rest repaired" 1 < <(cantopen 'C:\PCB\LISTS\GONE' \
+    'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\GONE) Error Opening File!' \
+    '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
+  same "the README's cron line: the listing after the stale record" "$B/c/PCB/LISTS/A" < <(repaired)
 fi
+
+# --- help, version, and arguments refused -----------------------------------
+# A help argument anywhere wins, with the usage and code 0; "--version" is
+# one line. What would silently change the job is refused with code 7
+# before anything is opened: here no drive is mapped, and the board's
+# listing would need a bar.
+
+newboard
+broken >"$B/c/PCB/LISTS/A"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
+old "$B/c/PCB/LISTS/A"
+for args in '/?' '/h' '/H' '-h' '-?' '--help' '--HELP' "$PCB|/c1|/?" '-c1|/a|-h' '/cgames|--help' '--version|/?' "/p$long|/h"; do
+  IFS='|' read -r -a argv <<<"$args"
+  kez "${argv[@]}"
+  expect "help: ${argv[*]}" 0 < <(printf '%s%s' "$banner" "$usage")
+done
+for args in '--version' "--VERSION|$PCB" '-c1|--version'; do
+  IFS='|' read -r -a argv <<<"$args"
+  kez "${argv[@]}"
+  expect "the version: ${argv[*]}" 0 < <(printf 'kez 1.00\n')
+done
+refused() { printf '%s%s' "$banner" "${usage%$'\n'}"; printf '\n(%s) Argument Refused!\nExiting w/ ErrorLevel 7.\n' "$1"; }
+dashed=("is refused: kez's switches begin with a slash (/p, /c, /a, /n), and this one would be ignored."
+  'kez: give it with a slash, as in /c1 or /n; /? shows the usage.')
+nonumber=('is refused: /c takes a conference number, and without one the run would repair conference 0.'
+  'kez: give the number with the switch, as in /c4.')
+# args|...  cause  kind (dashed or nonumber)
+while IFS=' ' read -r args cause kind; do
+  IFS='|' read -r -a argv <<<"$args"
+  [ "$kind" = dashed ] && why=("${dashed[@]}") || why=("${nonumber[@]}")
+  CDRIVE= kez "${argv[@]}"
+  experr "kez: $cause ${why[0]}" "${why[1]}"
+  expect "refused: ${argv[*]}" 7 < <(refused "$cause")
+done <<END
+$PCB|-c1|-n -c1 dashed
+$PCB|/c1|--dry-run --dry-run dashed
+-N -N dashed
+$PCB|/cgames /cgames nonumber
+$PCB|/c|1 /c nonumber
+$PCB|/c+ /c+ nonumber
+$PCB|/C-X /C-X nonumber
+/c1|/a|/c /c nonumber
+END
+kept "refused: nothing is written" "$B/c/PCB/LISTS/A"
+same "refused: the listing" "$B/c/PCB/LISTS/A" < <(broken)
+CDRIVE= kez "/c$long"
+experr "kez: /c$(printf 'X%.0s' {1..125}) ${nonumber[0]}" "${nonumber[1]}"
+expect "refused: an argument of 202 characters, its first 127 the cause" 7 < <(refused "/c$(printf 'X%.0s' {1..125})")
+# What looks alike is taken as ever.
+kez "$PCB" /c+0 'p:\x'
+expect "/c+0 and a word that is no switch" 0 < <(good '#  1  c:\pcb\lists\a')
+same "/c+0 repairs conference 0" "$B/c/PCB/LISTS/A" < <(repaired)
+kez "$PCB" /c4x
+experr "kez: conference 4 is past the board's last conference, 2: c:\\pcb\\cnames holds 99 lines."
+expect "/c4x is conference 4" 2 < <(early 'c:\pcb\cnames')
+if posix && command -v script >/dev/null; then
+  for args in '/?' '--version'; do
+    (cd "$B" && TERM=xterm timeout 20 script -qec "'$KEZ' '$args' >'$B/out'" /dev/null >"$B/tty" </dev/null)
+    cases=$((cases + 1))
+    grep -q $'\e\[2J' "$B/tty" && fail "$args cleared the terminal"
+  done
+fi
+
+# --- every failure explains itself on standard error ------------------------
+# The transcript stays as it was; standard error names the DOS path and the
+# host path, the system's reason, and what mends it.
+
+newboard
+L=$B/c/PCB/LISTS
+broken >"$L/A"
+old "$L/A"
+H=$B/c  # drive C:'s directory, as the explanations show it
+if posix; then
+  hp() { printf '%s' "$1"; }  # a host path as kez shows it
+  nofile='No such file or directory'
+  cfix="kez: check the name, and that KEZ_DRIVE_C ($H) is the directory that holds drive C:."
+else
+  hp() { printf '\\\\?\\%s' "$(drive "$1")"; }
+  nofile='no such file (Windows error 2)'
+  cfix="kez: check the name, and that KEZ_DRIVE_C ($(drive "$H")) is the directory that holds drive C:."
+fi
+kez /c1
+experr "kez: no /p was given: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT."
+expect "explained: no /p" 1 < <(cantopen '')
+CDRIVE= kez "$PCB"
+experr "kez: c:\\pcb\\pcboard.dat is on drive C:, which is not mapped to a directory here." \
+  "kez: set KEZ_DRIVE_C to the directory that holds drive C:, or KEZ_DOSBOX_CONF to the board's DOSBox configuration."
+posix && expect "explained: drive C: not mapped" 1 < <(cantopen 'c:\pcb\pcboard.dat')
+rm -f "$T/wanterr"
+kez '/pC:\PCB\PCB.DAT'
+if posix; then pcbmissing=$H/PCB/pcb.dat; else pcbmissing=$H/pcb/pcb.dat; fi
+experr "kez: c:\\pcb\\pcb.dat is $(hp "$pcbmissing") here: $nofile." "$cfix"
+expect "explained: a missing main configuration file" 1 < <(cantopen 'c:\pcb\pcb.dat')
+kez '/pC:\PCB'
+if posix; then pcbdir=$H/PCB; else pcbdir=$H/pcb; fi
+experr "kez: c:\\pcb is $(hp "$pcbdir") here: a directory, not a file." 'kez: name the file itself, not its directory.'
+expect "explained: /p names a directory" 1 < <(cantopen 'c:\pcb')
+kez "$PCB" /c8
+experr "kez: conference 8 is past the board's last conference, 2: c:\\pcb\\cnames holds 99 lines."
+expect "explained: a conference past the last" 2 < <(early 'c:\pcb\cnames')
+kez "$PCB" /c70000
+experr "kez: conference 70000 is out of range: kez serves conferences 0 to 65535."
+expect "explained: a conference out of range" 2 < <(early 'c:\pcb\cnames')
+conferences() {
+  local c; for c in "$@"; do [ "$c" = - ] && c=; lines 30 "$c" ' ' ' '; done >"$B/c/PCB/CNAMES"
+}
+conferences 'C:\PCB\DIR0.LST' 'C:\PCB\DIR1.LST' -
+kez "$PCB" /c2
+experr "kez: conference 2 has no file area: line 97 of c:\\pcb\\cnames is empty."
+expect "explained: a conference with no file area" 1 < <(cantopen '')
+lines 30 >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+experr "kez: c:\\pcb\\pcboard.dat holds 30 lines, and its line 31 names the conference-names file." \
+  "kez: /p must name the board's main configuration file, PCBOARD.DAT."
+expect "explained: a main configuration file of 30 lines" 2 < <(early 'c:\pcb\pcboard.dat')
+lines 30 '' >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+experr "kez: line 31 of c:\\pcb\\pcboard.dat is empty: it names no conference-names file."
+expect "explained: an empty line 31" 1 < <(cantopen '')
+lines 30 'C:\PCB\CNAMES' >"$B/c/PCB/PCBOARD.DAT"
+# A text file, or a list cut short, in a directory list's place.
+printf 'Directory list for the games area\r\nsee below\r\n' >"$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+experr "kez: c:\\pcb\\dir1.lst holds 44 bytes, not a whole number of 96-byte records, so it may be no directory list." \
+  "kez: line 31 of the conference's block in the conference-names file must name its directory list."
+expect "explained: a text file as the directory list" 2 < <(early 'c:\pcb\dir1.lst')
+{ record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\B' | head -c 50; } >"$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+experr "kez: c:\\pcb\\dir1.lst holds 146 bytes, not a whole number of 96-byte records, so it may be no directory list." \
+  "kez: line 31 of the conference's block in the conference-names file must name its directory list."
+expect "explained: a directory list cut short" 2 < <(early 'c:\pcb\dir1.lst')
+kept "a directory list cut short: nothing is written" "$L/A"
+{ record 'C:\PCB\LISTS\A'; record ''; } >"$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+experr "kez: record 2 of the directory list names no listing."
+expect "explained: a record that names no listing" 1 < <(cantopen '' '#  1  c:\pcb\lists\a')
+same "a record that names no listing: the listing before it" "$L/A" < <(repaired)
+broken >"$L/A"
+if posix; then
+  chmod 444 "$L/A"
+  dirlist 'C:\PCB\LISTS\A'
+  kez "$PCB" /c1
+  experr "kez: C:\\PCB\\LISTS\\A is $H/PCB/LISTS/A here: read-only (mode 0444): nobody may write it, so it is not repaired." \
+    'kez: make it writable (chmod u+w) to have it repaired; /n looks at it as it is.'
+  expect "explained: a read-only listing" 1 < <(cantopen 'C:\PCB\LISTS\A')
+  chmod 644 "$L/A"
+  mkfifo "$L/F"
+  dirlist 'C:\PCB\LISTS\F'
+  kez "$PCB" /c1
+  experr "kez: C:\\PCB\\LISTS\\F is $H/PCB/LISTS/F here: a FIFO, not a regular file." \
+    'kez: kez reads and repairs regular files only; name the file the board uses.'
+  expect "explained: a FIFO" 1 < <(cantopen 'C:\PCB\LISTS\F')
+  if [ -r /proc/self/mem ]; then
+    dirlist '/proc/self/mem'
+    kez "$PCB" /c1
+    experr 'kez: reading /proc/self/mem (/proc/self/mem here) failed: Input/output error.'
+    expect "explained: a read that fails" 4 < <(failed 4 '/proc/self/mem' 'Error Reading or Writing File' '#  1  /proc/self/mem')
+  fi
+else
+  attrib_ro() { $EMU cmd /c attrib +r "$(drive "$1")" </dev/null >/dev/null 2>&1; }
+  attrib_ro "$L/A"
+  dirlist 'C:\PCB\LISTS\A'
+  kez "$PCB" /c1
+  experr "kez: C:\\PCB\\LISTS\\A is $(hp "$H/PCB/LISTS/A") here: read-only (its read-only attribute is set), so it is not repaired." \
+    'kez: clear the attribute (attrib -r) to have it repaired; /n looks at it as it is.'
+  expect "explained: a read-only listing" 1 < <(cantopen 'C:\PCB\LISTS\A')
+  $EMU cmd /c attrib -r "$(drive "$L/A")" </dev/null >/dev/null 2>&1
+  dirlist 'C:\PCB\LISTS\AUX.DIR'
+  kez "$PCB" /c1
+  experr 'kez: C:\PCB\LISTS\AUX.DIR names a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), not a file.' \
+    'kez: kez reads and repairs files on a disk only; name the file the board uses.'
+  expect "explained: a device name" 1 < <(cantopen 'C:\PCB\LISTS\AUX.DIR')
+fi
+
+# The DOSBox configuration's mistakes: a typo in a mount's directory, a
+# mount commented out, a mount line kez cannot read, a relative path.
+mv "$B/c" "$B/drive c"
+C=$B/drive\ c
+cf=$(drive "$B/dosbox.conf")
+unmounted=("kez: c:\\pcb\\pcboard.dat is on drive C:, which $cf does not mount: a mount of a directory that does not exist, or one commented out, mounts nothing."
+  'kez: mend the mount line of C: in its [autoexec] section, or set KEZ_DRIVE_C.')
+for line in "mount c \"$(drive "$B/drive cc")\"" "rem mount c \"$(drive "$C")\"" "# mount c \"$(drive "$C")\""; do
+  printf '[autoexec]\r\n%s\r\n' "$line" >"$B/dosbox.conf"
+  KEZ_DOSBOX_CONF=$cf CDRIVE= kez "$PCB" /c1
+  experr "${unmounted[@]}"
+  expect "explained: C: unmapped by '$line'" 1 < <(cantopen 'c:\pcb\pcboard.dat')
+done
+# DOSBox 0.74-3 knows no "-t iso": that MOUNT fails, and C: stays free.
+printf '[autoexec]\r\nmount c "%s" -t iso\r\n' "$(drive "$C")" >"$B/dosbox.conf"
+KEZ_DOSBOX_CONF=$cf CDRIVE= kez "$PCB" /c1
+experr "kez: c:\\pcb\\pcboard.dat is on drive C:, which $cf does not mount: a mount of a directory that does not exist, or one commented out, mounts nothing." \
+  'kez: mend the mount line of C: in its [autoexec] section, or set KEZ_DRIVE_C.'
+expect "explained: a mount line DOSBox refuses" 1 < <(cantopen 'c:\pcb\pcboard.dat')
+printf '[autoexec]\r\nmount c bbs\r\n' >"$B/dosbox.conf"
+KEZ_DOSBOX_CONF=$cf CDRIVE= kez "$PCB" /c1
+experr "kez: $cf, line 2: C: is mounted from a relative path, which DOSBox takes from the directory it was started in; set KEZ_DRIVE_C to the directory DOSBox mounts there"
+expect "explained: a relative mount" 1 < <(cantopen 'c:\pcb\pcboard.dat')
+KEZ_DOSBOX_CONF=$(drive "$B/none.conf") CDRIVE= kez "$PCB" /c1
+posix && experr "kez: the DOSBox configuration KEZ_DOSBOX_CONF names, $B/none.conf, cannot be read: $nofile." \
+  'kez: set KEZ_DOSBOX_CONF to the file DOSBox runs the board with (dosbox -conf FILE), or unset it.'
+expect "explained: a configuration that is missing" 1 < <(cantopen "$(drive "$B/none.conf")")
+
+# --- /a goes past a bad listing -----------------------------------------------
+# A listing that cannot be opened, read or written is reported in place, and
+# its conference goes on with the next; /c still ends at it. With /n, a
+# failure beside missing bars ends with 10 plus the failure's code.
+
+stale() {
+  newboard
+  L=$B/c/PCB/LISTS
+  for f in A B C D; do broken >"$L/$f"; done
+  conferences 'C:\PCB\DIR0.LST' 'C:\PCB\DIR1.LST'
+  { record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\GONE'; record 'C:\PCB\LISTS\B'; record 'C:\PCB\LISTS\RO'; record 'C:\PCB\LISTS\C'; } >"$B/c/PCB/DIR0.LST"
+  record 'C:\PCB\LISTS\D' >"$B/c/PCB/DIR1.LST"
+  broken >"$L/RO"
+  if posix; then chmod 444 "$L/RO"; else $EMU cmd /c attrib +r "$(drive "$L/RO")" </dev/null >/dev/null 2>&1; fi
+}
+gone=("kez: C:\\PCB\\LISTS\\GONE is $(hp "$B/c/PCB/LISTS/GONE" | sed "s|/$n/|/__N__/|") here: $nofile.")
+stale
+walked=('Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a' '(C:\PCB\LISTS\GONE) Error Opening File!'
+  '#  3  c:\pcb\lists\b' '(C:\PCB\LISTS\RO) Error Opening File!' '#  5  c:\pcb\lists\c'
+  'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\d')
+kez "$PCB" /a
+expect "/a past a stale record and a read-only listing" 1 < <(cantopen 'C:\PCB\LISTS\GONE' "${walked[@]}")
+cases=$((cases + 1))
+tr -d '\r' <"$B/err" >"$B/err.lf"
+[ "$(grep -c "^kez: C:\\\\PCB\\\\LISTS\\\\GONE is .*$nofile\.$" "$B/err.lf")" = 1 ] &&
+  [ "$(grep -c "^kez: C:\\\\PCB\\\\LISTS\\\\RO is " "$B/err.lf")" = 1 ] && [ "$(wc -l <"$B/err.lf")" = 4 ] ||
+  fail "/a past a stale record: standard error: $(cat "$B/err")"
+for f in A B C D; do same "/a past a stale record repairs $f" "$L/$f" < <(repaired); done
+same "/a past a stale record leaves the read-only listing" "$L/RO" < <(broken)
+stale
+kez "$PCB" /a /n
+looked=('Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a  (1 line would get a bar)' '(C:\PCB\LISTS\GONE) Error Opening File!'
+  '#  3  c:\pcb\lists\b  (1 line would get a bar)' '#  4  c:\pcb\lists\ro  (1 line would get a bar)'
+  '#  5  c:\pcb\lists\c  (1 line would get a bar)' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\d  (1 line would get a bar)')
+expect "/a /n: a failure and missing bars, 11" 11 < <(printf '%s' "$banner"; printf '%s\n' "${looked[@]}"
+  printf '\n(C:\\PCB\\LISTS\\GONE) Error Opening File!\n(5 lines in 5 listings) Bars Missing!\nExiting w/ ErrorLevel 11.\n')
+{ lines 30 'C:\PCB\DIR0.LST' ' ' ' '; lines 10; } >"$B/c/PCB/CNAMES"
+kez "$PCB" /a /n
+expect "/a /n: a conference-names file cut short and missing bars, 12" 12 < <(printf '%s' "$banner"
+  printf '%s\n' "${looked[@]:0:6}" '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!'
+  printf '\n(c:\\pcb\\cnames) Unexpected EOF or Out-Of-Sync!\n(4 lines in 4 listings) Bars Missing!\nExiting w/ ErrorLevel 12.\n')
+for f in A B C; do printf 'plain\n' >"$L/$f"; done
+conferences 'C:\PCB\DIR0.LST'
+kez "$PCB" /a /n
+expect "/a /n: a failure, and the one listing that needs a bar is read-only" 11 < <(printf '%s' "$banner"
+  printf '%s\n' 'Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a  (0 lines would get a bar)' '(C:\PCB\LISTS\GONE) Error Opening File!' \
+    '#  3  c:\pcb\lists\b  (0 lines would get a bar)' '#  4  c:\pcb\lists\ro  (1 line would get a bar)' '#  5  c:\pcb\lists\c  (0 lines would get a bar)'
+  printf '\n(C:\\PCB\\LISTS\\GONE) Error Opening File!\n(1 line in 1 listing) Bars Missing!\nExiting w/ ErrorLevel 11.\n')
+sp 33 >"$L/RO.NEW"; rm -f "$L/RO"
+kez "$PCB" /a /n
+expect "/a /n: a failure and no bar missing" 1 < <(cantopen 'C:\PCB\LISTS\GONE' 'Conference 0  c:\pcb\dir0.lst' \
+  '#  1  c:\pcb\lists\a  (0 lines would get a bar)' '(C:\PCB\LISTS\GONE) Error Opening File!' \
+  '#  3  c:\pcb\lists\b  (0 lines would get a bar)' '(C:\PCB\LISTS\RO) Error Opening File!' '#  5  c:\pcb\lists\c  (0 lines would get a bar)')
+stale
+kez "$PCB" /c0
+expect "/c still ends at the stale record" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
+same "/c: the listing after the stale record is not opened" "$L/B" < <(broken)
+kez "$PCB" /c0 /n
+expect "/c /n still ends at the stale record" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a  (0 lines would get a bar)')
+
+# The README's look-then-repair ladder (examples/KEZEVENT.BAT), read as a
+# DOS batch file reads it, on a board with a stale record and missing bars:
+# the look finds both, the repair bars every listing it can.
+# runbat FILE: KEZ.EXE lines run as kez, IF ERRORLEVEL n (n and above), GOTO, labels.
+runbat() {
+  local -a prog; mapfile -t prog < <(tr -d '\r' <"$1")
+  local pc=0 level=0 line log=$B/ladder.log
+  : >"$log"
+  while [ "$pc" -lt "${#prog[@]}" ]; do
+    line=${prog[pc]}; pc=$((pc + 1))
+    case "$line" in
+      KEZ.EXE\ *)
+        local args=${line#KEZ.EXE } out=${line##*> }
+        args=${args%% >*}
+        out=${out//\\//}; out=$B/c/${out#C:/}
+        # shellcheck disable=SC2086
+        (cd "$B" && KEZ_DRIVE_C=$(drive "$B/c") timeout 20 $EMU "$KEZ" $args >"$out" 2>>"$B/err"); level=$?
+        echo "KEZ.EXE $args: $level" >>"$log" ;;
+      IF\ ERRORLEVEL\ *)
+        local rest=${line#IF ERRORLEVEL } n
+        n=${rest%% *}
+        [ "$level" -lt "$n" ] || pc=$(($(grep -n -x ":${rest##* }" < <(printf '%s\n' "${prog[@]}") | head -n 1 | cut -d: -f1) - 1)) ;;
+      GOTO\ *) pc=$(($(grep -n -x ":${line#GOTO }" < <(printf '%s\n' "${prog[@]}") | head -n 1 | cut -d: -f1) - 1)) ;;
+      :*) echo "$line" >>"$log" ;;
+    esac
+  done
+}
+stale
+: >"$B/err"
+runbat "$here/../examples/KEZEVENT.BAT"
+cases=$((cases + 1))
+[ "$(tr '\n' ' ' <"$B/ladder.log")" = 'KEZ.EXE /pC:\PCB\PCBOARD.DAT /a /n: 11 :REPAIR KEZ.EXE /pC:\PCB\PCBOARD.DAT /a: 1 :FAILED :DONE ' ] ||
+  fail "KEZEVENT.BAT on a stale record and missing bars: $(cat "$B/ladder.log")"
+for f in A B C D; do same "KEZEVENT.BAT on a stale record: listing $f" "$L/$f" < <(repaired); done
+ladder=$(awk '/^## DOS$/ { exit } /^```bat$/ { on = 1; next } on && /^```$/ { exit } on' "$here/../README.md")
+cases=$((cases + 1))
+[ "$ladder" = "$(tr -d '\r' <"$here/../examples/KEZEVENT.BAT")" ] || fail "the README's look-then-repair ladder is not KEZEVENT.BAT"
 
 # --- standard output that cannot take the transcript ------------------------
 # The listings get their bars and nothing else, and the exit code tells how

@@ -57,14 +57,25 @@ dos() {
   b "E:\\KEZ.EXE ${DOSLINE:-$*} > E:\\O\\$r.TXT"
   # ErrorLevel n holds for n and above: the ladder reads it highest first.
   # (An IF ERRORLEVEL line with a redirection makes its file even when false.)
-  b "IF ERRORLEVEL 9 GOTO R${r}X" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 7 GOTO R${r}X" \
-    "IF ERRORLEVEL 6 GOTO R${r}6" "IF ERRORLEVEL 5 GOTO R${r}5" "IF ERRORLEVEL 4 GOTO R${r}4" "IF ERRORLEVEL 3 GOTO R${r}X" \
-    "IF ERRORLEVEL 2 GOTO R${r}2" "IF ERRORLEVEL 1 GOTO R${r}1" "ECHO 0 > E:\\O\\$r.ERR" "GOTO R${r}E"
-  local k; for k in X 8 6 5 4 2 1; do b ":R$r$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
+  # (Labels R<run>K<code>: no two runs' labels alike, in DOS's 8 characters.)
+  b "IF ERRORLEVEL 15 GOTO R${r}KX" "IF ERRORLEVEL 14 GOTO R${r}K14" "IF ERRORLEVEL 13 GOTO R${r}KX" \
+    "IF ERRORLEVEL 12 GOTO R${r}K12" "IF ERRORLEVEL 11 GOTO R${r}K11" "IF ERRORLEVEL 9 GOTO R${r}KX" \
+    "IF ERRORLEVEL 8 GOTO R${r}K8" "IF ERRORLEVEL 7 GOTO R${r}K7" \
+    "IF ERRORLEVEL 6 GOTO R${r}K6" "IF ERRORLEVEL 5 GOTO R${r}K5" "IF ERRORLEVEL 4 GOTO R${r}K4" "IF ERRORLEVEL 3 GOTO R${r}KX" \
+    "IF ERRORLEVEL 2 GOTO R${r}K2" "IF ERRORLEVEL 1 GOTO R${r}K1" "ECHO 0 > E:\\O\\$r.ERR" "GOTO R${r}E"
+  local k; for k in X 14 12 11 8 7 6 5 4 2 1; do b ":R${r}K$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
   b ":R${r}E"
 }
 # also CHECK: after DOSBox has run, CHECK is evaluated too for the last run, with $B its board.
 also() { rcheck[runs]="${rcheck[runs]}$1;"; }
+# screen LINE...: the last run left these lines on the screen, from its
+# top-left corner, and nothing else: what it wrote to handle 2, which the
+# batch file cannot redirect ("" for a screen left blank).
+screen() {
+  b "E:\\FAULT.COM /S > E:\\O\\S$runs.BIN"
+  printf '%s\n' "$@" >"$T/screen.$runs"
+  also "onscreen \"\$name: the screen\" $runs"
+}
 # This run is the DOS program's alone: no Linux run to compare with.
 dosonly() { rdiff[runs]=; }
 
@@ -147,6 +158,7 @@ if [ "$(id -u)" != 0 ]; then
   chmod 444 "$B/c/PCB/LISTS/RO"
   dirlist 'C:\PCB\LISTS\RO'
   dos "a write-protected listing" 1 <(cantopen 'C:\PCB\LISTS\RO') -- "$PCB" /c1
+  screen 'kez: C:\PCB\LISTS\RO: access denied (DOS 5).' 'kez: read-only files are not repaired (ATTRIB -R); /n reads them.' 
   also 'kept "the write-protected listing" "$B/c/PCB/LISTS/RO"'
 else
   echo "skipped as root: a write-protected listing (DOSBox would let root write it)"
@@ -154,7 +166,7 @@ fi
 
 # Listings larger than 64 KiB, with a bar on each side of every edge of the
 # blocks that kez.exe reads (listblockmax), and a line whose spaces start at one.
-dosblock=7168
+dosblock=4096
 edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge
   perl -e 'my ($shift, $block) = @ARGV; my $out = "";
     for my $k (1 .. 10) {
@@ -231,7 +243,56 @@ record 'C:\PCB\LISTS\D' >"$B/c/PCB/DIR4.LST"
 dos "/a" 1 <(cantopen 'c:\pcb\gone.lst' 'Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a' \
   'Conference 2  c:\pcb\gone.lst' '(c:\pcb\gone.lst) Error Opening File!' \
   'Conference 3  c:\pcb\dir3.lst' '#  1  c:\pcb\lists\b' '(C:\PCB\LISTS\MISSING) Error Opening File!' \
-  'Conference 4  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d') -- "$PCB" /a
+  '#  3  c:\pcb\lists\c' 'Conference 4  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d') -- "$PCB" /a
+screen 'kez: c:\pcb\gone.lst: file not found (DOS 2).' 'kez: C:\PCB\LISTS\MISSING: file not found (DOS 2).'
+also 'same "/a: the listing after the stale record" "$B/c/PCB/LISTS/C" < <(repaired)'
+newboard
+L=$B/c/PCB/LISTS
+for f in A B; do broken >"$L/$f"; done
+{ record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\GONE'; record 'C:\PCB\LISTS\B'; } >"$B/c/PCB/DIR1.LST"
+dos "/a /n: a stale record and missing bars" 11 "" -- "$PCB" /a /n
+screen 'kez: C:\PCB\LISTS\GONE: file not found (DOS 2).'
+
+# --- help, version, and arguments refused; the explanations on the screen -----
+# fault.com blanks the screen in 9Eh first: help and the version leave it so.
+for args in '/?' "$PCB /c1 -h" '--help' '-c1 /H'; do
+  newboard
+  b "E:\\FAULT.COM /K:9E"
+  # shellcheck disable=SC2086
+  dos "help: $args" 0 <(printf '%s%s' "$banner" "$usage") -- $args
+  b "E:\\FAULT.COM /S > E:\\O\\S$runs.BIN"
+  also "colours \"\$name: the screen is not cleared\" 9e $runs"
+done
+newboard
+b "E:\\FAULT.COM /K:9E"
+dos "the version" 0 <(printf 'kez 1.00\n') -- --version
+b "E:\\FAULT.COM /S > E:\\O\\S$runs.BIN"
+also "colours \"\$name: the screen is not cleared\" 9e $runs"
+refused() { printf '%s%s' "$banner" "${usage%$'\n'}"; printf '\n(%s) Argument Refused!\nExiting w/ ErrorLevel 7.\n' "$1"; }
+newboard
+dos "refused: -n" 7 <(refused -n) -- "$PCB" /c1 -n
+screen "kez: -n is refused: kez's switches begin with a slash (/p, /c, /a, /n), and this one would be ignored." \
+  'kez: give it with a slash, as in /c1 or /n; /? shows the usage.'
+newboard
+dos "refused: /cgames" 7 <(refused /cgames) -- "$PCB" /cgames
+screen 'kez: /cgames is refused: /c takes a conference number, and without one the run would repair conference 0.' \
+  'kez: give the number with the switch, as in /c4.'
+also 'kept "refused: nothing is written" "$B/c/PCB/DIR1.LST"'
+newboard
+dos "explained: no /p" 1 <(cantopen '') -- /c1
+screen "kez: no /p was given: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT."
+newboard
+dos "explained: a conference past the last" 2 <(early 'c:\pcb\cnames') -- "$PCB" /c3
+screen "kez: conference 3 is past the board's last conference, 2: c:\\pcb\\cnames holds 99 lines."
+newboard
+printf 'Directory list for the games area\r\nsee below\r\n' >"$B/c/PCB/DIR1.LST"
+dos "explained: a text file as the directory list" 2 <(early 'c:\pcb\dir1.lst') -- "$PCB" /c1
+screen 'kez: c:\pcb\dir1.lst holds 44 bytes, not a whole number of 96-byte records, so it may be no directory list.' \
+  "kez: line 31 of the conference's block in the conference-names file must name its directory list."
+newboard
+dos "explained: a drive DOS does not have" 1 <(cantopen 'q:\pcb\pcboard.dat') -- '/pQ:\PCB\PCBOARD.DAT'
+dosonly  # the Linux kez explains an unmapped drive in its own words
+screen 'kez: q:\pcb\pcboard.dat: path not found (DOS 3).' 
 newboard
 L=$B/c/PCB/LISTS
 { fileline; sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/A"
@@ -419,6 +480,24 @@ if [ -n "${3:-}" ]; then
   b "mount -u c" "mount c $sample/c" "c:" "cd \\PCB" "CALL KEZEVENT.BAT"
 fi
 
+# The same on a board with a stale record and listings that need a bar:
+# the look ends with 11, and the ladder goes on to the repair, which bars
+# every listing it can.
+stale=
+if [ -n "${3:-}" ]; then
+  newboard
+  stale=$B
+  for f in A B C; do broken >"$B/c/PCB/LISTS/$f"; done
+  { record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\GONE'; record 'C:\PCB\LISTS\B'; } >"$B/c/PCB/DIR0.LST"
+  record 'C:\PCB\LISTS\C' >"$B/c/PCB/DIR1.LST"
+  unzip -q -j "$3" KEZ.EXE KEZEVENT.BAT -d "$B/c/PCB"
+  old $(find "$B" -type f)
+  cp -a "$B" "$B.lx"
+  (cd "$B.lx/c/PCB" && export KEZ_DRIVE_C="$B.lx/c" &&
+   { "$KEZ" "$PCB" /a /n >"$B.lx/look" 2>/dev/null; echo $? >"$B.lx/look.code"; "$KEZ" "$PCB" /a >"$B.lx/repair" 2>/dev/null; })
+  b "mount -u c" "mount c $B/c" "c:" "cd \\PCB" "CALL KEZEVENT.BAT"
+fi
+
 # --- random boards, through both programs -----------------------------------
 # Listings of lines that need a bar, lines that have one, lines a space
 # short, CR and LF line ends and Ctrl-Zs; directory lists that name missing
@@ -521,8 +600,24 @@ bars() {
 # the attribute HH (hex).
 colours() {
   cases=$((cases + 1))
-  local got; got=$(od -An -v -tx1 -w2 "$E/O/SCREEN.BIN" | awk '{print $2}' | sort | uniq -c | sed 's/^ *//')
+  local file=$E/O/SCREEN.BIN; [ -z "${3:-}" ] || file=$E/O/S$3.BIN
+  local got; got=$(od -An -v -tx1 -w2 "$file" | awk '{print $2}' | sort | uniq -c | sed 's/^ *//')
   [ "$got" = "2000 $2" ] || fail "$1: the attributes are $(echo "$got" | tr '\n' ' '), wanted 2000 of $2"
+}
+# onscreen NAME N: the characters of the screen after run N are the lines
+# screen gave, as the BIOS puts them: wrapped at 80 columns, the rest blank.
+onscreen() {
+  cases=$((cases + 1))
+  local got want
+  got=$(perl -e 'local $/; my $s = <STDIN>; my $t = join "", map { substr($_, 0, 1) } unpack("(a2)*", $s);
+    for my $r (0 .. 24) { (my $l = substr($t, $r * 80, 80)) =~ s/ +$//; print "$l\n" }' <"$E/O/S$2.BIN")
+  want=$(while IFS= read -r line; do
+      [ -z "$line" ] && continue
+      while [ ${#line} -gt 80 ]; do printf '%s\n' "${line:0:80}"; line=${line:80}; done
+      printf '%s\n' "$line"; [ ${#line} = 80 ] && echo
+    done <"$T/screen.$2"; yes '' | head -n 25)
+  want=$(printf '%s\n' "$want" | head -n 25)
+  [ "$got" = "$want" ] || { fail "$1 (wanted, then got)"; printf '%s\n' "$want" | head -n 4; printf '%s\n' "$got" | head -n 4; }
 }
 # memfree N LOW HIGH: MEM, run under the same LOADFIX, left LOW to HIGH KiB.
 memfree() {
@@ -638,6 +733,14 @@ if [ -n "$sample" ]; then
   cases=$((cases + 1))
   cmp -s <(tree "$B.lx/c") <(tree "$B/c" | grep -v -E '^\./PCB/(LOOK|KEZ)\.LOG ') ||
     fail "KEZEVENT.BAT on the sample board: not the same files written: $(diff <(tree "$B.lx/c") <(tree "$B/c") | head -n 4)"
+fi
+if [ -n "$stale" ]; then
+  B=$stale
+  cases=$((cases + 1))
+  [ "$(cat "$B.lx/look.code")" = 11 ] || fail "a stale record: the Linux kez's look ends with $(cat "$B.lx/look.code"), not 11"
+  same "KEZEVENT.BAT on a stale record: the look's transcript" "$B/c/PCB/LOOK.LOG" < <(crlf "$B.lx/look")
+  same "KEZEVENT.BAT on a stale record: the repair's transcript" "$B/c/PCB/KEZ.LOG" < <(crlf "$B.lx/repair")
+  for f in A B C; do same "KEZEVENT.BAT on a stale record: listing $f" "$B/c/PCB/LISTS/$f" < <(repaired); done
 fi
 [ -z "${KEEP:-}" ] || { trap - EXIT; echo "kept $T"; }
 summary

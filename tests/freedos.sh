@@ -69,11 +69,14 @@ fd() {
   (cd "$R/lx/$r" && KEZ_DRIVE_B="$R/lx/$r" timeout 20 setsid -w "$KEZ" "$@" >"$R/lx/$r/out" 2>"$R/lx/$r/err"
    echo $? >"$R/lx/$r/code")
   b "A:\\KEZ.EXE ${DOSLINE:-$*} > A:\\O\\$r.TXT"
-  b "IF ERRORLEVEL 9 GOTO R${r}X" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 7 GOTO R${r}X" \
-    "IF ERRORLEVEL 6 GOTO R${r}6" "IF ERRORLEVEL 5 GOTO R${r}5" "IF ERRORLEVEL 4 GOTO R${r}4" \
-    "IF ERRORLEVEL 3 GOTO R${r}X" "IF ERRORLEVEL 2 GOTO R${r}2" "IF ERRORLEVEL 1 GOTO R${r}1" \
+  # (Labels R<run>K<code>: no two runs' labels alike, in DOS's 8 characters.)
+  b "IF ERRORLEVEL 15 GOTO R${r}KX" "IF ERRORLEVEL 14 GOTO R${r}K14" "IF ERRORLEVEL 13 GOTO R${r}KX" \
+    "IF ERRORLEVEL 12 GOTO R${r}K12" "IF ERRORLEVEL 11 GOTO R${r}K11" "IF ERRORLEVEL 9 GOTO R${r}KX" \
+    "IF ERRORLEVEL 8 GOTO R${r}K8" "IF ERRORLEVEL 7 GOTO R${r}K7" \
+    "IF ERRORLEVEL 6 GOTO R${r}K6" "IF ERRORLEVEL 5 GOTO R${r}K5" "IF ERRORLEVEL 4 GOTO R${r}K4" \
+    "IF ERRORLEVEL 3 GOTO R${r}KX" "IF ERRORLEVEL 2 GOTO R${r}K2" "IF ERRORLEVEL 1 GOTO R${r}K1" \
     "ECHO 0 > A:\\O\\$r.ERR" "GOTO R${r}E"
-  local x; for x in X 8 6 5 4 2 1; do b ":R$r$x" "ECHO $x > A:\\O\\$r.ERR" "GOTO R${r}E"; done
+  local x; for x in X 14 12 11 8 7 6 5 4 2 1; do b ":R${r}K$x" "ECHO $x > A:\\O\\$r.ERR" "GOTO R${r}E"; done
   b ":R${r}E"
 }
 also() { rcheck[runs]="${rcheck[runs]}$1;"; }
@@ -99,7 +102,7 @@ boot() {
   local start; start=$(date +%s.%N)
   timeout -k 2 "${KEZ_FREEDOS_TIMEOUT:-30}" qemu-system-i386 -display none -m 16 -no-reboot \
     -drive file="$R/a.img",if=floppy,index=0,format=raw -drive file="$R/b.img",if=floppy,index=1,format=raw$ro \
-    -boot a -device isa-debug-exit,iobase=0xf4,iosize=0x04 -monitor none >"$R/qemu.log" 2>&1
+    -boot a -device isa-debug-exit,iobase=0xf4,iosize=0x04 -monitor none -serial file:"$R/serial.log" >"$R/qemu.log" 2>&1
   local rc=$?
   # The debug-exit port makes QEMU exit with 1; a timeout gives 124 or 137.
   [ "$rc" = 1 ] || fail "boot $boots: QEMU exits with $rc, not by the batch file's end (a prompt?)"
@@ -307,6 +310,41 @@ fd "1,200 records" 0 "" -- "$PCB" /c1
 also 'cases=$((cases + 1)); [ "$(grep -c "^#" "$out")" = 1200 ] || fail "$name: not 1,200 progress lines"'
 KEZ_FREEDOS_TIMEOUT=$((${KEZ_FREEDOS_TIMEOUT:-30} * 3)) boot
 
+# --- boot 4: handle 2, the console, on the serial port -------------------------
+# CTTY AUX makes COM1 the console, whose handles kez.exe inherits: its
+# standard output goes to a file as ever, and what it writes to handle 2,
+# which no batch file can redirect, lands in QEMU's serial log, between
+# the markers the batch file echoes.
+
+newboot
+b 'CTTY AUX'
+# explained N LINE...: what run N wrote to handle 2.
+declare -a rerr
+mark() { b "ECHO ==$((runs + 1))=="; }
+fdboard
+for f in A B C; do broken >"$L/$f"; done
+fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\GONE" "$K\\PCB\\LISTS\\B"
+{ fileline; printf '%s\r\n' "$(sp 32)"; } >"$L/C"
+record "$K\\PCB\\LISTS\\C" >"$B/PCB/DIR2.LST"
+mark; fd "/a /n: a stale record and missing bars" 11 "" -- "$PCB" /a /n
+rerr[runs]="kez: $K\\PCB\\LISTS\\GONE: file not found (DOS 2)."
+fdboard
+for f in A B; do broken >"$L/$f"; done
+fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\GONE" "$K\\PCB\\LISTS\\B"
+mark; fd "/a past a stale record" 1 "" -- "$PCB" /a
+rerr[runs]="kez: $K\\PCB\\LISTS\\GONE: file not found (DOS 2)."
+also 'same "the listing after the stale record" "$B0/PCB/LISTS/B" < <(repaired)'
+fdboard
+mark; fd "help" 0 "" -- "$PCB" /c1 /?
+rerr[runs]=
+mark; fd "refused: -n" 7 "" -- "$PCB" /c1 -n
+rerr[runs]="kez: -n is refused: kez's switches begin with a slash (/p, /c, /a, /n), and this one would be ignored."$'\n'"kez: give it with a slash, as in /c1 or /n; /? shows the usage."
+mark; fd "a drive DOS does not have" 1 "" -- '/pQ:\PCB\PCBOARD.DAT'
+dosonly
+rerr[runs]='kez: q:\pcb\pcboard.dat: path not found (DOS 3).'
+b 'CTTY CON'
+boot
+
 # --- what each run left ---------------------------------------------------------
 
 crlf() { sed 's/$/\r/' "$1"; }
@@ -362,6 +400,11 @@ for r in $(seq 1 "$runs"); do
     cmp -s <(tree "$lx/${rcase[r]}") <(tree "$B0") || fail "$name: not the same files written: $(diff <(tree "$lx/${rcase[r]}") <(tree "$B0") | head -n 4)"
   fi
   [ -z "${rcheck[r]}" ] || eval "${rcheck[r]}"
+  if [ -n "${rerr[r]+set}" ]; then
+    cases=$((cases + 1))
+    got=$(tr -d '\r' <"$R/serial.log" | awk -v m="==$r==" -v n="==$((r + 1))==" '$0 == m { on = 1; next } $0 == n { exit } on')
+    [ "$got" = "${rerr[r]}" ] || fail "$name: handle 2 held '$got', wanted '${rerr[r]}'"
+  fi
 done
 echo "FreeDOS ran $runs runs of kez.exe in $boots boots"
 [ -z "${KEEP:-}" ] || { trap - EXIT; echo "kept $T"; }

@@ -110,6 +110,11 @@ kez() {
 }
 
 fail() { failures=$((failures + 1)); printf 'FAIL: %s\n' "$*"; }
+# experr LINE...: the next expect wants exactly these lines on standard
+# error (CR LF ended under the emulator). Without it, a run that ends with
+# 0 or 5 must write nothing there, and any other must explain itself: lines
+# that each begin with "kez: ".
+experr() { printf '%s\n' "$@" >"$T/wanterr"; }
 # expect NAME CODE < transcript: the last run's stdout and exit code.
 expect() {
   cases=$((cases + 1))
@@ -121,7 +126,20 @@ expect() {
     od -c "$B/want" | tail -n 12; od -c "$B/out" | tail -n 12
     echo "--- the last lines it printed:"; tail -n 4 "$B/out"; head -c 300 "$B/err"
   fi
-  [ -s "$B/err" ] && fail "$1: wrote to standard error: $(head -c 200 "$B/err")"
+  checkerr "$1" "$2"
+}
+# checkerr NAME CODE: the last run's standard error, as experr or the code asks.
+checkerr() {
+  if [ -f "$T/wanterr" ]; then
+    if posix; then mv "$T/wanterr" "$B/wanterr"; else sed 's/$/\r/' "$T/wanterr" >"$B/wanterr"; rm "$T/wanterr"; fi
+    cmp -s "$B/wanterr" "$B/err" || { fail "$1: standard error differs (wanted, then got)"; cat "$B/wanterr" "$B/err"; }
+  elif [ "$2" = 0 ] || [ "$2" = 5 ]; then
+    [ -s "$B/err" ] && fail "$1: wrote to standard error: $(head -c 200 "$B/err")"
+  else
+    [ -s "$B/err" ] || fail "$1: no explanation on standard error"
+    grep -q -v '^kez: ' "$B/err" && fail "$1: a line of standard error without 'kez: ': $(grep -v '^kez: ' "$B/err" | head -n 2)"
+  fi
+  return 0
 }
 # same NAME FILE < bytes: the file holds exactly these bytes.
 same() {
