@@ -216,6 +216,11 @@ bool hostfaulted(long* left);
 // gives both builds the same arguments.
 int hostsplitargs(char* line, char** argv);
 
+// Whether the command line reached the program whole. DOS hands a program
+// at most 126 characters of it, and a shell may cut a longer one without a
+// word; elsewhere it always does.
+bool hostcmdlinewhole();
+
 // Readies the process before anything else runs: output that has lost its
 // reader must fail as a write, never end the run.
 void hoststart();

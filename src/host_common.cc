@@ -12,6 +12,11 @@ bool hostfaulted(long* left) {
   return false;
 }
 
+#ifndef KEZ_DOS
+// Here the program gets its command line as it was given.
+bool hostcmdlinewhole() { return true; }
+#endif
+
 bool hostwantsbar(const unsigned char* p, int64_t at) {
   constexpr int64_t first = 31;  // the first bar a file can have: 31 spaces before it
   static const unsigned char spaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',

@@ -19,6 +19,10 @@ void breakpoint() {
 bool heldelsewhere(uint16_t error) { return error == 32 || error == 33; }
 constexpr uint32_t sharewait = uint32_t(hostsharewaitms * 182 / 10000);  // in ticks of the BIOS timer
 
+// The handles opened for writing, a bit each; DOS gives a program 20.
+constexpr int handlebits = 32;
+uint32_t written;
+
 uint32_t ticksince(uint32_t start) { return (dosticks() + dosticksaday - start) % dosticksaday; }
 
 // Opens a file with INT 21h function 3Dh, deny-none, so that every other
@@ -26,20 +30,36 @@ uint32_t ticksince(uint32_t start) { return (dosticks() + dosticksaday - start) 
 // they hold the same way); a character device (CON, NUL, a port) opens
 // too, and is refused at once by its device information. A file held
 // elsewhere is tried again, about every 1/9 s, for sharewait ticks, as
-// board software does, and then is refused.
+// board software does, and then is refused. A clock that does not move (a
+// resident program that swallows the timer's tick) must not make the wait
+// endless: the tries are counted too, and so are the passes of each pause
+// between them. Each pass asks DOS whether a key waits (function 0Bh), at
+// which DOS looks for a Ctrl-C, so that one ends the wait at once.
+constexpr uint32_t sharepause = 2;                    // ticks between two tries
+constexpr int sharetries = int(sharewait / sharepause) + 2;  // what the clock allows, and one more
+// Passes of a pause when the clock stands still: 2 ticks are 110 ms, and a
+// pass (the idle call and function 0Bh) takes some 5 microseconds at the
+// least, so on the fastest machine the clock still ends a pause first:
+// 110 ms / 5 us = 22,000.
+constexpr long sharepasses = 22000;
+
 hostfile openregular(const char* dospath, uint16_t mode) {
   size_t n = strlen(dospath);
   if (n == 0 || n + 1 > hostpathmax) return hostnofile;
   const uint32_t start = dosticks();
   dosregs_struct r;
-  for (;;) {
+  for (int tries = 1;; tries++) {
     breakpoint();
     r = {uint16_t(0x3d40 | mode), 0, 0, dospointer(dospath), 0, 0, false};
     intdos(&r);
     if (!r.carry || !heldelsewhere(r.ax)) break;
     uint32_t tried = ticksince(start);
-    if (tried >= sharewait) break;
-    while (ticksince(start) < tried + 2) dosidle();
+    if (tried >= sharewait || tries >= sharetries) break;
+    for (long pass = 0; pass < sharepasses && ticksince(start) < tried + sharepause && !dosbreak; pass++) {
+      dosidle();
+      dosregs_struct key = {0x0b00, 0, 0, 0, 0, 0, false};
+      intdos(&key);
+    }
   }
   if (r.carry) return hostnofile;
   hostfile f = r.ax;
@@ -83,7 +103,11 @@ bool hostreaddrives(char*, size_t) { return true; }
 // A read-only file does not open for writing: DOS refuses it itself.
 hostfile hostopenread(const char* dospath) { return openregular(dospath, 0); }
 
-hostfile hostopenupdate(const char* dospath) { return openregular(dospath, 2); }
+hostfile hostopenupdate(const char* dospath) {
+  hostfile f = openregular(dospath, 2);
+  if (f >= 0 && f < handlebits) written |= uint32_t(1) << f;
+  return f;
+}
 
 long hostread(hostfile f, void* buf, long n) {
   if (hostfaulted(&hostfaults.reads)) return -1;
@@ -150,14 +174,33 @@ bool hostfileid(hostfile, const char* dospath, hostid_struct* id) {
 int64_t hostnexthole(hostfile, int64_t) { return INT64_MAX; }
 int64_t hostnextdata(hostfile, int64_t off) { return off; }
 
+// No Ctrl-C is looked for here: a listing whose bars failed is closed, and
+// its failure reported, before the key ends the run. What a Ctrl-C leaves
+// open the runtime closes at the end. DOS may keep a closed file's last
+// writes, its directory entry among them, in its buffers: those of a file
+// opened for writing are written at once, and a write that fails there is
+// the close's failure, a delayed write error.
 bool hostclose(hostfile f) {
-  breakpoint();
   dosregs_struct r = {0x3e00, uint16_t(f), 0, 0, 0, 0, false};
   intdos(&r);
-  return !r.carry;
+  bool ok = !r.carry;
+  if (f >= 0 && f < handlebits && (written & uint32_t(1) << f) != 0) {
+    written &= ~(uint32_t(1) << f);
+    ok = dosflush() && ok;
+  }
+  return ok;
 }
 
 void hoststart() {}
+
+// DOS's buffer holds 126 characters and the CR. A tail that fills it, or
+// whose count byte says 127 as some shells put there, may have been cut
+// (DOSBox cuts a longer one without a word), and what is left of it could
+// name another file or conference.
+bool hostcmdlinewhole() {
+  constexpr unsigned char tailfull = 126;
+  return dostail[0] < tailfull;
+}
 
 char** hostargs(int, char** argv) { return argv; }
 

@@ -18,6 +18,7 @@ const char* const errmsg[] = {
     "Error Reading or Writing File",  // exitio
     "Bars Missing",                   // exitlook
     "Run Interrupted",                // exitbreak
+    "Argument Refused",               // exitrefused
 };
 
 char* lowercase(char* s) {

@@ -27,6 +27,7 @@ constexpr int16_t exitbounds = 3;  // in the message table; nothing raises it
 constexpr int16_t exitio = 4;    // reading or writing a listing failed
 constexpr int16_t exitlook = 5;  // /n: some listing needs a bar, and nothing was written
 constexpr int16_t exitbreak = 6;  // DOS: Ctrl-C or Ctrl-Break ended the run
+constexpr int16_t exitrefused = 7;  // an argument is refused before anything is opened
 
 // The switches past /p and /c, as bits of readcmdline's opts.
 constexpr int optall = 1;   // /a: every conference the conference-names file holds

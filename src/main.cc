@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
   printf("Reach us through the kez project's issue tracker.\n");
   printf("\n");
 
+  // Cut short, the command line could name another file or conference.
+  if (!hostcmdlinewhole()) end(exitrefused, "a command line DOS may have cut: 126 characters or more");
   readcmdline(argc, argv, pcbdat, &cnfnum, &opts);
   readdrives();
   readpcbdat(pcbdat, cnames);

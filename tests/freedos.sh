@@ -83,6 +83,9 @@ fault() { b "A:\\FAULT.COM $*"; }
 seen() { b "A:\\FAULT.COM /R > A:\\O\\$runs.REC"; }
 
 # boot [ro]: the machine, from the batch file so far; ro write-protects B:.
+# With onbar set, QEMU's monitor gets that command once the first bars have
+# reached the board floppy (its image has changed), then afterkey, where
+# set, as a key pressed a moment later.
 boot() {
   b 'A:\QUIT.COM'
   gunzip -c "$FLOPPY" >"$R/a.img"
@@ -96,10 +99,26 @@ boot() {
   attrib=
   local ro=; [ "${1:-}" != ro ] || ro=,readonly=on
   local start; start=$(date +%s.%N)
+  local mon=(-monitor none)
+  if [ -n "${onbar:-}" ]; then
+    cp "$R/b.img" "$R/b.before"
+    mkfifo "$R/mon.in" "$R/mon.out"
+    exec 7<>"$R/mon.in" 8<>"$R/mon.out"
+    mon=(-monitor none -chardev pipe,id=mon,path="$R/mon" -mon chardev=mon,mode=readline)
+  fi
   timeout -k 2 "${KEZ_FREEDOS_TIMEOUT:-30}" qemu-system-i386 -display none -m 16 -no-reboot \
     -drive file="$R/a.img",if=floppy,index=0,format=raw -drive file="$R/b.img",if=floppy,index=1,format=raw$ro \
-    -boot a -device isa-debug-exit,iobase=0xf4,iosize=0x04 -monitor none >"$R/qemu.log" 2>&1
+    -boot a -device isa-debug-exit,iobase=0xf4,iosize=0x04 "${mon[@]}" >"$R/qemu.log" 2>&1 &
+  local pid=$!
+  if [ -n "${onbar:-}" ]; then
+    while kill -0 $pid 2>/dev/null && cmp -s "$R/b.img" "$R/b.before"; do sleep 0.05; done
+    printf '%s\n' "$onbar" >&7
+    if [ -n "${afterkey:-}" ]; then sleep 0.2; printf 'sendkey %s\n' "$afterkey" >&7; fi
+  fi
+  wait $pid
   local rc=$?
+  if [ -n "${onbar:-}" ]; then exec 7>&- 8<&-; fi
+  onbar= afterkey=
   # The debug-exit port makes QEMU exit with 1; a timeout gives 124 or 137.
   [ "$rc" = 1 ] || fail "boot $boots: QEMU exits with $rc, not by the batch file's end (a prompt?)"
   awk -v b="$boots" -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "boot %d: %.1f s\n", b, e - s }'
@@ -275,6 +294,27 @@ fdboard
 fddirlist "$K\\PCB\\LISTS\\A"
 fd "/n on a write-protected floppy" 5 "" -- "$PCB" /c1 /n
 boot ro
+
+# --- boots 3 and 4: the board floppy ejected part way through a repair -----------
+# The listing needs 30,000 bars; once the first of them is on the floppy,
+# QEMU's monitor ejects it, then (in boot 4) a Ctrl-C is pressed. No prompt
+# may stop the batch file, not even at DOS's own closing of what kez.exe
+# held or writing what it left in DOS's buffers: the run ends with its
+# closing line, code 4, and the floppy holds whole bars only.
+for key in "" ctrl-c; do
+  newboot
+  b 'BREAK ON'
+  fdboard
+  perl -e 'print(((" " x 32) . "x\r\n") x 30000)' >"$L/BIG"
+  fddirlist "$K\\PCB\\LISTS\\BIG"
+  fd "the board floppy ejected mid-repair${key:+, then a Ctrl-C}" 4 \
+    <(failed 4 'b:\k1\pcb\lists\big' 'Error Reading or Writing File' '#  1  b:\k1\pcb\lists\big') -- "$PCB" /c1
+  dosonly
+  also 'onlybars "the listing on the ejected floppy" BIG'
+  also 'same "the batch file after the ejected run" "$R/o/ON.TXT" < <(printf "carried on\r\n")'
+  b "ECHO carried on> A:\\O\\ON.TXT"
+  onbar="eject -f floppy1" afterkey=$key boot
+done
 
 # --- what each run left ---------------------------------------------------------
 

@@ -17,9 +17,30 @@ void intbios(dosregs_struct* r);  // INT 10h, the video BIOS
 
 inline uint16_t dospointer(const void* p) { return uint16_t(uintptr_t(p)); }
 
+// A byte outside the data segment, at seg:off (the PSP, the BIOS's data).
+inline uint8_t dosfarget(uint16_t seg, uint32_t off) {
+  uint8_t v;
+  asm volatile("pushw %%fs\n\tmovw %1, %%fs\n\tmovb %%fs:(%2), %0\n\tpopw %%fs" : "=q"(v) : "r"(seg), "r"(off) : "memory");
+  return v;
+}
+inline void dosfarput(uint16_t seg, uint32_t off, uint8_t v) {
+  asm volatile("pushw %%fs\n\tmovw %0, %%fs\n\tmovb %2, %%fs:(%1)\n\tpopw %%fs" : : "r"(seg), "r"(off), "q"(v) : "memory");
+}
+
+// The command tail as DOS handed it over (PSP offset 80h): its count byte,
+// then the characters and a CR.
+extern "C" unsigned char dostail[];
+
 // Set by the runtime's INT 23h handler at a Ctrl-C or Ctrl-Break; the host
 // layer ends the run at its next file call.
 extern "C" volatile uint8_t dosbreak;
+
+// Writes every buffer DOS holds to its disk and empties them (INT 21h
+// function 0Dh). DOS writes what a file leaves there when it needs the
+// buffer, under whatever critical-error handler is in force then: after the
+// program's end, the shell's, which asks at the console. False when a write
+// failed (the runtime's INT 24h handler answered Fail).
+bool dosflush();
 
 // The BIOS's count of timer ticks since midnight (0040:006Ch), about 18.2 a
 // second; it wraps to 0 at midnight, after 0x1800B0.
