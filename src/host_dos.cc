@@ -31,17 +31,18 @@ uint32_t ticksince(uint32_t start) { return (dosticks() + dosticksaday - start) 
 // too, and is refused at once by its device information. A file held
 // elsewhere is tried again, about every 1/9 s, for sharewait ticks, as
 // board software does, and then is refused. A clock that does not move (a
-// resident program that swallows the timer's tick) must not make the wait
-// endless: the tries are counted too, and so are the passes of each pause
-// between them. Each pass asks DOS whether a key waits (function 0Bh), at
+// resident program that swallows the timer's interrupt) must not make the
+// wait endless: the tries are counted too, and a pause between them also
+// ends after a few sweeps of the timer chip, which counts on whatever
+// becomes of its interrupt, or after a count of passes, should that chip
+// read still too. Each pass asks DOS whether a key waits (function 0Bh), at
 // which DOS looks for a Ctrl-C, so that one ends the wait at once.
-constexpr uint32_t sharepause = 2;                    // ticks between two tries
+constexpr uint32_t sharepause = 2;                           // ticks between two tries
 constexpr int sharetries = int(sharewait / sharepause) + 2;  // what the clock allows, and one more
-// Passes of a pause when the clock stands still: 2 ticks are 110 ms, and a
-// pass (the idle call and function 0Bh) takes some 5 microseconds at the
-// least, so on the fastest machine the clock still ends a pause first:
-// 110 ms / 5 us = 22,000.
-constexpr long sharepasses = 22000;
+constexpr int sharesweeps = 4;  // of the timer chip: a tick (55 ms) each, or half of one: 2 ticks at the least
+// A pass takes a microsecond at the least, on the fastest machine: 100,000
+// of them never end a pause before the clock would.
+constexpr long sharepasses = 100000;
 
 hostfile openregular(const char* dospath, uint16_t mode) {
   size_t n = strlen(dospath);
@@ -55,10 +56,16 @@ hostfile openregular(const char* dospath, uint16_t mode) {
     if (!r.carry || !heldelsewhere(r.ax)) break;
     uint32_t tried = ticksince(start);
     if (tried >= sharewait || tries >= sharetries) break;
-    for (long pass = 0; pass < sharepasses && ticksince(start) < tried + sharepause && !dosbreak; pass++) {
+    uint16_t chip = dostimerchip();
+    int sweeps = 0;
+    for (long pass = 0; pass < sharepasses && sweeps < sharesweeps && ticksince(start) < tried + sharepause && !dosbreak;
+         pass++) {
       dosidle();
       dosregs_struct key = {0x0b00, 0, 0, 0, 0, 0, false};
       intdos(&key);
+      uint16_t now = dostimerchip();
+      if (now > chip) sweeps++;  // back at its top: a sweep has ended
+      chip = now;
     }
   }
   if (r.carry) return hostnofile;

@@ -57,10 +57,10 @@ dos() {
   b "E:\\KEZ.EXE ${DOSLINE:-$*} > E:\\O\\$r.TXT"
   # ErrorLevel n holds for n and above: the ladder reads it highest first.
   # (An IF ERRORLEVEL line with a redirection makes its file even when false.)
-  b "IF ERRORLEVEL 9 GOTO R${r}X" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 7 GOTO R${r}X" \
+  b "IF ERRORLEVEL 10 GOTO R${r}X" "IF ERRORLEVEL 9 GOTO R${r}9" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 7 GOTO R${r}7" \
     "IF ERRORLEVEL 6 GOTO R${r}6" "IF ERRORLEVEL 5 GOTO R${r}5" "IF ERRORLEVEL 4 GOTO R${r}4" "IF ERRORLEVEL 3 GOTO R${r}X" \
     "IF ERRORLEVEL 2 GOTO R${r}2" "IF ERRORLEVEL 1 GOTO R${r}1" "ECHO 0 > E:\\O\\$r.ERR" "GOTO R${r}E"
-  local k; for k in X 8 6 5 4 2 1; do b ":R$r$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
+  local k; for k in X 9 8 7 6 5 4 2 1; do b ":R$r$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
   b ":R${r}E"
 }
 # also CHECK: after DOSBox has run, CHECK is evaluated too for the last run, with $B its board.

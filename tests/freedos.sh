@@ -68,11 +68,11 @@ fd() {
   (cd "$R/lx/$r" && KEZ_DRIVE_B="$R/lx/$r" timeout 20 setsid -w "$KEZ" "$@" >"$R/lx/$r/out" 2>"$R/lx/$r/err"
    echo $? >"$R/lx/$r/code")
   b "A:\\KEZ.EXE ${DOSLINE:-$*} > A:\\O\\$r.TXT"
-  b "IF ERRORLEVEL 9 GOTO R${r}X" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 7 GOTO R${r}X" \
+  b "IF ERRORLEVEL 10 GOTO R${r}X" "IF ERRORLEVEL 9 GOTO R${r}9" "IF ERRORLEVEL 8 GOTO R${r}8" "IF ERRORLEVEL 7 GOTO R${r}7" \
     "IF ERRORLEVEL 6 GOTO R${r}6" "IF ERRORLEVEL 5 GOTO R${r}5" "IF ERRORLEVEL 4 GOTO R${r}4" \
     "IF ERRORLEVEL 3 GOTO R${r}X" "IF ERRORLEVEL 2 GOTO R${r}2" "IF ERRORLEVEL 1 GOTO R${r}1" \
     "ECHO 0 > A:\\O\\$r.ERR" "GOTO R${r}E"
-  local x; for x in X 8 6 5 4 2 1; do b ":R$r$x" "ECHO $x > A:\\O\\$r.ERR" "GOTO R${r}E"; done
+  local x; for x in X 9 8 7 6 5 4 2 1; do b ":R$r$x" "ECHO $x > A:\\O\\$r.ERR" "GOTO R${r}E"; done
   b ":R${r}E"
 }
 also() { rcheck[runs]="${rcheck[runs]}$1;"; }
@@ -202,6 +202,23 @@ b "A:\\FAULT.COM /T > A:\\O\\T${runs}B.TXT"
 also 'waited "the retries" "$R/o/T${r}A.TXT" "$R/o/T${r}B.TXT" 2.5 6'
 also 'same "the listing, never reached" "$B0/PCB/LISTS/A" < <(sp 32)'
 
+# DOS 3.3 or later: an older version (fault.com answers INT 21h function
+# 30h) ends the run at once with code 9, no file opened; 3.30 itself runs.
+for v in 2:11 3:20; do
+  fdboard
+  fault /O:0 /D:$v
+  fd "DOS ${v/:/.}" 9 <(printf 'Wrong DOS version for KEZ.EXE: it needs DOS 3.3 or later.\n') -- "$PCB" /c1
+  dosonly
+  seen
+  also 'rec "the opens under an old DOS" modes ""'
+done
+fdboard
+sp 32 >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /O:0 /D:3:30
+fd "DOS 3.30" 0 "" -- "$PCB" /c1
+fault /O:0
+
 # A critical error on the first bar's write, with an inherited handler that
 # answers Abort: kez.exe's own answers Retry 3 times, then Fail, and the run
 # reports code 4 with its closing line.
@@ -295,9 +312,36 @@ fddirlist "$K\\PCB\\LISTS\\A"
 fd "/n on a write-protected floppy" 5 "" -- "$PCB" /c1 /n
 boot ro
 
-# --- boots 3 and 4: the board floppy ejected part way through a repair -----------
+# --- boot 3: the BIOS tick stopped ---------------------------------------------
+# A main configuration file held for good, as above, with the BIOS tick
+# stopped, as a resident program that swallows the timer's interrupt leaves
+# it: the tries are counted too, and each of the 29 pauses ends on the timer
+# chip's count (about 0.2 s in QEMU), so the run still ends, refused; and a
+# Ctrl-C at the second try ends it at once.
+newboot
+fdboard
+sp 32 >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /O:65535
+fault /Z:1
+fd "a main configuration file held for good, the tick stopped" 1 <(cantopen "$(lc "$K")\\pcb\\pcboard.dat") -- "$PCB" /c1
+dosonly
+seen
+also 'rec "the tries with the tick stopped" modes "$(printf "64 %.0s" $(seq 29) | sed "s/ $//")"'
+also 'same "the listing, never reached with the tick stopped" "$B0/PCB/LISTS/A" < <(sp 32)'
+fault /O:65535 /C:2
+fd "a Ctrl-C in the wait, the tick stopped" 6 \
+  <(failed 6 'Ctrl-C or Ctrl-Break' 'Run Interrupted') -- "$PCB" /c1
+dosonly
+seen
+also 'rec "the tries before the Ctrl-C" modes "64 64"'
+fault /Z:0
+fault /O:0
+boot
+
+# --- boots 4 and 5: the board floppy ejected part way through a repair -----------
 # The listing needs 30,000 bars; once the first of them is on the floppy,
-# QEMU's monitor ejects it, then (in boot 4) a Ctrl-C is pressed. No prompt
+# QEMU's monitor ejects it, then (in boot 5) a Ctrl-C is pressed. No prompt
 # may stop the batch file, not even at DOS's own closing of what kez.exe
 # held or writing what it left in DOS's buffers: the run ends with its
 # closing line, code 4, and the floppy holds whole bars only.

@@ -51,6 +51,18 @@ inline uint32_t dosticks() {
 }
 constexpr uint32_t dosticksaday = 0x1800b0;
 
+// The timer chip's channel 0 as it counts down, latched (port 43h) and read
+// (port 40h). It runs on whatever a resident program does with the timer's
+// interrupt, and goes back up to its top once a tick, twice where the BIOS
+// runs it as a square wave.
+inline uint16_t dostimerchip() {
+  uint16_t v;
+  asm volatile("pushfw\n\tcli\n\txorb %%al, %%al\n\toutb %%al, $0x43\n\tinb $0x40, %%al\n\tmovb %%al, %%ah\n\t"
+               "inb $0x40, %%al\n\tpopfw\n\txchgb %%al, %%ah"
+               : "=a"(v));
+  return v;
+}
+
 // Gives the rest of this time slice to the other programs, under a
 // multitasker that offers it (INT 2Fh AX=1680h); elsewhere nothing happens.
 inline void dosidle() {
