@@ -246,6 +246,34 @@ sp 32 >"$B/c/PCB/LISTS/Q"
 dirlist 'C:\PCB\LISTS\Q'
 DOSLINE='/p"C:\PCB"\PCBOARD.DAT /c""1 "/a"x' dos "quotes inside arguments" 0 "" -- "$PCB" /c1 /ax
 
+# A command tail that DOS may have cut: DOSBox cuts one of more than 126
+# characters without a word, and /c12 at its end would become /c1, or go,
+# and another conference be repaired. A tail of 126 characters or more (the
+# count byte at PSP offset 80h) is refused with code 7 before anything is
+# opened; one of 125 runs as ever. Each conference has a listing of its own.
+tailboard() {
+  newboard
+  local c
+  for c in $(seq 0 12); do
+    lines 30 "C:\\PCB\\DIR$c.LST" ' ' ' '
+    record "C:\\PCB\\LISTS\\L$c" >"$B/c/PCB/DIR$c.LST"
+    sp 32 >"$B/c/PCB/LISTS/L$c"
+  done >"$B/c/PCB/CNAMES"
+}
+for len in 125 126 127 140; do
+  tailboard
+  pad=$(printf "%$((len - 27))s" "" | tr ' ' x)  # the tail: a space, $PCB, a space, the pad, a space and /c12
+  if [ "$len" = 125 ]; then
+    dos "a command tail of $len characters" 0 <(good '#  1  c:\pcb\lists\l12') -- "$PCB" "$pad" /c12
+    also 'same "the listing of conference 12, tail '"$len"'" "$B/c/PCB/LISTS/L12" < <(bar)'
+  else
+    dos "a command tail of $len characters" 7 \
+      <(failed 7 'a command line DOS may have cut: 126 characters or more' 'Argument Refused') -- "$PCB" "$pad" /c12
+    dosonly
+    also 'kept "every listing, tail '"$len"'" "$B"/c/PCB/LISTS/*'
+  fi
+done
+
 # The screen, cleared in the colours under the cursor, without the blink
 # bit: fault.com blanks it in 9Eh (blinking yellow on blue) first.
 newboard
