@@ -1,14 +1,16 @@
 # What a sysop downloads, made by CPack in each build tree:
 #   the DOS tree:     cpack -G ZIP    KEZ100.ZIP: KEZ.EXE, KEZ.DOC, FILE_ID.DIZ,
-#                                     KEZEVENT.BAT, 8.3 names at its top level,
-#                                     as a board's file area carries them
-#   the Windows tree: cpack -G ZIP    kez-1.00-win64.zip: kez.exe, README.TXT
-#   the Linux tree:   cpack -G DEB    the Debian package: bin/kez, its manual page
+#                                     KEZEVENT.BAT, LICENSE.TXT, 8.3 names at its
+#                                     top level, as a board's file area carries them
+#   the Windows tree: cpack -G ZIP    kez-1.00-win64.zip: kez.exe, README.TXT,
+#                                     LICENSE.TXT
+#   the Linux tree:   cpack -G DEB    the Debian package: bin/kez, its manual page,
+#                                     copyright and changelog (cmake/debian.cmake)
 #   any tree:         cpack --config CPackSourceConfig.cmake -G TGZ
 #                                     kez-1.00.tar.gz: the sources, no build trees
-# The version in the archives' names is the one the banner shows, read from
-# the program's sources so that the two cannot disagree; the Debian package
-# keeps the project's version.
+# The version in the archives' names, and the Debian package's, is the one
+# the banner shows, read from the program's sources so that the two cannot
+# disagree.
 file(STRINGS ${PROJECT_SOURCE_DIR}/src/kez.cc kez_version_line REGEX "version = \"[0-9]+\\.[0-9]+\";")
 string(REGEX REPLACE ".*\"([0-9]+\\.[0-9]+)\".*" "\\1" KEZ_VERSION "${kez_version_line}")
 if(NOT KEZ_VERSION MATCHES "^[0-9]+\\.[0-9]+$")
@@ -29,6 +31,7 @@ endfunction()
 set(KEZ_MAINTAINER "kez developers <maintainers@kez.invalid>"
     CACHE STRING "Maintainer named in the Debian package: set your own when you publish one")
 set(CPACK_PACKAGE_NAME kez)
+set(CPACK_PACKAGE_VERSION ${KEZ_VERSION})
 set(CPACK_PACKAGE_VENDOR "kez developers")
 set(CPACK_PACKAGE_CONTACT "${KEZ_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "repairs the continuation lines of PCBoard file listings")
@@ -65,24 +68,45 @@ if(KEZ_DOS)
     add_custom_command(OUTPUT ${kez_doc}
       COMMAND ${CMAKE_COMMAND} -DGROFF=${KEZ_GROFF} -DICONV=${KEZ_ICONV}
         -DPAGE=${PROJECT_SOURCE_DIR}/doc/kez.1 -DOUT=${kez_doc} -P ${PROJECT_SOURCE_DIR}/cmake/kezdoc.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/doc/kez.1 ${PROJECT_SOURCE_DIR}/cmake/kezdoc.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/doc/kez.1 ${PROJECT_SOURCE_DIR}/doc/kezdos.tmac ${PROJECT_SOURCE_DIR}/cmake/kezdoc.cmake
       COMMENT "KEZ.DOC from doc/kez.1" VERBATIM)
     add_custom_target(kezdoc ALL DEPENDS ${kez_doc})
   else()
     message(STATUS "kez: no groff or iconv here, so cpack cannot make ${kez_zip}.ZIP (KEZ.DOC is rendered from doc/kez.1); kez.exe builds")
     install(CODE "message(FATAL_ERROR \"KEZ.DOC is rendered from doc/kez.1 by groff (package groff-base) and iconv, which this machine lacks\")")
   endif()
-  configure_file(doc/FILE_ID.DIZ.in FILE_ID.DIZ @ONLY NEWLINE_STYLE CRLF)
+  # FILE_ID.DIZ gives the memory figure kez.exe's own message gives, read
+  # from the program after each link.
+  set(kez_diz ${PROJECT_BINARY_DIR}/FILE_ID.DIZ)
+  add_custom_command(OUTPUT ${kez_diz}
+    COMMAND ${CMAKE_COMMAND} -DEXE=${PROJECT_BINARY_DIR}/kez.exe -DVERSION=${KEZ_VERSION}
+      -DTEMPLATE=${PROJECT_SOURCE_DIR}/doc/FILE_ID.DIZ.in -DOUT=${kez_diz} -P ${PROJECT_SOURCE_DIR}/cmake/kezdiz.cmake
+    DEPENDS kez ${PROJECT_SOURCE_DIR}/doc/FILE_ID.DIZ.in ${PROJECT_SOURCE_DIR}/cmake/kezdiz.cmake
+    COMMENT "FILE_ID.DIZ with kez.exe's memory figure" VERBATIM)
+  add_custom_target(kezdiz ALL DEPENDS ${kez_diz})
   kez_crlf(examples/KEZEVENT.BAT KEZEVENT.BAT)
+  kez_crlf(LICENSE LICENSE.TXT)
   install(FILES ${PROJECT_BINARY_DIR}/kez.exe DESTINATION . RENAME KEZ.EXE)
-  install(FILES ${kez_doc} ${PROJECT_BINARY_DIR}/FILE_ID.DIZ ${PROJECT_BINARY_DIR}/KEZEVENT.BAT DESTINATION .)
+  install(FILES ${kez_doc} ${kez_diz} ${PROJECT_BINARY_DIR}/KEZEVENT.BAT ${PROJECT_BINARY_DIR}/LICENSE.TXT DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ${kez_zip})
   set(CPACK_ARCHIVE_FILE_EXTENSION .ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 elseif(WIN32)
-  kez_crlf(README.md README.TXT)
-  install(FILES ${PROJECT_BINARY_DIR}/README.TXT DESTINATION .)
+  # kez.exe's version resource (src/kez.rc.in), compiled by the toolchain's
+  # windres: "1.00" is 1.0.0.0 in numbers.
+  enable_language(RC)
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\1;\\2" kez_rc_parts ${KEZ_VERSION})
+  list(GET kez_rc_parts 0 kez_rc_major)
+  list(GET kez_rc_parts 1 kez_rc_minor)
+  math(EXPR kez_rc_minor "${kez_rc_minor}")
+  configure_file(src/kez.rc.in kez.rc @ONLY)
+  target_sources(kez PRIVATE ${PROJECT_BINARY_DIR}/kez.rc)
+  # README.TXT is written for a Windows user (doc/README.TXT), not the
+  # developers' README.
+  kez_crlf(doc/README.TXT README.TXT)
+  kez_crlf(LICENSE LICENSE.TXT)
+  install(FILES ${PROJECT_BINARY_DIR}/README.TXT ${PROJECT_BINARY_DIR}/LICENSE.TXT DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CPACK_PACKAGE_FILE_NAME kez-${KEZ_VERSION}-win64)
@@ -93,8 +117,10 @@ elseif(WIN32)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
-  # cpack -G DEB: the program and its manual page, depending on exactly the
-  # shared libraries the program links (found by dpkg-shlibdeps).
+  # cpack -G DEB: the program, its manual page, copyright and changelog,
+  # depending on exactly the shared libraries the program links (found by
+  # dpkg-shlibdeps).
+  include(${PROJECT_SOURCE_DIR}/cmake/debian.cmake)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KEZ_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -1,5 +1,6 @@
 // The listing repair: the fast scan over blocks cut where the first bytes
-// say, against the plain rule over the whole input.
+// say, against the plain rule over the whole input, and the plain rule
+// against a model that takes the input a line at a time.
 #include <cstring>
 #include <vector>
 
@@ -12,14 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> in(data + 4, data + size);
   std::vector<unsigned char> want = in, got = in;
   searchkind = int(data[0] % unsigned(searchbest() + 1));  // each search this processor has
-  int wantposi = fixplain(want.data(), want.size(), linestart);
-  int posi = linestart;
+  scan_struct wantscan = scanstart;
+  fixplain(want.data(), want.size(), &wantscan);
+  CHECK(want == barredlines(in));
+  scan_struct scan = scanstart;
   for (size_t at = 0; at < got.size();) {
     size_t len = std::min(got.size() - at, size_t(cuts % 97 + 1) * ((cuts >> 7) % 3 == 0 ? 1 : 13));
     cuts = cuts * 1103515245u + 12345u;
     std::vector<uint32_t> bars(barsmax(len));
     size_t nbars = 0, b = 0;
-    posi = fixblock(got.data() + at, len, posi, bars.data(), &nbars);
+    fixblock(got.data() + at, len, &scan, bars.data(), &nbars);
     CHECK(nbars <= bars.size());
     // bars names exactly the bytes that changed, in order.
     for (size_t k = 0; k < len; k++) {
@@ -30,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(b == nbars);
     at += len;
   }
-  CHECK(got == want && posi == wantposi);
+  CHECK(got == want && scan.posi == wantscan.posi && scan.afterblank == wantscan.afterblank &&
+        scan.blank == wantscan.blank);
   return 0;
 }

@@ -1,6 +1,6 @@
-// A second, deliberately naive account of DOS text reading, for the fuzz
-// targets to hold the real readers against: the whole input at once, CRs
-// removed, cut at the first Ctrl-Z.
+// Second, deliberately naive accounts of DOS text reading and of the
+// repair, for the fuzz targets to hold the real code against: the whole
+// input at once, CRs removed, cut at the first Ctrl-Z; a line at a time.
 #ifndef KEZ_FUZZ_MODEL_H
 #define KEZ_FUZZ_MODEL_H
 
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 struct dosmodel {
   std::string data;  // what DOS text reading delivers, in order
@@ -38,6 +39,24 @@ inline int memfile(const uint8_t* data, size_t size) {
       lseek(fd, 0, SEEK_SET) != 0)
     abort();
   return fd;
+}
+
+// The repair told line by line: a line that begins with 32 spaces gets a
+// bar over the 32nd when there is a line before it and that line, as the
+// repair left it, holds a byte other than a space, a tab or a CR.
+inline std::vector<unsigned char> barredlines(std::vector<unsigned char> s) {
+  bool before = false;  // the line before holds text
+  for (size_t start = 0; start < s.size();) {
+    size_t end = start;
+    while (end < s.size() && s[end] != '\n') end++;
+    bool spaces = end - start >= 32;
+    for (size_t k = start; spaces && k < start + 32; k++) spaces = s[k] == ' ';
+    if (spaces && before) s[start + 31] = '|';
+    before = false;
+    for (size_t k = start; k < end; k++) before = before || (s[k] != ' ' && s[k] != '\t' && s[k] != '\r');
+    start = end + 1;
+  }
+  return s;
 }
 
 #define CHECK(cond) \

@@ -137,6 +137,11 @@ hostfile hostopenread(const char* dospath);
 // For reading and writing. A file that nobody may write (the host's form of
 // the DOS read-only attribute) is refused, even where the user could.
 hostfile hostopenupdate(const char* dospath);
+// Whether a DOS path names anything at all, found as hostopenread would
+// find it: false only where the system says that nothing is there (or the
+// path cannot name a file here), so that a file kez may not look at still
+// counts as one.
+bool hostexists(const char* dospath);
 
 // A file that another program holds, a sharing or lock violation (another
 // node of a board, with SHARE loaded or on a network), is tried again for
@@ -147,6 +152,8 @@ constexpr long hostsharewaitms = 3000;
 long hostread(hostfile f, void* buf, long n);
 // The same at a 64-bit offset, leaving no position behind.
 long hostpread(hostfile f, void* buf, long n, int64_t off);
+// Moves the position that hostread reads from to off. False on an error.
+bool hostseek(hostfile f, int64_t off);
 // Turns into a bar each byte at off + bars[0..n-1] whose line still asks for
 // it in the file as it is now (hostwantsbar), and writes no other byte: a
 // change another program made meanwhile to any other byte of the file
@@ -159,16 +166,29 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
 // a mapping does not mark it on every file system (tmpfs leaves the time
 // alone), and a backup that goes by the time would miss the repair.
 void hosttouch(hostfile f);
-// Whether the byte at p, offset at of the file, still asks for its bar: it
-// and the 31 bytes before it are spaces, and the byte before those is a line
-// feed or the line starts the file. p[-32] (p[-31] at offset 31) must be
-// readable. No byte before offset 31 ever asks for one.
-bool hostwantsbar(const unsigned char* p, int64_t at);
+// A byte that leaves its line blank. A blank line ends a file's
+// description, so the line after it continues nothing and never gets a bar.
+inline bool blankbyte(unsigned char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
+// Whether the byte at p, offset at of file f, still asks for its bar: it
+// and the 31 bytes before it are spaces, the byte before those is a line
+// feed, and the line before that one is not blank (it holds a byte other
+// than a space, a tab or a CR, a bar of its own included). before bytes
+// before p are readable: at least 32, or all of them back to the file's
+// start. Where the line before is blank as far back as they reach, the
+// rest of it is read from f. 1 for a bar, 0 for none, -1 when that read
+// failed.
+int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before);
+// Bytes read back for that check: the bar, the 31 spaces and the line feed
+// before it, and the last 16 bytes of the line before, which most often
+// tell (a description's text, its CR).
+constexpr int readbackmax = 1 + 31 + 1 + 16;
 // The stores of hostputbars, into the bytes of a mapped window, p standing
-// for offset off of the file (at least 32 bytes before each bar readable,
-// or the file's start): each bar whose line still asks for it gets it.
-// Returns how many did.
-size_t hoststorebars(unsigned char* p, int64_t off, const uint32_t* bars, size_t n);
+// for offset off of the file and window bytes before it readable (at least
+// 32, or the file's start): each bar whose line still asks for it gets it,
+// in order, so a line sees the bar of the line before. Returns how many
+// did; *failed is set when the file could not be read back.
+size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, const uint32_t* bars, size_t n,
+                     bool* failed);
 // What tells one file from another, whatever path led to it: its device
 // and inode on POSIX, its volume and file ID on Windows, and on DOS two
 // digests of the name DOS itself resolves for it (its true name, which

@@ -17,22 +17,51 @@ bool hostfaulted(long* left) {
 bool hostcmdlinewhole() { return true; }
 #endif
 
-bool hostwantsbar(const unsigned char* p, int64_t at) {
-  constexpr int64_t first = 31;  // the first bar a file can have: 31 spaces before it
+int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before) {
+  constexpr int64_t first = 31;  // a bar of the file's first line, which has no line before it
   static const unsigned char spaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  if (at < first) return false;
+  if (at <= first || before < 32) return 0;
   // One compare of the line's first 32 bytes, the bar's own byte the last.
-  return memcmp(p - 31, spaces, sizeof spaces) == 0 && (at == first || p[-32] == '\n');
+  if (memcmp(p - 31, spaces, sizeof spaces) != 0 || p[-32] != '\n') return 0;
+  // The line before, back from its line feed: most often the byte before
+  // it already tells, or the CR and one more.
+  for (int64_t k = 33; k <= before; k++) {
+    if (p[-k] == '\n') return 0;
+    if (!blankbyte(p[-k])) return 1;
+  }
+#ifdef KEZ_DOS
+  constexpr long backmax = 32;  // bytes read back from the file at a time, on a stack of 3 KiB
+#else
+  constexpr long backmax = 512;  // bytes read back from the file at a time
+#endif
+  unsigned char back[backmax];
+  for (int64_t end = at - before; end > 0;) {
+    const long want = end < backmax ? long(end) : backmax;
+    if (hostpread(f, back, want, end - want) != want) return -1;
+    for (long k = want; k > 0; k--) {
+      if (back[k - 1] == '\n') return 0;
+      if (!blankbyte(back[k - 1])) return 1;
+    }
+    end -= want;
+  }
+  return 0;  // the line before is the file's first, and blank
 }
 
-size_t hoststorebars(unsigned char* p, int64_t off, const uint32_t* bars, size_t n) {
+size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, const uint32_t* bars, size_t n,
+                     bool* failed) {
   size_t stored = 0;
+  *failed = false;
   for (size_t k = 0; k < n; k++) {
     unsigned char* b = p + bars[k];
     // Another program's byte stays, and so does a line it moved: the bar
-    // goes only where the line still begins with 32 spaces.
-    if (!hostwantsbar(b, off + bars[k])) continue;
+    // goes only where the line still asks for it.
+    const int wants = hostwantsbar(f, b, off + bars[k], window + bars[k]);
+    if (wants < 0) {
+      *failed = true;
+      break;
+    }
+    if (wants == 0) continue;
     *b = '|';
     stored++;
   }

@@ -116,6 +116,19 @@ hostfile hostopenupdate(const char* dospath) {
   return f;
 }
 
+// INT 21h function 4300h, the attributes: no open, so nothing another node
+// holds is troubled. Only "file not found", "path not found" and "invalid
+// drive" (2, 3 and 15) say that nothing is there; a drive not ready, where
+// the critical-error handler failed the call, leaves it unknown.
+bool hostexists(const char* dospath) {
+  size_t n = strlen(dospath);
+  if (n == 0 || n + 1 > hostpathmax) return false;
+  breakpoint();
+  dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
+  intdos(&r);
+  return !r.carry || (r.ax != 2 && r.ax != 3 && r.ax != 15);
+}
+
 long hostread(hostfile f, void* buf, long n) {
   if (hostfaulted(&hostfaults.reads)) return -1;
   return transfer(0x3f, f, buf, n);
@@ -129,9 +142,16 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   return transfer(0x3f, f, buf, n);
 }
 
+bool hostseek(hostfile f, int64_t off) {
+  uint32_t at;
+  return off >= 0 && off <= int64_t(UINT32_MAX) && seek(f, uint32_t(off), 0, &at);
+}
+
 // One byte a bar, each written where it goes, and only where its line still
-// asks for it: the 33 bytes that end at the bar are read back first (they
-// may begin in the block before), so another program's change since the
+// asks for it: the bytes that end at the bar are read back first (its line
+// and the end of the one before, which may lie in the block before; a
+// line before that is blank at its end is read on back), so another
+// program's change since the
 // block was read stays. A bar at or past the end of a file cut short
 // meanwhile would grow it again, so the length is taken first, and a read
 // back that comes up short ends the bars the same way.
@@ -141,14 +161,16 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   if (hostfaulted(&hostfaults.writes)) return false;
   uint32_t size, at;
   if (!seek(f, 0, 2, &size)) return false;
-  unsigned char line[33];
+  unsigned char line[readbackmax];
   for (size_t k = 0; k < n; k++) {
     int64_t where = off + bars[k];
     if (where >= int64_t(size)) return false;
-    uint32_t from = where > 32 ? uint32_t(where - 32) : 0;
+    uint32_t from = where > readbackmax - 1 ? uint32_t(where - (readbackmax - 1)) : 0;
     long need = long(where - from) + 1;
     if (!seek(f, from, 0, &at) || transfer(0x3f, f, line, need) != need) return false;
-    if (!hostwantsbar(line + need - 1, where)) continue;
+    const int wants = hostwantsbar(f, line + need - 1, where, need - 1);
+    if (wants < 0) return false;
+    if (wants == 0) continue;
     if (!seek(f, uint32_t(where), 0, &at) || transfer(0x40, f, "|", 1) != 1) return false;
     ++*stored;
   }

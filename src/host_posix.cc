@@ -341,14 +341,16 @@ void catchbus() {
 bool writebars(int fd, int64_t off, const uint32_t* bars, size_t n, size_t* stored) {
   for (size_t k = 0; k < n; k++) {
     int64_t at = off + bars[k];
-    unsigned char line[33];  // the bar's byte and the 32 before it
-    const int64_t from = at >= 32 ? at - 32 : 0;
+    unsigned char line[readbackmax];
+    const int64_t from = at >= readbackmax - 1 ? at - (readbackmax - 1) : 0;
     const size_t want = size_t(at - from + 1);
     ssize_t got;
     do got = pread(fd, line, want, off_t(from));
     while (got < 0 && errno == EINTR);
     if (got != ssize_t(want)) return false;
-    if (!hostwantsbar(line + want - 1, at)) continue;
+    const int wants = hostwantsbar(fd, line + want - 1, at, int64_t(want) - 1);
+    if (wants < 0) return false;
+    if (wants == 0) continue;
     ssize_t put;
     do put = pwrite(fd, "|", 1, off_t(at));
     while (put < 0 && errno == EINTR);
@@ -410,6 +412,14 @@ hostfile hostopenread(const char* dospath) { return openregular(dospath, O_RDONL
 
 hostfile hostopenupdate(const char* dospath) { return openregular(dospath, O_RDWR); }
 
+bool hostexists(const char* dospath) {
+  char path[hostpathmax];
+  struct stat st;
+  bool found;
+  if (!findpath(dospath, path, sizeof path, &st, &found)) return false;
+  return found || (stat(path, &st) != 0 && errno != ENOENT && errno != ENOTDIR);
+}
+
 long hostread(hostfile f, void* buf, long n) {
   if (hostfaulted(&hostfaults.reads)) return -1;
   for (;;) {
@@ -426,6 +436,8 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   }
 }
 
+bool hostseek(hostfile f, int64_t off) { return off >= 0 && lseek(f, off_t(off), SEEK_SET) == off_t(off); }
+
 // A block whose every page gets a bar has them stored into a shared mapping
 // of it, which changes just those bytes of the pages every other reader and
 // writer of the file shares (a write() of a span would put back bytes read
@@ -436,9 +448,10 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   const int64_t page = sysconf(_SC_PAGESIZE);
   if (!everypagebarred(off, len, bars, n, page)) return writebars(f, off, bars, n, stored);
   catchbus();
-  // The window reaches 32 bytes before the block: a bar's line may begin in
-  // the block before, and the check at the store must see its start.
-  const int64_t from = off > 32 ? off - 32 : 0;
+  // The window reaches back before the block: a bar's line may begin in the
+  // block before, and the check at the store must see its start and the
+  // end of the line before it.
+  const int64_t from = off > readbackmax ? off - readbackmax : 0;
   const int64_t start = from - from % page;
   const size_t maplen = size_t(off + len - start);
   void* m = mmap(nullptr, maplen, PROT_READ | PROT_WRITE, MAP_SHARED, f, off_t(start));
@@ -459,9 +472,10 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
     return false;
   }
   storing = 1;
-  *stored = hoststorebars(p, off, bars, n);
+  bool failed;
+  *stored = hoststorebars(f, p, off, off - start, bars, n, &failed);
   storing = 0;
-  return munmap(m, maplen) == 0;
+  return munmap(m, maplen) == 0 && !failed;
 }
 
 // Both times at once need only the right to write the file, not its

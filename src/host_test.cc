@@ -646,4 +646,35 @@ TEST_F(HostPathTest, HeldFilesAreTriedAgain) {
 }
 #endif
 
+// What a 15.x board's CNAMES.@@@ is looked for with: anything found as an
+// open would find it counts, a directory too (which then fails to open,
+// with no going back to the text file); nothing there, or no way to name
+// it, does not.
+TEST_F(HostPathTest, WhatExists) {
+  struct {
+    const char* dos;
+    bool there;
+  } cases[] = {
+      {"c:\\pcb\\cnames", true},  {"C:\\PCB\\CNAMES", true},  {"d:\\Dir\\dir1", true},
+      {"c:\\pcb\\dir", true},     {"c:\\pcb\\cnames.@@@", false}, {"c:\\gone\\cnames", false},
+      {"c:\\pcb\\cnames\\x", false}, {"q:\\pcb\\cnames", false}, {"", false},
+  };
+  for (auto& c : cases) EXPECT_EQ(hostexists(c.dos), c.there) << c.dos;
+}
+
+// A run of the directory list goes on at the byte where the last stopped.
+TEST_F(HostPathTest, SeekThenRead) {
+  writefile(path("PCB/CNAMES"), "0123456789");
+  hostfile f = hostopenread("c:\\pcb\\cnames");
+  ASSERT_NE(f, hostnofile);
+  char got[8] = {};
+  EXPECT_TRUE(hostseek(f, 7));
+  EXPECT_EQ(hostread(f, got, 8), 3);
+  EXPECT_STREQ(got, "789");
+  EXPECT_TRUE(hostseek(f, 20));  // past the end: nothing more to read
+  EXPECT_EQ(hostread(f, got, 8), 0);
+  EXPECT_FALSE(hostseek(f, -1));
+  hostclose(f);
+}
+
 }  // namespace

@@ -311,6 +311,16 @@ hostfile hostopenread(const char* dospath) { return openregular(dospath, GENERIC
 
 hostfile hostopenupdate(const char* dospath) { return openregular(dospath, GENERIC_READ | GENERIC_WRITE); }
 
+// A device name is no file, whatever follows its dot: nothing is there to read.
+bool hostexists(const char* dospath) {
+  if (isdevicename(dospath)) return false;
+  static wchar_t path[widemax];
+  if (!findwide(dospath, path, widemax)) return false;
+  if (exists(path)) return true;
+  DWORD err = GetLastError();
+  return err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND && err != ERROR_INVALID_NAME;
+}
+
 long hostread(hostfile f, void* buf, long n) {
   if (hostfaulted(&hostfaults.reads)) return -1;
   DWORD got = 0;
@@ -326,6 +336,12 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   return long(got);
 }
 
+bool hostseek(hostfile f, int64_t off) {
+  LARGE_INTEGER to;
+  to.QuadPart = off;
+  return off >= 0 && SetFilePointerEx(handle(f), to, nullptr, FILE_BEGIN) != 0;
+}
+
 // The bars are stored into a view of the file, which changes just those
 // bytes of the pages every other reader and writer of the file shares; a
 // WriteFile of a span would put back bytes read before. The mapping takes
@@ -338,8 +354,9 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   SYSTEM_INFO si;
   GetSystemInfo(&si);
   const int64_t grain = si.dwAllocationGranularity;
-  // The view reaches 32 bytes before the block, where a bar's line may begin.
-  const int64_t from = off > 32 ? off - 32 : 0;
+  // The view reaches back before the block, where a bar's line may begin,
+  // and the line before it end.
+  const int64_t from = off > readbackmax ? off - readbackmax : 0;
   const int64_t start = from - from % grain;
   const SIZE_T viewlen = SIZE_T(off + len - start);
   HANDLE map = CreateFileMappingA(handle(f), nullptr, PAGE_READWRITE, 0, 0, nullptr);
@@ -349,8 +366,9 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   bool ok = v != nullptr;
   if (ok) {
     unsigned char* p = static_cast<unsigned char*>(v) + (off - start);
-    *stored = hoststorebars(p, off, bars, n);
-    ok = UnmapViewOfFile(v) != 0;
+    bool failed;
+    *stored = hoststorebars(f, p, off, off - start, bars, n, &failed);
+    ok = UnmapViewOfFile(v) != 0 && !failed;
   }
   CloseHandle(map);
   return ok;

@@ -42,12 +42,24 @@ void dosattach(dostext_struct* f, hostfile fd) {
   f->failed = false;
   f->last = false;
   f->pos = f->len = 0;
+  f->at = 0;
 }
 
 bool dosopen(dostext_struct* f, const char* path) {
   dosattach(f, hostopenread(path));
   return f->fd != hostnofile;
 }
+
+// A position that cannot be reached fails the data, as a read error would.
+bool dosopenat(dostext_struct* f, const char* path, int64_t off) {
+  if (!dosopen(f, path)) return false;
+  if (off == 0) return true;
+  f->at = off;
+  if (!hostseek(f->fd, off)) f->ended = f->failed = true;
+  return true;
+}
+
+int64_t dostell(const dostext_struct* f) { return f->at - (f->len - f->pos); }
 
 // The next byte of the data, or -1 once it has ended.
 static int dosgetc(dostext_struct* f) {
@@ -65,6 +77,7 @@ static int dosgetc(dostext_struct* f) {
       f->last = got < dosblockmax;
       f->pos = 0;
       f->len = int(got);
+      f->at += got;
     }
     unsigned char ch = f->buf[f->pos++];
     if (ch == '\r') continue;
@@ -104,7 +117,8 @@ void hostinterrupted() { end(exitbreak, "Ctrl-C or Ctrl-Break"); }
 [[noreturn]] void help() {
   printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\n");
   printf("Example: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n");
-  printf("Also:    /a every conference, /n a look first: nothing written\n");
+  printf("Also:    /a every conference, /n a look first: nothing written, /u uploads too\n");
+  printf("         /l show each line that gets a bar\n");
   printf("\n");
   exit(exitok);
 }
@@ -141,7 +155,7 @@ static bool readpath(const char* s, char* pcbdat) {
   return fits;
 }
 
-// /a and /n stand alone: "/new" is no /n, so an old batch file's odd
+// /a, /n and /u stand alone: "/new" is no /n, so an old batch file's odd
 // argument does not turn a repair into a look.
 bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum, int* opts) {
   lowercase(arg);
@@ -152,6 +166,8 @@ bool readswitch(char* arg, char* pcbdat, int32_t* cfgnum, int* opts) {
   if (opts != nullptr && arg[2] == '\0') {
     if (option == 'a') *opts |= optall;
     if (option == 'n') *opts |= optlook;
+    if (option == 'u') *opts |= optupload;
+    if (option == 'l') *opts |= optshow;
   }
   return true;
 }
@@ -188,20 +204,118 @@ bool readnthline(dostext_struct* f, int64_t wanted, char* out) {
   return true;
 }
 
+// A block's line 15 or 18, as an upload listing's path, into out. False
+// where it is longer than a directory-list record's path: no board writes
+// one so long, and cut short it could name some other file.
+static bool keepupload(char* textline, char* out) {
+  size_t n = strlen(textline);
+  if (n > 0 && textline[n - 1] == '\n') textline[n - 1] = '\0';
+  rtrim(lowercase(textline));
+  out[0] = '\0';
+  if (strlen(textline) >= size_t(uploadpathmax)) return false;
+  strcpy(out, textline);
+  return true;
+}
+
 // The stage around readnthline: a file that does not open ends the run with
 // code 1, one without the wanted line (or whose reads fail) with code 2.
-static void readnameline(const char* path, int64_t wanted, char* out) {
+// Where uploads is given (/u), the wanted line is a block's line 31, and
+// the block's lines 15 and 18 on the way to it are kept there too; one
+// too long for a record's path counts only where line 31 names a file
+// area, as /a sees it.
+static void readnameline(const char* path, int64_t wanted, char* out, upload_struct* uploads = nullptr) {
   dostext_struct f;
   if (!dosopen(&f, path)) end(exitopen, path);
-  if (!readnthline(&f, wanted, out)) end(exiteof, path);
+  char textline[pathmax];
+  bool ok = wanted > 0, intact = true;
+  if (uploads != nullptr) {
+    ok = ok && readnthline(&f, wanted - (nameline - publicline), textline);
+    intact = ok && keepupload(textline, uploads->file[0]);
+    ok = ok && readnthline(&f, privateline - publicline, textline);
+    intact = ok && keepupload(textline, uploads->file[1]) && intact;
+    wanted = nameline - privateline;
+  }
+  if (!ok || !readnthline(&f, wanted, out) || (!intact && out[0] != '\0')) end(exiteof, path);
   dosclose(&f);
 }
 
 void readpcbdat(const char* pcbdat, char* cnames) { readnameline(pcbdat, nameline, cnames); }
 
-void readcnames(const char* cnames, int32_t cnfnum, char* dirlst) {
+bool readfield(const char* field, int width, char* out) {
+  const char* nul = static_cast<const char*>(memchr(field, '\0', size_t(width)));
+  if (nul == nullptr) return false;
+  memcpy(out, field, size_t(nul - field) + 1);
+  lowercase(out);
+  return true;
+}
+
+// The conference file a 15.x board reads, <cnames>.@@@, into out (pathmax
+// bytes), where it exists. A name whose last part has its dot already has
+// none beside it: DOS would read the second dot's part as cut off
+// (CNAMES.DAT.@@@ opens CNAMES.DAT, the text file itself).
+static bool binaryname(const char* cnames, char* out) {
+  size_t n = strlen(cnames);
+  if (n == 0 || n + binaryextlen > size_t(pathmax - 1)) return false;
+  for (size_t k = n; k > 0 && cnames[k - 1] != '\\' && cnames[k - 1] != '/' && cnames[k - 1] != ':'; k--)
+    if (cnames[k - 1] == '.') return false;
+  memcpy(out, cnames, n);
+  memcpy(out + n, binaryext, binaryextlen + 1);
+  return hostexists(out);
+}
+
+// The binary file's header: the record size that every 15.x release writes.
+static bool binaryheaderok(hostfile f) {
+  unsigned char header[binaryheader];
+  return hostpread(f, header, binaryheader, 0) == binaryheader && (header[0] | header[1] << 8) == binaryrecord;
+}
+
+// How a conference's record of the binary file came out.
+enum record_enum {
+  recordread,    // its fields are in dirlst and uploads
+  recordpast,    // the file does not hold it whole: past the last conference
+  recordbad,     // a field without its NUL: out of sync with the board
+  recordfailed,  // a read failed
+};
+
+// Conference cnfnum's record: its directory list into dirlst (pathmax
+// bytes) and, where uploads is given and the conference has a file area,
+// its upload listings. Only these fields are read, each where it stands,
+// so no record has to fit the DOS data segment.
+static int readrecord(hostfile f, int32_t cnfnum, char* dirlst, upload_struct* uploads) {
+  const int64_t start = binaryheader + int64_t(cnfnum) * binaryrecord;
+  // DirNameLoc to the record's end, in one read that tells too whether the
+  // record is whole: a partial last record is none.
+  char tail[binaryrecord - dirnameat];
+  long got = hostpread(f, tail, long(sizeof tail), start + dirnameat);
+  if (got < 0) return recordfailed;
+  if (got < long(sizeof tail)) return recordpast;
+  if (!readfield(tail, dirnamewidth, dirlst)) return recordbad;
+  if (uploads == nullptr || dirlst[0] == '\0') return recordread;
+  char fields[privateat + uploadwidth - publicat];  // UpldDir to PrivDir's end
+  if (hostpread(f, fields, long(sizeof fields), start + publicat) != long(sizeof fields)) return recordfailed;
+  static_assert(uploadwidth <= uploadpathmax, "an upload field fits a record's path");
+  const int at[uploadmax] = {0, privateat - publicat};
+  for (int k = 0; k < uploadmax; k++) {
+    if (!readfield(fields + at[k], uploadwidth, uploads->file[k])) return recordbad;
+    rtrim(uploads->file[k]);
+  }
+  return recordread;
+}
+
+void readcnames(const char* cnames, int32_t cnfnum, char* dirlst, upload_struct* uploads) {
+  if (uploads != nullptr) *uploads = upload_struct{};
+  char binary[pathmax];
+  if (binaryname(cnames, binary)) {
+    hostfile cnf_f = hostopenread(binary);
+    if (cnf_f == hostnofile) end(exitopen, binary);
+    bool ok = cnfnum >= 0 && cnfnum <= cnfmax && binaryheaderok(cnf_f) &&
+              readrecord(cnf_f, cnfnum, dirlst, uploads) == recordread;
+    hostclose(cnf_f);
+    if (!ok) end(exiteof, binary);
+    return;
+  }
   int64_t wanted = cnfnum >= 0 && cnfnum <= cnfmax ? int64_t(cnfnum) * cnfblock + nameline : 0;
-  readnameline(cnames, wanted, dirlst);
+  readnameline(cnames, wanted, dirlst, uploads);
 }
 
 int16_t readrecords(dostext_struct* f, dir_list_struct* list) {
@@ -228,24 +342,29 @@ static void noteworst(failure_struct* worst, const failure_struct* fail) {
   if (fail->code > worst->code) *worst = *fail;
 }
 
-// The directory list into list. False on a failure, noted in fail.
-static bool loaddirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir, failure_struct* fail) {
+// One run of the directory list into list, from byte *at on; *at then
+// holds where it stopped. DOS text reading drops CRs, so that byte is no
+// multiple of a record's 96. False on a failure, noted in fail.
+static bool loaddirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir, int64_t* at, failure_struct* fail) {
   dostext_struct dir_f;
   *numdir = 0;
-  if (!dosopen(&dir_f, dirlst)) return failed(fail, exitopen, dirlst);
+  if (!dosopenat(&dir_f, dirlst, *at)) return failed(fail, exitopen, dirlst);
   int16_t posi = readrecords(&dir_f, list);
   // A list cut short by the end of its data is complete; one cut short by a
   // read error is not, and repairing only part of it would look like success.
   bool ok = !dir_f.failed;
+  *at = dostell(&dir_f);
   dosclose(&dir_f);
   if (!ok) return failed(fail, exiteof, dirlst);
   *numdir = posi;
   return true;
 }
 
-void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir) {
+void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir, int64_t* at) {
   failure_struct fail;
-  if (!loaddirlst(dirlst, list, numdir, &fail)) end(fail.code, fail.cause);
+  int64_t from = at != nullptr ? *at : 0;
+  if (!loaddirlst(dirlst, list, numdir, &from, &fail)) end(fail.code, fail.cause);
+  if (at != nullptr) *at = from;
 }
 
 // Numbers of 64 bits in text, for a look's counts and its summary ("3
@@ -299,20 +418,45 @@ void remembercounted(tally_struct* t, const hostid_struct& id) {
 }
 
 
-// The listings of one directory list, up to the first failure, noted in
-// fail; what they needed is counted in t. With /n each is opened for
-// reading only, and its progress line tells how many of its lines need a bar.
-static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tally_struct* t, failure_struct* fail) {
+// With /l, a line that gets a bar. A listing's ANSI colour codes and
+// other control bytes would act on the console, so every byte that is not
+// printable ASCII shows as a dot.
+void showline(int64_t line, const unsigned char* text, size_t len) {
+  char out[showcols + 1];
+  char* p = putnumber(puttext(out, "  line "), line);
+  p = puttext(p, ": ");
+  for (size_t k = 0; k < len && p < out + showcols; k++)
+    *p++ = text[k] >= 0x20 && text[k] < 0x7f ? char(text[k]) : '.';
+  *p = '\0';
+  printf("%s\n", out);
+}
+
+// The end of a look's progress line: how many of the listing's lines would
+// get a bar.
+static void printcount(int64_t found) {
+  char count[24];  // an int64_t's 19 digits and more
+  *putnumber(count, found) = '\0';
+  printf("  (%s line%s would get a bar)\n", count, found == 1 ? "" : "s");
+  fflush(stdout);
+}
+
+// The listings of one run of records, up to the first failure, noted in
+// fail; what they needed is counted in t. Their ordinals go on from the
+// done listings before them. With /n each is opened for reading only, and
+// its progress line tells how many of its lines need a bar.
+static bool repairlistings(dir_list_struct* list, int16_t numdir, int32_t done, int opts, tally_struct* t,
+                           failure_struct* fail) {
   alignas(listblockalign) static unsigned char block[listblockmax];
   static uint32_t bars[barsmax(listblockmax)];
   const bool look = (opts & optlook) != 0;
+  const bool show = (opts & optshow) != 0;
   char dirfile[pathmax];
   for (int16_t dirnum = 0; dirnum < numdir; dirnum++) {
     strcpy(dirfile, rtrim(list[dirnum].file));
     hostfile pcb_f = look ? hostopenread(dirfile) : hostopenupdate(dirfile);
     if (pcb_f == hostnofile) return failed(fail, exitopen, dirfile);
     lowercase(dirfile);
-    printf("#%3d  %s", dirnum + 1, dirfile);
+    printf("#%3d  %s", int(done + dirnum + 1), dirfile);
     if (!look) printf("\n");
     fflush(stdout);
     // A listing counted before in this look counts nothing more: the
@@ -322,17 +466,22 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
     const bool told = look && listingid(pcb_f, dirfile, &id);
     const bool again = told && countedbefore(t, id);
     int64_t found = 0;
-    bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, look, &found);
+    bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, look, &found, show && !look);
+    // With /l a look shows its lines after the count, from a second pass.
+    const bool showlook = look && show && ok && !again && found > 0;
+    if (showlook) {
+      printcount(found);
+      ok = fixlisting(pcb_f, block, listblockmax, bars, true, nullptr, true);
+    }
     ok = hostclose(pcb_f) && ok;
     if (told && !again && ok) remembercounted(t, id);
-    if (look) {
-      char count[24];  // an int64_t's 19 digits and more
-      *putnumber(count, found) = '\0';
+    if (look && !showlook) {
       if (again)
-        printf("  (counted above)");
+        printf("  (counted above)\n");
       else if (ok)
-        printf("  (%s line%s would get a bar)", count, found == 1 ? "" : "s");
-      printf("\n");
+        printcount(found);
+      else
+        printf("\n");
     }
     if (!ok) return failed(fail, exitio, dirfile);
     if (found > 0) {
@@ -343,9 +492,38 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int opts, tall
   return true;
 }
 
-void fixpcbdir(dir_list_struct* list, int16_t numdir, int opts, tally_struct* tally) {
+// The upload listings, after the directory list's done listings: records
+// of their own in list, which the directory list no longer needs.
+static bool repairuploads(const upload_struct* uploads, dir_list_struct* list, int32_t done, int opts, tally_struct* t,
+                          failure_struct* fail) {
+  int16_t numdir = 0;
+  for (int k = 0; uploads != nullptr && k < uploadmax; k++) {
+    if (uploads->file[k][0] == '\0') continue;  // none of this kind: nothing is opened
+    memset(&list[numdir], 0, sizeof list[numdir]);
+    strcpy(list[numdir++].file, uploads->file[k]);
+  }
+  return repairlistings(list, numdir, done, opts, t, fail);
+}
+
+// The directory list a run of up to listmax records at a time, each run
+// from the byte where the last one stopped, so that a list of any length
+// is read into the fixed table; then the upload listings.
+static bool repairdirlst(const char* dirlst, const upload_struct* uploads, dir_list_struct* list, int opts,
+                         tally_struct* t, failure_struct* fail) {
+  int64_t at = 0;     // where the next run starts in the list
+  int32_t done = 0;   // the listings of the runs before it
+  int16_t numdir = listmax;
+  while (numdir == listmax) {
+    if (!loaddirlst(dirlst, list, &numdir, &at, fail) || !repairlistings(list, numdir, done, opts, t, fail))
+      return false;
+    done += numdir;
+  }
+  return repairuploads(uploads, list, done, opts, t, fail);
+}
+
+void fixpcbdir(const char* dirlst, const upload_struct* uploads, dir_list_struct* list, int opts, tally_struct* tally) {
   failure_struct fail;
-  if (!repairlistings(list, numdir, opts, tally, &fail)) end(fail.code, fail.cause);
+  if (!repairdirlst(dirlst, uploads, list, opts, tally, &fail)) end(fail.code, fail.cause);
 }
 
 // Every conference
@@ -357,15 +535,74 @@ static void reportinplace(tally_struct* t, const failure_struct* fail) {
   noteworst(&t->worst, fail);
 }
 
+// One conference of /a, whose entry names dirlst: its line, then its
+// listings; a failure is reported in its place. An empty dirlst: the
+// conference has no file area, and is passed over.
+static void walkconference(int32_t cnfnum, const char* dirlst, const upload_struct* uploads, dir_list_struct* list,
+                           int opts, tally_struct* t) {
+  if (dirlst[0] == '\0') return;
+  printf("Conference %d  %s\n", int(cnfnum), dirlst);
+  fflush(stdout);
+  failure_struct fail;
+  if (!repairdirlst(dirlst, uploads, list, opts, t, &fail)) reportinplace(t, &fail);
+}
+
+// /a over the binary conference file: each record in turn, up to the last
+// whole one. A record out of sync is reported in its conference's place,
+// and the walk goes on: every other record stands where it did.
+static void fixallbinary(const char* binary, dir_list_struct* list, int opts, tally_struct* t) {
+  hostfile cnf_f = hostopenread(binary);
+  if (cnf_f == hostnofile) end(exitopen, binary);
+  failure_struct fail;
+  failed(&fail, exiteof, binary);  // the one failure the file itself can cause
+  upload_struct uploads;
+  upload_struct* up = (opts & optupload) != 0 ? &uploads : nullptr;
+  char dirlst[pathmax];
+  if (!binaryheaderok(cnf_f)) {
+    reportinplace(t, &fail);
+    hostclose(cnf_f);
+    return;
+  }
+  for (int32_t cnfnum = 0;; cnfnum++) {
+    int got = readrecord(cnf_f, cnfnum, dirlst, up);
+    if (got == recordpast) {
+      if (cnfnum == 0) reportinplace(t, &fail);  // every board has conference 0
+      break;
+    }
+    // Past conference 65535 a whole record is one more than kez serves: the
+    // file is out of step with any board. A read that fails ends the walk.
+    if (cnfnum > cnfmax || got == recordfailed) {
+      reportinplace(t, &fail);
+      break;
+    }
+    if (got == recordbad)
+      reportinplace(t, &fail);
+    else
+      walkconference(cnfnum, dirlst, up, list, opts, t);
+  }
+  hostclose(cnf_f);
+}
+
 void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct* t) {
+  char binary[pathmax];
+  if (binaryname(cnames, binary)) {
+    fixallbinary(binary, list, opts, t);
+    return;
+  }
   static dostext_struct cnf_f;  // open for the whole run; off the stack, which is small on DOS
   if (!dosopen(&cnf_f, cnames)) end(exitopen, cnames);
   char textline[pathmax];
   char dirlst[pathmax];
+  upload_struct uploads;
+  upload_struct* up = (opts & optupload) != 0 ? &uploads : nullptr;
   for (int32_t cnfnum = 0; cnfnum <= cnfmax; cnfnum++) {
     int posi = 0;
     bool named = false;
+    bool intact = true;  // its upload lines each fit a record's path
+    if (up != nullptr) *up = upload_struct{};
     for (; posi < cnfblock && dosgets(&cnf_f, textline, pathmax); posi++) {
+      if (up != nullptr && (posi == publicline - 1 || posi == privateline - 1))
+        intact = keepupload(textline, up->file[posi == publicline - 1 ? 0 : 1]) && intact;
       if (posi != nameline - 1) continue;
       keepname(textline, dirlst);
       named = true;
@@ -380,12 +617,11 @@ void fixallcnf(const char* cnames, dir_list_struct* list, int opts, tally_struct
       break;
     }
     if (!named) break;
-    if (dirlst[0] != '\0') {  // an empty line: the conference has no file area
-      printf("Conference %d  %s\n", int(cnfnum), dirlst);
-      fflush(stdout);
-      int16_t numdir = 0;
-      if (!loaddirlst(dirlst, list, &numdir, &fail) || !repairlistings(list, numdir, opts, t, &fail))
-        reportinplace(t, &fail);
+    if (dirlst[0] != '\0' && !intact) {
+      failed(&fail, exiteof, cnames);
+      reportinplace(t, &fail);
+    } else {
+      walkconference(cnfnum, dirlst, up, list, opts, t);
     }
     if (posi < cnfblock) break;  // the file ended after this conference's line 31
     // More than the conferences kez serves: the file is out of step with

@@ -1,6 +1,7 @@
 // kez: puts the bar back into the continuation lines of a board's file
 // listings. The stages run in this order, each on the last one's result:
-// readcmdline, readdrives, readpcbdat, readcnames, readdirlst, fixpcbdir, end.
+// readcmdline, readdrives, readpcbdat, readcnames, fixpcbdir (which reads the
+// directory list a run of records at a time), end.
 #ifndef KEZ_KEZ_H
 #define KEZ_KEZ_H
 
@@ -9,7 +10,12 @@
 #include "host.h"
 
 constexpr int pathmax = 128;  // 127 characters and the NUL
-constexpr int listmax = 500;  // records the directory list holds at most
+// Records of the directory list read at a time, a run after another.
+#ifdef KEZ_DOS
+constexpr int listmax = 100;  // 10,000 bytes of the 64 KiB data segment, which the stack needs too
+#else
+constexpr int listmax = 500;
+#endif
 
 // The line that names the next file: line 31 of the main configuration
 // file, and line 31 of each conference's 33-line block in the
@@ -18,6 +24,24 @@ constexpr int nameline = 31;
 constexpr int cnfblock = 33;
 // Conference numbers served; line cnfmax * 33 + 31 still fits 32 bits.
 constexpr int32_t cnfmax = 65535;
+// The lines of a block that name a conference's upload listings (/u), the
+// public one and the private one.
+constexpr int publicline = 15;
+constexpr int privateline = 18;
+
+// The conference file a 15.x board reads instead of the text one: its name
+// with this extension, a 2-byte little-endian header holding the record
+// size, then one record a conference from conference 0. A field is a
+// NUL-terminated text within its width.
+constexpr const char* binaryext = ".@@@";
+constexpr int binaryextlen = 4;
+constexpr int binaryheader = 2;
+constexpr int32_t binaryrecord = 548;  // every 15.x release writes records of this size
+constexpr int dirnameat = 482;    // DirNameLoc: the directory list
+constexpr int dirnamewidth = 33;  // 32 characters and the NUL
+constexpr int publicat = 156;     // UpldDir: the public upload listing
+constexpr int privateat = 212;    // PrivDir: the private upload listing
+constexpr int uploadwidth = 29;   // 28 characters and the NUL
 
 // Exit codes, which a batch file sees as its ErrorLevel.
 constexpr int16_t exitok = 0;
@@ -32,6 +56,8 @@ constexpr int16_t exitrefused = 7;  // an argument is refused before anything is
 // The switches past /p and /c, as bits of readcmdline's opts.
 constexpr int optall = 1;   // /a: every conference the conference-names file holds
 constexpr int optlook = 2;  // /n: a look first: the chain and the scan, nothing written
+constexpr int optupload = 4;  // /u: each conference's upload listings too
+constexpr int optshow = 8;  // /l: each line that gets a bar, after its listing's progress line
 
 // A failure that stopped a stage: its exit code and the path concerned.
 struct failure_struct {
@@ -73,6 +99,15 @@ struct dir_list_struct {
   char sort[2];
 };
 
+// A conference's upload listings (/u), public then private, each a path as
+// a directory-list record's file field holds it: lowercased, without
+// trailing spaces, and empty where there is none.
+constexpr int uploadmax = 2;
+constexpr int uploadpathmax = sizeof(dir_list_struct::file);  // 30 characters and the NUL
+struct upload_struct {
+  char file[uploadmax][uploadpathmax];
+};
+
 // A file open for DOS text reading: CRs are dropped, a Ctrl-Z ends the data.
 #ifdef KEZ_DOS
 constexpr int dosblockmax = 1024;  // bytes read from the file at a time: it lives on the stack
@@ -85,10 +120,16 @@ struct dostext_struct {
   bool failed;  // the system reported a read error
   bool last;    // buf holds the file's last bytes: a read gave fewer than asked
   int pos, len;  // the unread bytes of buf
+  int64_t at;    // the file offset of the byte after buf's last
   unsigned char buf[dosblockmax];
 };
 
 bool dosopen(dostext_struct* f, const char* path);
+// The same, reading from byte off of the file on.
+bool dosopenat(dostext_struct* f, const char* path, int64_t off);
+// The file offset of the next byte a read would take, before any CR
+// dropped there: where reading the file again would go on.
+int64_t dostell(const dostext_struct* f);
 void dosattach(dostext_struct* f, hostfile fd);  // reads a file already open
 // Reads one line of at most n - 1 bytes, its LF included, into s and ends it
 // with a NUL. Fails when the data ended before a byte was taken or the file
@@ -112,6 +153,10 @@ bool readnthline(dostext_struct* f, int64_t wanted, char* out);
 // Reads up to 500 records into list, each emptied first; returns their
 // count. Records past those are left as they were: nothing uses them.
 int16_t readrecords(dostext_struct* f, dir_list_struct* list);
+// A field of the binary conference file: its text, up to its NUL within
+// width bytes, into out (width bytes), lowercased and without trailing
+// spaces. False where the field holds no NUL: the file is out of sync.
+bool readfield(const char* field, int width, char* out);
 
 [[noreturn]] void end(int16_t errcode, const char* cause);
 [[noreturn]] void help();
@@ -121,9 +166,18 @@ void readcmdline(int argc, char** argv, char* pcbdat, int32_t* cfgnum, int* opts
 // code 1 and names it.
 void readdrives();
 void readpcbdat(const char* pcbdat, char* cnames);
-void readcnames(const char* cnames, int32_t cnfnum, char* dirlst);
-void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir);
-void fixpcbdir(dir_list_struct* list, int16_t numdir, int opts, tally_struct* tally);
+// The conference's directory list into dirlst, and where uploads is given
+// (/u) its upload listings, from <cnames>.@@@ where that exists, else from
+// the text file.
+void readcnames(const char* cnames, int32_t cnfnum, char* dirlst, upload_struct* uploads = nullptr);
+// One run of up to 500 records of the directory list, read from byte *at
+// of the file (the start where at is nullptr); *at then holds where the
+// run stopped, which the next run goes on from.
+void readdirlst(const char* dirlst, dir_list_struct* list, int16_t* numdir, int64_t* at = nullptr);
+// Every listing of the conference: the directory list's records, read a
+// run of up to 500 at a time (the list closed while they are repaired),
+// then the upload listings that uploads names (nullptr: none).
+void fixpcbdir(const char* dirlst, const upload_struct* uploads, dir_list_struct* list, int opts, tally_struct* tally);
 // With /n: whether the listing of this identity was counted before in the
 // run, and the note that it has been, where the table has room.
 bool countedbefore(tally_struct* t, const hostid_struct& id);

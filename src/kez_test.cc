@@ -226,6 +226,106 @@ TEST_F(ConfigTest, HighestConference) {
   EXPECT_EQ(cnames(cnfmax), "c:\\last");
 }
 
+// A 15.x conference file: the header, then a record a conference, each
+// field NUL-terminated with older bytes after its NUL and the rest of the
+// record filled, as the board's other settings fill it.
+struct BinaryEntry {
+  string dirname, publicdir, privatedir;
+};
+string binaryfile(const vector<BinaryEntry>& entries, int header = binaryrecord) {
+  string s = {char(header & 0xff), char(header >> 8)};
+  for (const BinaryEntry& e : entries) {
+    string r(size_t(binaryrecord), 'S');
+    auto put = [&](int at, int width, const string& text) {
+      string field = (text + '\0' + "C:\\OLD\\LEFTOVER" + string(size_t(width), '\0')).substr(0, size_t(width));
+      r.replace(size_t(at), size_t(width), field);
+    };
+    put(dirnameat, dirnamewidth, e.dirname);
+    put(publicat, uploadwidth, e.publicdir);
+    put(privateat, uploadwidth, e.privatedir);
+    s += r;
+  }
+  return s;
+}
+
+TEST_F(ConfigTest, BinaryConferenceFile) {
+  // A stale text file beside it names other lists: it is never read.
+  writefile(path("cnames"), lines(33 * 3, 0, "") + "C:\\STALE\n");
+  writefile(path("cnames.@@@"), binaryfile({{"C:\\PCB\\DIR0.LST", "C:\\UP\\PUB.DIR", ""},
+                                           {"", "C:\\UP\\ORPHAN.DIR", ""},
+                                           {"C:\\PCB\\DIR2.LST", "", "C:\\UP\\Priv.DIR  "},
+                                           {string(32, 'L'), string(28, 'P'), string(28, 'Q')}}));
+  struct {
+    int32_t cnfnum;
+    string dirlst, publicdir, privatedir;
+  } cases[] = {
+      {0, "c:\\pcb\\dir0.lst", "c:\\up\\pub.dir", ""},
+      {1, "", "", ""},  // no file area: its upload fields are not read
+      {2, "c:\\pcb\\dir2.lst", "", "c:\\up\\priv.dir"},
+      {3, string(32, 'l'), string(28, 'p'), string(28, 'q')},  // each field at its widest
+  };
+  for (auto& c : cases) {
+    char dirlst[pathmax];
+    upload_struct uploads;
+    memset(&uploads, 'X', sizeof uploads);
+    readcnames(path("cnames").c_str(), c.cnfnum, dirlst, &uploads);
+    EXPECT_EQ(dirlst, c.dirlst) << c.cnfnum;
+    EXPECT_EQ(uploads.file[0], c.publicdir) << c.cnfnum;
+    EXPECT_EQ(uploads.file[1], c.privatedir) << c.cnfnum;
+    EXPECT_EQ(cnames(c.cnfnum), c.dirlst) << c.cnfnum;
+  }
+}
+
+TEST_F(ConfigTest, UploadLinesOfTheTextFile) {
+  string s;
+  for (int cnf = 0; cnf < 3; cnf++)
+    for (int line = 1; line <= cnfblock; line++)
+      s += (line == nameline          ? "C:\\DIR" + std::to_string(cnf)
+            : line == publicline     ? (cnf == 1 ? "" : "C:\\PUB" + std::to_string(cnf) + "  ")
+            : line == privateline    ? "C:\\Priv" + std::to_string(cnf)
+            : line == 5 && cnf == 2  ? string(200, 'w')  // read as two lines: the block's lines move up one
+                                     : "x") +
+           "\r\n";
+  writefile(path("cnames"), s);
+  struct {
+    int32_t cnfnum;
+    string dirlst, publicdir, privatedir;
+  } cases[] = {
+      {0, "c:\\dir0", "c:\\pub0", "c:\\priv0"},
+      {1, "c:\\dir1", "", "c:\\priv1"},
+      {2, "x", "x", "x"},
+  };
+  for (auto& c : cases) {
+    char dirlst[pathmax];
+    upload_struct uploads;
+    readcnames(path("cnames").c_str(), c.cnfnum, dirlst, &uploads);
+    EXPECT_EQ(dirlst, c.dirlst) << c.cnfnum;
+    EXPECT_EQ(uploads.file[0], c.publicdir) << c.cnfnum;
+    EXPECT_EQ(uploads.file[1], c.privatedir) << c.cnfnum;
+  }
+}
+
+TEST(BinaryFields, TheTextUpToItsNul) {
+  struct {
+    string field;
+    bool ok;
+    string text;
+  } cases[] = {
+      {string("C:\\PCB\\DIR.LST\0OLD", 18), true, "c:\\pcb\\dir.lst"},
+      {string(29, '\0'), true, ""},
+      {string(28, 'A') + '\0', true, string(28, 'a')},
+      {string(29, 'A'), false, ""},  // no NUL within its width
+  };
+  for (auto& c : cases) {
+    string field = c.field + string(29 - c.field.size(), 'Z');
+    char out[uploadwidth];
+    EXPECT_EQ(readfield(field.data(), uploadwidth, out), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.text);
+    }
+  }
+}
+
 class DirListTest : public TempDirTest {
  protected:
   int16_t read(const string& bytes) {
@@ -262,6 +362,47 @@ TEST_F(DirListTest, Records) {
   EXPECT_EQ(read(""), 0);
   EXPECT_EQ(read(record("A") + record("B") + record("C", "\x1a") + record("D")), 2);
   EXPECT_EQ(read(record("A") + "\x1a" + record("B")), 1);
+}
+
+// Runs of 500 records, each read from where the last one stopped: the same
+// records as one reading of the whole list would give, CRs dropped
+// wherever they stand (one right at the end of a run too).
+TEST_F(DirListTest, RunsGoOnWhereTheLastStopped) {
+  struct {
+    const char* name;
+    int records;
+    vector<int> crsafter;  // records followed by a CR
+    int ctrlzafter;        // -1 for none
+    vector<int16_t> runs;
+  } cases[] = {
+      {"1,234 records", 1234, {}, -1, {500, 500, 234}},
+      {"a CR after each", 1200, {-1}, -1, {500, 500, 200}},
+      {"a CR at a run's end", 1001, {499, 500, 999}, -1, {500, 500, 1}},
+      {"exactly 1,000", 1000, {}, -1, {500, 500, 0}},
+      {"a Ctrl-Z in the second run", 900, {3}, 700, {500, 200}},
+  };
+  for (auto& c : cases) {
+    string bytes;
+    for (int i = 0; i < c.records; i++) {
+      bytes += record("F" + std::to_string(i));
+      for (int k : c.crsafter)
+        if (k == -1 || k == i) bytes += '\r';
+      if (i == c.ctrlzafter - 1) bytes += '\x1a';
+    }
+    writefile(path("dir.lst"), bytes);
+    int64_t at = 0;
+    int first = 0;
+    vector<int16_t> runs;
+    int16_t numdir = listmax;
+    while (numdir == listmax) {
+      readdirlst(path("dir.lst").c_str(), list, &numdir, &at);
+      runs.push_back(numdir);
+      for (int i = 0; i < numdir; i++)
+        ASSERT_EQ(rtrim(list[i].file), "F" + std::to_string(first + i)) << c.name << ", record " << first + i;
+      first += numdir;
+    }
+    EXPECT_EQ(runs, c.runs) << c.name;
+  }
 }
 
 TEST_F(DirListTest, LineEndsShiftTheFields) {
@@ -352,6 +493,42 @@ TEST_F(ReadErrorTest, PastTheLastConference) {
     fixallcnf(path("cnames").c_str(), list, optall, &t);
     hostfaults.reads = -1;
     EXPECT_EQ(t.worst.code, c.code) << c.name;
+  }
+}
+
+// /a over a 15.x conference file: how the walk ends, and what it reports.
+TEST_F(ReadErrorTest, WalkOverTheBinaryFile) {
+  const BinaryEntry cnf = {"", "", ""};  // no file area: the walk alone
+  const string three = binaryfile({cnf, cnf, cnf});
+  string unterminated = three;
+  unterminated.replace(size_t(binaryheader + binaryrecord + dirnameat), size_t(dirnamewidth), string(size_t(dirnamewidth), 'x'));
+  static dir_list_struct list[listmax];
+  struct {
+    const char* name;
+    string bytes;
+    long reads;  // reads that succeed, -1 for all
+    int16_t code;
+  } cases[] = {
+      {"three records", three, -1, exitok},
+      {"a partial fourth", three + string(size_t(binaryrecord - 1), '\0'), -1, exitok},
+      {"a header of 549", binaryfile({cnf}, binaryrecord + 1), -1, exiteof},
+      {"no record", binaryfile({}), -1, exiteof},
+      {"no header", "", -1, exiteof},
+      {"a field without its NUL", unterminated, -1, exiteof},
+      {"a read error at the second record", three, 2, exiteof},
+  };
+  writefile(path("cnames"), "");  // the text file, empty: never read
+  for (auto& c : cases) {
+    writefile(path("cnames.@@@"), c.bytes);
+    static tally_struct t;
+    t = tally_struct{};
+    hostfaults.reads = c.reads;
+    fixallcnf(path("cnames").c_str(), list, optall, &t);
+    hostfaults.reads = -1;
+    EXPECT_EQ(t.worst.code, c.code) << c.name;
+    if (c.code != exitok) {
+      EXPECT_EQ(t.worst.cause, path("cnames.@@@")) << c.name;
+    }
   }
 }
 

@@ -1,8 +1,9 @@
-// kez /p<pcboard.dat> /c<conference> [/a] [/n]
+// kez /p<pcboard.dat> /c<conference> [/a] [/n] [/u]
 //
-// Follows the board's main configuration file to the conference-names file,
-// that to the conference's directory list, and repairs every listing the
-// list names. main owns all the run's data; each stage fills what it is given.
+// Follows the board's main configuration file to the conference-names file
+// (or on a 15.x board the binary one beside it), that to the conference's
+// directory list, and repairs every listing the list names. main owns all
+// the run's data; each stage fills what it is given.
 #include <cstdio>
 
 #include "kez.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   int32_t cnfnum = 0;
   int opts = 0;
   static dir_list_struct list[listmax];
-  int16_t numdir = 0;
+  upload_struct uploads;  // /u: the conference's upload listings
   static tally_struct tally;
 
   hoststart();
@@ -33,9 +34,9 @@ int main(int argc, char** argv) {
   if (opts & optall) {  // every conference: a /c beside /a has no say
     fixallcnf(cnames, list, opts, &tally);
   } else {
-    readcnames(cnames, cnfnum, dirlst);
-    readdirlst(dirlst, list, &numdir);
-    fixpcbdir(list, numdir, opts, &tally);
+    upload_struct* up = (opts & optupload) != 0 ? &uploads : nullptr;
+    readcnames(cnames, cnfnum, dirlst, up);
+    fixpcbdir(dirlst, up, list, opts, &tally);
   }
   endrun(opts, &tally);
 }

@@ -12,21 +12,25 @@
 #endif
 #endif
 
-int fixplain(unsigned char* buf, size_t n, int posi) {
+void fixplain(unsigned char* buf, size_t n, scan_struct* s) {
   for (size_t i = 0; i < n; i++) {
     unsigned char ch = buf[i];
-    if (ch == '\n')
-      posi = linestart;
-    else if (ch == ' ' && posi >= 0)
-      posi++;
-    else
-      posi = linedone;
-    if (posi == barcol) {
-      buf[i] = '|';
-      posi = linedone;
+    if (ch == '\n') {
+      s->afterblank = s->blank;
+      s->blank = true;
+      s->posi = linestart;
+      continue;
+    }
+    if (!blankbyte(ch)) s->blank = false;
+    s->posi = ch == ' ' && s->posi >= 0 ? s->posi + 1 : linedone;
+    if (s->posi == barcol) {
+      if (!s->afterblank) {
+        buf[i] = '|';
+        s->blank = false;
+      }
+      s->posi = linedone;
     }
   }
-  return posi;
 }
 
 namespace {
@@ -34,26 +38,44 @@ namespace {
 const unsigned char spaces[barcol + 1] = "                                ";
 
 // The bars of the lines that start in a block, found by one pass over it.
-// Every line is decided by its own first 32 bytes, whatever came before its
-// line feed, so the lines after the line feeds at i and on are decided each
-// on its own: a line feed is a candidate only where the byte after it and
-// the byte 32 on are spaces too (a repaired line has its bar there), and a
-// candidate is decided by one compare of 32 bytes. A line that runs past the block's end is left
-// to fixblock: the offset of its line feed is returned, else n.
+// A line is decided by its own first 32 bytes and by the line before it, so
+// the lines after the line feeds at i and on are decided each in turn: a
+// line feed is a candidate only where the byte after it and the byte 32 on
+// are spaces too (a repaired line has its bar there), and a candidate is
+// decided by one compare of 32 bytes, then by the bytes before its line
+// feed, read back to the first that is not blank (most often the one just
+// before, or the CR and one more). Each bar goes into the block as it is
+// found, so the line after a line of spaces that got one sees it. A line
+// that runs past the block's end is left to fixblock: the offset of its
+// line feed is returned, else n.
 struct found_struct {
   uint32_t* bars;
   size_t nb;
+  bool entryblank;  // the line the block starts in is blank up to the block
 };
 
-inline void decide(const unsigned char* buf, size_t lf, found_struct* f) {
-  if (memcmp(buf + lf + 1, spaces, barcol) == 0) f->bars[f->nb++] = uint32_t(lf + barcol);
+// Whether the line that ends at the line feed at lf is blank, as the
+// repair leaves it: read back to its own start, or into the block before.
+inline bool blankbefore(const unsigned char* buf, size_t lf, const found_struct* f) {
+  for (size_t k = lf; k > 0; k--) {
+    const unsigned char ch = buf[k - 1];
+    if (ch == '\n') return true;
+    if (!blankbyte(ch)) return false;
+  }
+  return f->entryblank;
+}
+
+inline void decide(unsigned char* buf, size_t lf, found_struct* f) {
+  if (memcmp(buf + lf + 1, spaces, barcol) != 0 || blankbefore(buf, lf, f)) return;
+  buf[lf + barcol] = '|';
+  f->bars[f->nb++] = uint32_t(lf + barcol);
 }
 
 // The test of the vector passes: a line feed, a space after it, and a
 // space 32 bytes on, which most lines of text fail at once.
 inline bool maystart(const unsigned char* buf, size_t lf) { return buf[lf + 1] == ' ' && buf[lf + barcol] == ' '; }
 
-size_t findmemchr(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
+size_t findmemchr(unsigned char* buf, size_t i, size_t n, found_struct* f) {
   for (;;) {
     auto* lf = static_cast<const unsigned char*>(memchr(buf + i, '\n', n - i));
     if (lf == nullptr) return n;
@@ -68,7 +90,7 @@ size_t findmemchr(const unsigned char* buf, size_t i, size_t n, found_struct* f)
 // once; the last bytes of a block, where those loads would run past it, go
 // to memchr.
 #ifdef KEZ_SSE2
-size_t findsse2(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
+size_t findsse2(unsigned char* buf, size_t i, size_t n, found_struct* f) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i sp = _mm_set1_epi8(' ');
   auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + k)); };
@@ -99,7 +121,7 @@ __attribute__((target("avx2"))) inline __m256i starts32(const unsigned char* buf
   return _mm256_and_si256(m, _mm256_cmpeq_epi8(load32(buf + i + 1), sp));
 }
 
-__attribute__((target("avx2"))) inline void decide32(const unsigned char* buf, size_t i, __m256i starts,
+__attribute__((target("avx2"))) inline void decide32(unsigned char* buf, size_t i, __m256i starts,
                                                      found_struct* f) {
   for (unsigned bits = unsigned(_mm256_movemask_epi8(starts)); bits != 0; bits &= bits - 1)
     decide(buf, i + size_t(__builtin_ctz(bits)), f);
@@ -107,7 +129,7 @@ __attribute__((target("avx2"))) inline void decide32(const unsigned char* buf, s
 
 // 128 bytes a round, and one test for all of them: most rounds of a listing
 // have no line that may need a bar.
-__attribute__((target("avx2"))) size_t findavx2(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
+__attribute__((target("avx2"))) size_t findavx2(unsigned char* buf, size_t i, size_t n, found_struct* f) {
   const __m256i lf = _mm256_set1_epi8('\n');
   constexpr size_t round = 4 * 32;
   for (; i + round + barcol <= n; i += round) {
@@ -130,7 +152,7 @@ __attribute__((target("avx2"))) size_t findavx2(const unsigned char* buf, size_t
 }
 #endif
 
-size_t findlines(const unsigned char* buf, size_t i, size_t n, found_struct* f) {
+size_t findlines(unsigned char* buf, size_t i, size_t n, found_struct* f) {
   switch (searchkind) {
 #ifdef KEZ_AVX2
     case searchavx2: return findavx2(buf, i, n, f);
@@ -143,16 +165,20 @@ size_t findlines(const unsigned char* buf, size_t i, size_t n, found_struct* f) 
 }
 
 // The line continued from the block before (posi spaces of it seen), a
-// byte at a time until it is decided: by its bar, by another byte, or by a
-// line feed that ends it. *i is where the search for line feeds goes on
-// from (that byte or line feed), n where the block ends first.
-int continueline(const unsigned char* buf, size_t n, int posi, found_struct* f, size_t* i) {
+// byte at a time until it is decided: by its 32nd space (a bar unless the
+// line before it is blank), by another byte, or by a line feed that ends
+// it. *i is where the search for line feeds goes on from (that byte or line
+// feed), n where the block ends first.
+int continueline(unsigned char* buf, size_t n, int posi, bool afterblank, found_struct* f, size_t* i) {
   for (size_t k = 0; k < n; k++) {
     *i = k;
     if (buf[k] == '\n') return linestart;
     if (buf[k] != ' ') return linedone;
     if (++posi == barcol) {
-      f->bars[f->nb++] = uint32_t(k);
+      if (!afterblank) {
+        buf[k] = '|';
+        f->bars[f->nb++] = uint32_t(k);
+      }
       return linedone;
     }
   }
@@ -191,23 +217,76 @@ int searchkind = searchbest();
 
 // The line continued from the block before is counted a byte at a time, as
 // is a line cut by this block's end; every line that starts and is decided
-// within the block goes to one pass of findlines.
-int fixblock(unsigned char* buf, size_t n, int posi, uint32_t* bars, size_t* nbars) {
-  found_struct f = {bars, 0};
+// within the block goes to one pass of findlines. Then the line the block
+// ends in, read back from the end: whether it is blank so far, and whether
+// the line before it was.
+void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size_t* nbars) {
+  found_struct f = {bars, 0, s->blank};
   size_t i = 0;
-  if (posi >= 0) posi = continueline(buf, n, posi, &f, &i);
+  int posi = s->posi;
+  if (posi >= 0) posi = continueline(buf, n, posi, s->afterblank, &f, &i);
   if (i < n) {
     size_t cut = findlines(buf, i, n, &f);
     posi = cut < n ? cutline(buf, cut, n) : linedone;
   }
-  for (size_t k = 0; k < f.nb; k++) buf[bars[k]] = '|';
+  bool blank = true;
+  size_t k = n;
+  for (; k > 0 && buf[k - 1] != '\n'; k--) blank = blank && blankbyte(buf[k - 1]);
+  if (k > 0) {
+    s->afterblank = blankbefore(buf, k - 1, &f);
+    s->blank = blank;
+  } else {
+    s->blank = s->blank && blank;
+  }
+  s->posi = posi;
   *nbars = f.nb;
-  return posi;
 }
 
-bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bool look, int64_t* found) {
-  int posi = linestart;
+namespace {
+
+constexpr size_t showtextmax = showcols;  // bytes of a line taken: more than is ever shown beside its number
+
+// The line feeds in buf[from, to).
+int64_t linefeeds(const unsigned char* buf, size_t from, size_t to) {
+  int64_t n = 0;
+  for (const void* lf; from < to && (lf = memchr(buf + from, '\n', to - from)) != nullptr; n++)
+    from = size_t(static_cast<const unsigned char*>(lf) - buf) + 1;
+  return n;
+}
+
+// The lines numbered from the block's first byte on: *line is the number
+// of the line that byte stands in. A bar's text is taken from the block,
+// or read from the file where it runs past the block's end.
+void showbars(hostfile f, const unsigned char* buf, size_t n, int64_t off, const uint32_t* bars, size_t nbars,
+              int64_t* line) {
+  size_t from = 0;
+  for (size_t k = 0; k < nbars; k++) {
+    *line += linefeeds(buf, from, bars[k]);
+    from = bars[k];
+    unsigned char more[showtextmax];
+    const unsigned char* text = buf + bars[k];
+    size_t len = n - bars[k] < showtextmax ? n - bars[k] : showtextmax;
+    if (len < showtextmax && memchr(text, '\n', len) == nullptr) {
+      const long got = hostpread(f, more, showtextmax, off + bars[k]);
+      if (got > 0) {
+        more[0] = '|';  // not in the file yet, or never with /n
+        text = more, len = size_t(got);
+      }
+    }
+    const void* end = memchr(text, '\n', len);
+    if (end != nullptr) len = size_t(static_cast<const unsigned char*>(end) - text);
+    if (end != nullptr && len > 0 && text[len - 1] == '\r') len--;  // the line end of a CR LF listing
+    showline(*line, text, len);
+  }
+  *line += linefeeds(buf, from, n);
+}
+
+}  // namespace
+
+bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bool look, int64_t* found, bool show) {
+  scan_struct scan = scanstart;
   int64_t off = 0;
+  int64_t line = 1;  // where show numbers the lines
   size_t stored = 0;  // bars written into the file so far
   if (found != nullptr) *found = 0;
   bool ok = true;
@@ -220,7 +299,7 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bo
     if (off >= hole) {
       int64_t data = hostnextdata(f, off);
       if (data < 0) break;
-      if (data > off) posi = linedone;
+      if (data > off) scan.posi = linedone, scan.blank = false;
       off = data;
       hole = hostnexthole(f, off);
       if (hole <= off) hole = INT64_MAX;  // cannot tell: read on
@@ -233,8 +312,9 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bo
       break;
     }
     size_t nbars;
-    posi = fixblock(buf, size_t(got), posi, bars, &nbars);
+    fixblock(buf, size_t(got), &scan, bars, &nbars);
     if (found != nullptr) *found += int64_t(nbars);
+    if (show) showbars(f, buf, size_t(got), off, bars, nbars, &line);
     if (nbars > 0 && !look) {
       if (hostfaults.beforebars != nullptr) hostfaults.beforebars();
       size_t put;

@@ -16,15 +16,25 @@ constexpr int linedone = -1;    // scan state once a line needs nothing more
 // of 32 spaces and its line feed apart, and the first may be at offset 0.
 constexpr size_t barsmax(size_t n) { return n / (barcol + 1) + 1; }
 
-// The rule a byte at a time. posi carries the line's state from one call to
-// the next: linestart, 1 to 31 leading spaces seen, or linedone. Returns the
-// state after the last byte.
-int fixplain(unsigned char* buf, size_t n, int posi);
+// Where the scan stands between one block and the next: in the line the
+// last block ended in.
+struct scan_struct {
+  int posi;         // linestart, 1 to 31 leading spaces seen, or linedone
+  bool afterblank;  // the line before it is blank, or there is none: it gets no bar
+  bool blank;       // its bytes so far are spaces, tabs and CRs, and it got no bar
+};
+// At a listing's first byte: its first line has no line before it.
+constexpr scan_struct scanstart = {linestart, true, true};
+
+// The rule a byte at a time: a line that begins with 32 spaces gets a bar
+// over the 32nd unless the line before it, as the repair leaves it, is
+// blank. s carries the state from one call to the next.
+void fixplain(unsigned char* buf, size_t n, scan_struct* s);
 
 // The same result as fixplain, and where it wrote: the offsets of the bars,
 // in ascending order, go to bars (room for barsmax(n)), their count to
 // *nbars.
-int fixblock(unsigned char* buf, size_t n, int posi, uint32_t* bars, size_t* nbars);
+void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size_t* nbars);
 
 // How fixblock finds the next line that may need a bar. searchkind starts
 // at searchbest(), the fastest this processor has; tests set each in turn.
@@ -39,8 +49,16 @@ extern int searchkind;
 // the bytes that become bars are written; a listing that needs none is
 // never written. With look, nothing is written at all: the file may be open
 // for reading only. found, where given, receives the count of lines that
-// needed a bar. False when a read or a write failed; the scan stops there.
+// needed a bar. With show, each of those lines is printed as it is found,
+// "  line N: " and its text from the bar on. False when a read or a write
+// failed; the scan stops there.
 bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bool look = false,
-                int64_t* found = nullptr);
+                int64_t* found = nullptr, bool show = false);
+
+// Provided by the program, not the scan: prints one line that gets a bar,
+// for /l, as "  line N: " and its text from the bar on (len bytes, its line
+// end not among them), cut to fit showcols columns.
+constexpr int showcols = 79;  // an 80-column screen, without wrapping
+void showline(int64_t line, const unsigned char* text, size_t len);
 
 #endif

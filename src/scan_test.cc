@@ -28,35 +28,52 @@ struct ScanCase {
   string out;
 };
 
+// A file's line, which the continuation lines after it belong to.
+const string fl = "GAME.ZIP   12345  01-02-93  A door game\n";
+
 const std::vector<ScanCase>& cases() {
   static const std::vector<ScanCase> all = {
-      {"40 spaces then text", sp(40) + "text\n", bar31 + sp(8) + "text\n"},
-      {"32 spaces, cr lf, twice", sp(32) + "\r\n" + sp(32) + "x\r\n", bar31 + "\r\n" + bar31 + "x\r\n"},
-      {"32 spaces, lf, twice", sp(32) + "\n" + sp(32) + "\n", bar31 + "\n" + bar31 + "\n"},
-      {"32 spaces then a bar", sp(32) + "|x\n", sp(31) + "||x\n"},
-      {"31 spaces then text", sp(31) + "x\n", sp(31) + "x\n"},
-      {"31 spaces then lf", sp(31) + "\n" + sp(31), sp(31) + "\n" + sp(31)},
-      {"tab first", "\t" + sp(40) + "\n", "\t" + sp(40) + "\n"},
+      {"40 spaces then text", fl + sp(40) + "text\n", fl + bar31 + sp(8) + "text\n"},
+      {"32 spaces, cr lf, twice", fl + sp(32) + "\r\n" + sp(32) + "x\r\n", fl + bar31 + "\r\n" + bar31 + "x\r\n"},
+      {"32 spaces, lf, twice", fl + sp(32) + "\n" + sp(32) + "\n", fl + bar31 + "\n" + bar31 + "\n"},
+      {"32 spaces then a bar", fl + sp(32) + "|x\n", fl + sp(31) + "||x\n"},
+      {"31 spaces then text", fl + sp(31) + "x\n", fl + sp(31) + "x\n"},
+      {"31 spaces then lf", fl + sp(31) + "\n" + sp(31), fl + sp(31) + "\n" + sp(31)},
+      {"tab first", fl + "\t" + sp(40) + "\n", fl + "\t" + sp(40) + "\n"},
       {"last line without a line end", "a\n" + sp(32), "a\n" + bar31},
       {"empty file", "", ""},
-      {"first line counted too", sp(33), bar31 + " "},
-      {"already repaired", bar31 + " more\n" + bar31 + "\n", bar31 + " more\n" + bar31 + "\n"},
-      {"rest of the line not examined", sp(72) + "\n", bar31 + sp(40) + "\n"},
+      {"first line: no line before it", sp(33) + "\n" + sp(32) + "x", sp(33) + "\n" + sp(32) + "x"},
+      {"already repaired", fl + bar31 + " more\n" + bar31 + "\n", fl + bar31 + " more\n" + bar31 + "\n"},
+      {"rest of the line not examined", fl + sp(72) + "\n", fl + bar31 + sp(40) + "\n"},
       {"ctrl-z is an ordinary byte", "\x1a" + sp(40) + "\n" + sp(40), "\x1a" + sp(40) + "\n" + bar31 + sp(8)},
       {"nul is an ordinary byte", string(1, '\0') + sp(40) + "\n" + sp(32) + string(1, '\0'),
        string(1, '\0') + sp(40) + "\n" + bar31 + string(1, '\0')},
-      {"cr inside the spaces", sp(10) + "\r" + sp(30) + "\n", sp(10) + "\r" + sp(30) + "\n"},
+      {"cr inside the spaces", fl + sp(10) + "\r" + sp(30) + "\n", fl + sp(10) + "\r" + sp(30) + "\n"},
       {"text before the spaces", "x" + sp(40) + "\n", "x" + sp(40) + "\n"},
-      {"lf inside the spaces", sp(20) + "\n" + sp(32), sp(20) + "\n" + bar31},
+      {"after a line of spaces: blank", sp(20) + "\n" + sp(32), sp(20) + "\n" + sp(32)},
       {"crs only", "\r\r\r" + sp(40), "\r\r\r" + sp(40)},
       {"bytes above 0x7f", "\xff" + sp(40) + "\n\xa0" + sp(40), "\xff" + sp(40) + "\n\xa0" + sp(40)},
-      {"blank lines between", "\n\n" + sp(32) + "\n\n", "\n\n" + bar31 + "\n\n"},
+      {"after empty lines", "x\n\n" + sp(32) + "\n\n", "x\n\n" + sp(32) + "\n\n"},
+      // A heading centred after a blank line continues no file.
+      {"heading after a blank line", "  The Tool Shop\n\n" + sp(32) + "Graph-Clip Art\n" + sp(26) + "2 files\n",
+       "  The Tool Shop\n\n" + sp(32) + "Graph-Clip Art\n" + sp(26) + "2 files\n"},
+      {"heading after a blank line, cr lf", "  Top\r\n\r\n" + sp(32) + "(empty)\r\n",
+       "  Top\r\n\r\n" + sp(32) + "(empty)\r\n"},
+      {"heading after spaces, tabs and a cr", fl + " \t  \t\r\n" + sp(32) + "x\n", fl + " \t  \t\r\n" + sp(32) + "x\n"},
+      {"a chain after a file line", fl + sp(32) + "a\n" + sp(32) + "b\r\n" + sp(33) + "c\n",
+       fl + bar31 + "a\n" + bar31 + "b\r\n" + bar31 + " c\n"},
+      {"a line of spaces after a file line gets its bar, and the next follows it",
+       fl + sp(40) + "\n" + sp(32) + "x\n", fl + bar31 + sp(8) + "\n" + bar31 + "x\n"},
+      {"a line of spaces after a blank line stays blank", fl + "\n" + sp(40) + "\n" + sp(32) + "x\n",
+       fl + "\n" + sp(40) + "\n" + sp(32) + "x\n"},
+      {"a tab after the text of the line before", "x\t \n" + sp(32) + "y", "x\t \n" + bar31 + "y"},
   };
   return all;
 }
 
 string plain(string s) {
-  fixplain(reinterpret_cast<unsigned char*>(&s[0]), s.size(), linestart);
+  scan_struct st = scanstart;
+  fixplain(reinterpret_cast<unsigned char*>(&s[0]), s.size(), &st);
   return s;
 }
 
@@ -68,18 +85,21 @@ TEST(Scan, SecondRunChangesNothing) {
   for (const ScanCase& c : cases()) EXPECT_EQ(plain(c.out), c.out) << c.name;
 }
 
+bool operator==(const scan_struct& a, const scan_struct& b) {
+  return a.posi == b.posi && a.afterblank == b.afterblank && a.blank == b.blank;
+}
+
 // fixblock over s[at, at + len), checking that the offsets it reports are
 // exactly the bytes it changed, in order.
-int block(string& s, size_t at, size_t len, int posi) {
+void block(string& s, size_t at, size_t len, scan_struct* st) {
   string before = s.substr(at, len);
   std::vector<uint32_t> bars(barsmax(len));
   size_t nbars = 0;
-  posi = fixblock(reinterpret_cast<unsigned char*>(&s[0]) + at, len, posi, bars.data(), &nbars);
+  fixblock(reinterpret_cast<unsigned char*>(&s[0]) + at, len, st, bars.data(), &nbars);
   std::vector<uint32_t> changed;
   for (size_t k = 0; k < len; k++)
     if (s[at + k] != before[k]) changed.push_back(uint32_t(k));
   EXPECT_EQ(std::vector<uint32_t>(bars.begin(), bars.begin() + long(nbars)), changed) << "block at " << at;
-  return posi;
 }
 
 // Runs a test once with every search this processor has.
@@ -99,7 +119,9 @@ TEST(Scan, BlocksCutAnywhere) {
     for (const ScanCase& c : cases()) {
       for (size_t cut = 0; cut <= c.in.size(); cut++) {
         string s = c.in;
-        block(s, cut, s.size() - cut, block(s, 0, cut, linestart));
+        scan_struct st = scanstart;
+        block(s, 0, cut, &st);
+        block(s, cut, s.size() - cut, &st);
         EXPECT_EQ(s, c.out) << c.name << ", cut at " << cut;
       }
     }
@@ -110,12 +132,14 @@ TEST(Scan, WhereTheBarsWent) {
   string s = "x\n" + sp(32) + "\n" + sp(40) + "\nnone\n";
   uint32_t bars[barsmax(64)];
   size_t nbars;
-  fixblock(reinterpret_cast<unsigned char*>(&s[0]), s.size(), linestart, bars, &nbars);
+  scan_struct st = scanstart;
+  fixblock(reinterpret_cast<unsigned char*>(&s[0]), s.size(), &st, bars, &nbars);
   ASSERT_EQ(nbars, 2u);
   EXPECT_EQ(bars[0], 2u + 31);
   EXPECT_EQ(bars[1], 2u + 33 + 31);
   string none = "x\n" + sp(31) + "|\n";
-  fixblock(reinterpret_cast<unsigned char*>(&none[0]), none.size(), linestart, bars, &nbars);
+  st = scanstart;
+  fixblock(reinterpret_cast<unsigned char*>(&none[0]), none.size(), &st, bars, &nbars);
   EXPECT_EQ(nbars, 0u);
 }
 
@@ -126,7 +150,8 @@ TEST(Scan, DensestBlockFitsBarsmax) {
   for (int i = 0; i < 99; i++) t += sp(32) + "\n";
   uint32_t bars[barsmax(2 + 99 * 33)];
   size_t nbars;
-  fixblock(reinterpret_cast<unsigned char*>(&t[0]), t.size(), barcol - 1, bars, &nbars);
+  scan_struct st = {barcol - 1, false, true};
+  fixblock(reinterpret_cast<unsigned char*>(&t[0]), t.size(), &st, bars, &nbars);
   EXPECT_EQ(nbars, barsmax(t.size()));
   EXPECT_EQ(bars[0], 0u);
 }
@@ -158,19 +183,28 @@ TEST_F(ListingTest, EveryBufferSize) {
   }
 }
 
-TEST_F(ListingTest, RealListing) {
-  string sample = readfile(KEZ_TEST_DATA "/notes-sample.dir");
-  ASSERT_EQ(sample.size(), 772u);
-  writefile(path("l"), sample);
-  ASSERT_TRUE(fix("l", listblockmax));
-  EXPECT_EQ(readfile(path("l")), sample);
-  string broken = sample;
-  for (size_t at = broken.find(bar31); at != string::npos; at = broken.find(bar31, at))
-    broken[at + 31] = ' ';
-  ASSERT_NE(broken, sample);
-  writefile(path("l"), broken);
-  ASSERT_TRUE(fix("l", listblockmax));
-  EXPECT_EQ(readfile(path("l")), sample);
+// Listings of real boards, already repaired: the notes' sample (CR LF) and
+// two of a board's (LF), one with a heading of 32 spaces after a blank
+// line. A run changes no byte of them, and with their bars turned back into
+// spaces it gives them back exactly.
+TEST_F(ListingTest, RealListings) {
+  for (const char* name : {"notes-sample.dir", "toolshop-dldir1.dir", "toolshop-dldir13.dir"}) {
+    SCOPED_TRACE(name);
+    string sample = readfile(string(KEZ_TEST_DATA "/") + name);
+    ASSERT_GT(sample.size(), 700u);
+    writefile(path("l"), sample);
+    ASSERT_TRUE(fix("l", listblockmax));
+    EXPECT_EQ(readfile(path("l")), sample);
+    string broken = sample;
+    for (size_t at = broken.find("\n" + bar31); at != string::npos; at = broken.find("\n" + bar31, at))
+      broken[at + 32] = ' ';
+    ASSERT_NE(broken, sample);
+    for (long size : {33L, 100L, listblockmax}) {
+      writefile(path("l"), broken);
+      ASSERT_TRUE(fix("l", size));
+      EXPECT_EQ(readfile(path("l")), sample) << "buffer of " << size;
+    }
+  }
 }
 
 }  // namespace
@@ -204,14 +238,16 @@ TEST(Scan, FastEqualsPlainOnRandomListings) {
       string want = plain(in);
       // Cut into blocks of random sizes, now and then a single byte.
       string got = in;
-      int posi = linestart;
+      scan_struct st = scanstart;
       for (size_t at = 0; at < got.size();) {
         size_t len = std::min(got.size() - at, size_t(rng() % 4 == 0 ? 1 : rng() % 700 + 1));
-        posi = block(got, at, len, posi);
+        block(got, at, len, &st);
         at += len;
       }
       ASSERT_EQ(got, want) << "round " << round;
-      ASSERT_EQ(posi, fixplain(reinterpret_cast<unsigned char*>(&in[0]), in.size(), linestart));
+      scan_struct whole = scanstart;
+      fixplain(reinterpret_cast<unsigned char*>(&in[0]), in.size(), &whole);
+      ASSERT_TRUE(st == whole) << "round " << round;
     }
   });
 }
@@ -221,11 +257,14 @@ TEST(Scan, BlockEdgesAtEveryPlace) {
     // A block that ends anywhere in the spaces, on the line feed or right
     // after it, with the line before it long enough for the vector loops.
     for (int lead = 0; lead < 140; lead++) {
-      string in = string(size_t(lead), 'x') + "\n" + sp(40) + "\n" + sp(32) + "\n" + sp(31) + "|\n" + sp(33);
+      string in = string(size_t(lead), 'x') + "\n" + sp(40) + "\n" + sp(32) + "\n" + sp(31) + "|\n" + sp(33) +
+                  "\n" + string(size_t(lead), ' ') + "\t\n" + sp(32) + "heading\n";
       string want = plain(in);
       for (size_t cut = 0; cut <= in.size(); cut++) {
         string got = in;
-        block(got, cut, got.size() - cut, block(got, 0, cut, linestart));
+        scan_struct st = scanstart;
+        block(got, 0, cut, &st);
+        block(got, cut, got.size() - cut, &st);
         ASSERT_EQ(got, want) << lead << " " << cut;
       }
     }
@@ -361,7 +400,7 @@ class ListingFaultTest : public ListingTest {
 };
 
 TEST_F(ListingFaultTest, ReadErrorEndsTheScan) {
-  string line = sp(40) + "\n";  // 41 bytes
+  string line = sp(40) + "x\n";  // 42 bytes, each line's bar due after the one before
   string in;
   for (int i = 0; i < 10; i++) in += line;
   writefile(path("l"), in);
@@ -373,10 +412,10 @@ TEST_F(ListingFaultTest, ReadErrorEndsTheScan) {
 }
 
 TEST_F(ListingFaultTest, WriteErrorEndsTheScan) {
-  string in = sp(40) + "\n" + sp(40) + "\n";
+  string in = "x\n" + sp(40) + "\n" + sp(40) + "\n";
   writefile(path("l"), in);
   hostfaults.writes = 0;
-  EXPECT_FALSE(fix("l", 41));
+  EXPECT_FALSE(fix("l", 43));
   EXPECT_EQ(readfile(path("l")), in);
 }
 
@@ -417,10 +456,42 @@ TEST_F(ConcurrentTest, AnotherProgramsChangeSurvives) {
   }
 }
 
+// The line before a bar's line made blank, or left with its one byte of
+// text far back, between the read and the bars: the check at the store
+// reads back past its window for it. Its line of 9,000 spaces starts a
+// block and more before the bar; with text after the bar's page, the bar
+// is written alone, else stored into a mapping.
+int64_t blankat;
+void blanksthelinebefore() { writeat(otherfile, blankat, " "); }
+
+TEST_F(ConcurrentTest, TheLineBeforeIsCheckedAtTheStore) {
+  const string before = "X" + sp(9000) + "\r\n";
+  for (bool alone : {false, true}) {
+    for (bool blanked : {false, true}) {
+      SCOPED_TRACE(string(alone ? "written alone" : "stored") + (blanked ? ", the line before blanked" : ""));
+      string in = before + sp(40) + "y\n";
+      if (alone)
+        while (in.size() < 16000) in += "FILE.ZIP  A door game\n";
+      writefile(path("l"), in);
+      otherfile = path("l");
+      blankat = 0;
+      hostfaults.beforebars = blanked ? blanksthelinebefore : nullptr;
+      ASSERT_TRUE(fix("l", 8192));
+      string want = in;
+      if (blanked)
+        want[0] = ' ';
+      else
+        want[before.size() + 31] = '|';
+      EXPECT_TRUE(readfile(path("l")) == want);
+    }
+  }
+}
+
 TEST_F(ConcurrentTest, CutShortBeforeTheBars) {
   string line = sp(40) + "\n";
   string in;
   for (int i = 0; i < 3000; i++) in += line;  // 123000 bytes, bars to the end
+  in[0] = 'x';                                 // after a file's line
   for (int64_t cut : {int64_t(0), int64_t(41 * 1000), int64_t(100000)}) {
     SCOPED_TRACE("cut to " + std::to_string(cut));
     writefile(path("l"), in);
@@ -447,10 +518,12 @@ namespace {
 // two blocks long, the change comes before the second block's bars, and
 // some of those bars stand within its first 31 bytes.
 bool wantsbar(const string& s, size_t b) {
-  if (b < 31) return false;
+  if (b < 32 || s[b - 32] != '\n') return false;
   for (size_t k = b - 31; k <= b; k++)
     if (s[k] != ' ') return false;
-  return b == 31 || s[b - 32] == '\n';
+  for (size_t k = b - 32; k > 0 && s[k - 1] != '\n'; k--)
+    if (!blankbyte(static_cast<unsigned char>(s[k - 1]))) return true;
+  return false;
 }
 
 int beforebarscalls;
@@ -484,7 +557,7 @@ TEST_F(ConcurrentTest, ShiftedLinesGetNoBarInTheWrongColumn) {
     // them; nothing else of what the other program wrote changes.
     string repaired = plain(in), want = shifted;
     for (size_t b = size_t(bs); b < in.size(); b++) {
-      if (repaired[b] == in[b] || !wantsbar(shifted, b)) continue;
+      if (repaired[b] == in[b] || !wantsbar(want, b)) continue;
       want[b] = '|';
       nearstart = nearstart || b - size_t(bs) < 31;
     }

@@ -4,19 +4,23 @@
 #
 #   tests/archives.sh dos BUILD-DOS LINUX-KEZ   KEZnnn.ZIP: 8.3 names at its top level,
 #       text in code page 437 with CR LF, KEZ.EXE the build's, KEZ.DOC the
-#       rendering of doc/kez.1 and holding what a DOS user looks up
+#       rendering of doc/kez.1 and holding what a DOS user looks up,
+#       FILE_ID.DIZ with the link's memory figure, LICENSE.TXT
 #   KEZ_EMULATOR=wine tests/archives.sh win BUILD-WIN
-#       kez-v-win64.zip: kez.exe, which shows its usage, and README.TXT with CR LF
+#       kez-v-win64.zip: kez.exe, which shows its usage and carries its
+#       version resource, README.TXT and LICENSE.TXT with CR LF
 #   tests/archives.sh source BUILD              kez-v.tar.gz: the committed files and
 #       no build tree or .git; unpacked, the README's first command works there
+#   tests/archives.sh deb BUILD                 kez_v_arch.deb: lintian finds nothing,
+#       the banner's version, the licence as its copyright file
 #
 # The version in each name is the one the program's banner shows.
 mode=$1 build=$(cd "$2" && pwd)
 case "$mode" in
   dos) source "$(dirname "$0")/lib.sh" "$3" ;;
   win) source "$(dirname "$0")/lib.sh" "$build/kez.exe" ;;
-  source) source "$(dirname "$0")/lib.sh" "$build/kez" ;;
-  *) echo "tests/archives.sh dos|win|source BUILD [LINUX-KEZ]"; exit 1 ;;
+  source | deb) source "$(dirname "$0")/lib.sh" "$build/kez" ;;
+  *) echo "tests/archives.sh dos|win|source|deb BUILD [LINUX-KEZ]"; exit 1 ;;
 esac
 src=$here/..
 
@@ -64,6 +68,39 @@ text() {
     print join("; ", @bad[0 .. ($#bad < 4 ? $#bad : 4)]);' "$3" <"$2")
   [ -z "$bad" ] || fail "$1: $bad"
 }
+# ladders NAME FILE: no batch-file ladder in FILE (a run of IF ERRORLEVEL
+# lines) tells ErrorLevel 1, 2 or 4 as another code: the ECHO under the
+# label each reaches (where there is one) says what that code means, or
+# names no code's meaning at all (a catch-all "failed").
+ladders() {
+  cases=$((cases + 1))
+  local bad
+  bad=$(perl -e 'my @l = map { s/\r?\n\z//; $_ } <STDIN>; my (@bad, $n);
+    my %means = (1 => qr/be opened|Error Opening/i, 2 => qr/ends? (too )?early|out of sync|Out-Of-Sync/i,
+      4 => qr/read or written|Reading or Writing/i, 5 => qr/needs? a bar|Bars Missing/i,
+      6 => qr/interrupt|Ctrl-C|Ctrl-Break/i, 8 => qr/memory/i);
+    for (my $i = 0; $i <= $#l; $i++) {
+      next unless $l[$i] =~ /^\s*IF ERRORLEVEL \d+ GOTO /i;
+      my @if; while ($i <= $#l && $l[$i] =~ /^\s*IF ERRORLEVEL (\d+) GOTO (\S+)/i) { push @if, [$1, $2]; $i++ }
+      $n++;
+      for my $code (1, 2, 4) {
+        my ($to) = map { $_->[1] } grep { $_->[0] <= $code } @if;
+        next unless defined $to;
+        my ($at) = grep { $l[$_] =~ /^\s*:\Q$to\E\s*$/i } $i .. $#l;
+        next unless defined $at;
+        for my $j ($at + 1 .. $#l) {
+          last if $l[$j] =~ /^\s*(GOTO|:)/i;
+          next unless $l[$j] =~ /^\s*ECHO\s+(.*)/i;
+          my $says = $1;
+          push @bad, "ladder $n: ErrorLevel $code reaches :$to, which says \"$says\""
+            if $says !~ $means{$code} && grep { $says =~ $means{$_} } keys %means;
+          last;
+        }
+      }
+    }
+    print join("; ", @bad);' <"$2")
+  [ -z "$bad" ] || fail "$1: $bad"
+}
 # crlfed FILE: FILE with CR LF line ends, as the archives hold text.
 crlfed() { sed 's/\r$//; s/$/\r/' "$1"; }
 # readme_bat HEADING: the first batch file shown in the README's section
@@ -91,8 +128,8 @@ if [ "$mode" = dos ]; then
     [ "$zip64" = no ] || fail "$name: Zip64 fields"
   done <"$T/entries"
   cases=$((cases + 1))
-  [ "$(cut -d ' ' -f 1 "$T/entries" | sort | tr '\n' ' ')" = "FILE_ID.DIZ KEZ.DOC KEZ.EXE KEZEVENT.BAT " ] ||
-    fail "the ZIP holds $(cut -d ' ' -f 1 "$T/entries" | tr '\n' ' '), not KEZ.EXE, KEZ.DOC, FILE_ID.DIZ and KEZEVENT.BAT"
+  [ "$(cut -d ' ' -f 1 "$T/entries" | sort | tr '\n' ' ')" = "FILE_ID.DIZ KEZ.DOC KEZ.EXE KEZEVENT.BAT LICENSE.TXT " ] ||
+    fail "the ZIP holds $(cut -d ' ' -f 1 "$T/entries" | tr '\n' ' '), not KEZ.EXE, KEZ.DOC, FILE_ID.DIZ, KEZEVENT.BAT and LICENSE.TXT"
   X=$T/zip
   mkdir -p "$X"
   unzip -tq "$zip" >"$T/unzip.log" 2>&1 || fail "unzip -t: $(tail -n 3 "$T/unzip.log")"
@@ -101,14 +138,37 @@ if [ "$mode" = dos ]; then
   cases=$((cases + 1))
   cmp -s "$X/KEZ.EXE" "$build/kez.exe" || fail "KEZ.EXE is not the build's kez.exe"
 
-  text "KEZ.DOC" "$X/KEZ.DOC" 80
+  text "KEZ.DOC" "$X/KEZ.DOC" 79
   text "FILE_ID.DIZ" "$X/FILE_ID.DIZ" 45
   text "KEZEVENT.BAT" "$X/KEZEVENT.BAT" 80
+  text "LICENSE.TXT" "$X/LICENSE.TXT" 79
+  same "LICENSE.TXT, the licence with CR LF" "$X/LICENSE.TXT" < <(crlfed "$src/LICENSE")
   cases=$((cases + 1))
   diz=$(tr -d '\r' <"$X/FILE_ID.DIZ")
   n=$(printf '%s\n' "$diz" | wc -l)
   { [ "$n" -ge 1 ] && [ "$n" -le 10 ]; } || fail "FILE_ID.DIZ has $n lines, not 1 to 10"
   grep -q "KEZ $version" <<<"$diz" || fail "FILE_ID.DIZ does not name KEZ $version"
+  grep -q "MIT licence" <<<"$diz" || fail "FILE_ID.DIZ does not name the licence"
+
+  # The memory KEZ.EXE needs: the link computes it (_memkib in src/dos/dos.ld),
+  # the program's message gives it, and every text of the ZIP and the README
+  # that names it gives the same figure.
+  nm=$(sed -n 's/^CMAKE_NM:FILEPATH=//p' "$build/CMakeCache.txt")
+  link=$("${nm:-nm}" "$build/kez" 2>/dev/null | awk '$3 == "_memkib" { print $1 }')
+  cases=$((cases + 1))
+  if [ -z "$link" ]; then
+    fail "the link of $build/kez holds no _memkib"
+  else
+    link=$((16#$link))
+    echo "KEZ.EXE needs $link KiB, as its link computes it"
+    said=$(grep -a -o 'Not enough memory for KEZ\.EXE: it needs [0-9]* KiB\.' "$X/KEZ.EXE" | sed 's/.* needs \([0-9]*\) KiB\./\1/')
+    [ "$said" = "$link" ] || fail "KEZ.EXE's message gives ${said:-no figure}, the link $link KiB"
+    for f in "$X/FILE_ID.DIZ" "$X/KEZ.DOC" "$src/README.md" "$src/doc/kez.1"; do
+      cases=$((cases + 1))
+      figures=$(tr -s ' \r\n' '   ' <"$f" | grep -o -E '(needs|[Ll]ess than|and) [0-9]+ KiB( of (free )?(conventional )?memory|\.)' | grep -o -E '[0-9]+' | sort -u | tr '\n' ' ')
+      [ "$figures" = "$link " ] || fail "$(basename "$f") gives the memory KEZ.EXE needs as ${figures:-nothing}, the link $link KiB"
+    done
+  fi
 
   # The sample event batch file is the README's look-then-repair ladder.
   ladder=$(readme_bat '^### A look first')
@@ -149,6 +209,36 @@ if [ "$mode" = dos ]; then
     for my $i (0 .. $#d - $#b) { exit 0 if join("\n", @d[$i .. $i + $#b]) eq join("\n", @b) }
     exit 1' "$X/KEZ.DOC" "$X/KEZEVENT.BAT" || fail "KEZ.DOC does not show the ladder of KEZEVENT.BAT"
   grep -q 'IF ERRORLEVEL 1 GOTO MISSING' <<<"$doc" || fail "KEZ.DOC shows no ladder of a repair"
+  ladders "KEZ.DOC" "$X/KEZ.DOC"
+  # KEZ.DOC is written for DOS: outside its section OTHER SYSTEMS no word
+  # of the hosts that map DOS paths to their own files, and no file that
+  # the ZIP does not hold.
+  dosdoc=$(awk '/^OTHER SYSTEMS$/ { off = 1; next } /^[A-Z]/ { off = 0 } !off' <<<"$doc")
+  while IFS= read -r word; do
+    cases=$((cases + 1))
+    hits=$(grep -n -E -- "$word" <<<"$dosdoc" | head -n 2)
+    [ -z "$hits" ] || fail "KEZ.DOC names another host's matter ($word) outside OTHER SYSTEMS: $hits"
+  done <<'WORDS'
+KEZ_DRIVE|KEZ_DOSBOX_CONF
+\bHOME\b|\bTERM\b|\bterminal
+FIFO|0444|\bmode [0-7]{3,4}\b|even by root|as root
+cron|shell|\bsh\b|#!|\$\?|\bcase \$
+/srv/|/var/|/usr/|/etc/|~/
+Linux|Unix|POSIX|UTF-8|inode
+Windows|Task Scheduler|schtasks|\bwine\b
+README|manual page|kez\.1
+WORDS
+  cases=$((cases + 1))
+  for f in $(grep -o -E '\b[A-Z0-9_-]+\.(TXT|DOC|DIZ)\b' <<<"$dosdoc" | sort -u); do
+    [ -f "$X/$f" ] || fail "KEZ.DOC names $f, which the ZIP does not hold"
+  done
+  # Its synopsis has every switch of the manual page's.
+  cases=$((cases + 1))
+  want=$(awk '/^\.SH SYNOPSIS/ { on = 1; next } on && /^\.SH/ { exit } on' "$src/doc/kez.1" | grep -v '^\.EX\|^KEZ ' |
+    grep -o -E '/[a-z]' | sort -u | tr '\n' ' ')
+  got=$(awk '/^SYNOPSIS$/ { on = 1; next } on && /^[A-Z]/ { exit } on' <<<"$doc" | grep -o -E '/[a-z]' | sort -u | tr '\n' ' ')
+  [ -n "$want" ] && [ "$want" = "$got" ] || fail "KEZ.DOC's synopsis has the switches $got, the manual page's $want"
+  ladders "README.md" "$src/README.md"
 fi
 
 if [ "$mode" = win ]; then
@@ -160,13 +250,57 @@ if [ "$mode" = win ]; then
   echo "$(basename "$zip"): $(wc -c <"$zip") bytes"
   entries "$zip" >"$T/entries" || fail "the zip's central directory cannot be read"
   cases=$((cases + 1))
-  [ "$(cut -d ' ' -f 1 "$T/entries" | sort | tr '\n' ' ')" = "README.TXT kez.exe " ] ||
-    fail "the zip holds $(cut -d ' ' -f 1 "$T/entries" | tr '\n' ' '), not kez.exe and README.TXT at its top"
+  [ "$(cut -d ' ' -f 1 "$T/entries" | sort | tr '\n' ' ')" = "LICENSE.TXT README.TXT kez.exe " ] ||
+    fail "the zip holds $(cut -d ' ' -f 1 "$T/entries" | tr '\n' ' '), not kez.exe, README.TXT and LICENSE.TXT at its top"
   X=$T/zip
   mkdir -p "$X"
   unzip -tq "$zip" >"$T/unzip.log" 2>&1 || fail "unzip -t: $(tail -n 3 "$T/unzip.log")"
   unzip -q "$zip" -d "$X" || fail "unzip"
-  same "README.TXT, the README with CR LF" "$X/README.TXT" < <(crlfed "$src/README.md")
+  same "README.TXT, doc/README.TXT with CR LF" "$X/README.TXT" < <(crlfed "$src/doc/README.TXT")
+  # README.TXT speaks to a Windows user: ASCII with CR LF, 79 columns but for
+  # the schtasks lines (one line each, to be pasted whole), no POSIX quoting
+  # or shell syntax that cmd.exe would pass on as it stands.
+  text "README.TXT" "$X/README.TXT" 250
+  readme=$(tr -d '\r' <"$X/README.TXT")
+  cases=$((cases + 1))
+  wide=$(awk 'length > 79 && !/^schtasks / { print NR ": " length " columns" }' <<<"$readme" | head -n 3)
+  [ -z "$wide" ] || fail "README.TXT: lines over 79 columns: $wide"
+  LC_ALL=C grep -q '[^ -~]' <<<"$readme" && fail "README.TXT holds a byte that is not printable ASCII"
+  cases=$((cases + 1))
+  posixy=$(grep -n -E "(^|[[:space:]=])'[^' ]+'|\\\$[A-Za-z({]|\`|(^|[[:space:]])(export|sudo|sh|bash) |/dev/|~/|/usr/|#!/|\\\\e|[[:space:]]2>&1|^ *[A-Z_]+=[^ ]* +kez" <<<"$readme" | head -n 3)
+  [ -z "$posixy" ] || fail "README.TXT holds POSIX shell syntax: $posixy"
+  # Its ErrorLevels are the README's exit codes, but for those of kez.exe
+  # for DOS alone, each with its message.
+  levels=$(awk '/^ErrorLevels$/ { on = 1; next } on && /^[A-Z]/ && !/^-/ { exit } on' <<<"$readme")
+  awk '/^## Exit codes/ { on = 1; next } on && /^## / { exit } on' "$src/README.md" |
+    sed -n 's/^| *\([0-9][0-9]*\) *| *`\{0,1\}\([^`|]*\)`\{0,1\} *| *\(.*\)|$/\1|\2|\3/p' >"$T/codes"
+  [ -s "$T/codes" ] || fail "no exit codes in the README's table"
+  while IFS='|' read -r code msg when; do
+    cases=$((cases + 1))
+    msg=$(sed 's/ *$//' <<<"$msg")
+    case "$when" in
+      *"DOS only"*) ! grep -qE "^ +$code " <<<"$levels" || fail "README.TXT lists code $code, which only kez.exe for DOS gives" ;;
+      *) grep -qE "^ +$code +${msg:+$msg[:.]}" <<<"$levels" || fail "README.TXT's ErrorLevels lack code $code${msg:+ ($msg)} of the README's table: add it to doc/README.TXT" ;;
+    esac
+  done <"$T/codes"
+  ladders "README.TXT" "$X/README.TXT"
+  cases=$((cases + 1))
+  [ "$(grep '^schtasks .*KEZ_DOSBOX_CONF' <<<"$readme")" = "$(sed -n 's/^ *\(schtasks .*\)$/\1/p' "$src/README.md")" ] ||
+    fail "README.TXT's DOSBox schtasks line is not the README's (which tests/batch.sh runs)"
+  same "LICENSE.TXT, the licence with CR LF" "$X/LICENSE.TXT" < <(crlfed "$src/LICENSE")
+  # The version resource Explorer's Properties show, as the toolchain's
+  # windres reads it back from the zip's kez.exe.
+  windres=$(sed -n 's/^CMAKE_RC_COMPILER:FILEPATH=//p' "$build/CMakeCache.txt")
+  "${windres:-x86_64-w64-mingw32-windres}" -i "$X/kez.exe" -O rc >"$T/kez.rc" 2>"$T/windres.log" ||
+    fail "windres cannot read kez.exe's resources: $(head -c 300 "$T/windres.log")"
+  numeric="${version%%.*}, $((10#${version#*.})), 0, 0"
+  for want in "FILEVERSION $numeric" "PRODUCTVERSION $numeric" \
+      "VALUE \"ProductName\", \"kez\"" "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
+      "VALUE \"FileDescription\", \"kez: " "VALUE \"LegalCopyright\", \"Copyright (c) 2026 the kez developers. MIT licence.\"" \
+      "VALUE \"OriginalFilename\", \"kez.exe\""; do
+    cases=$((cases + 1))
+    grep -qF -- "$want" "$T/kez.rc" || fail "kez.exe's version resource lacks $want"
+  done
   # The program is the build's, without its symbols: the same code.
   cases=$((cases + 1))
   objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$build/CMakeCache.txt")
@@ -175,6 +309,84 @@ if [ "$mode" = win ]; then
   B=$X
   KEZ=$X/kez.exe kez
   expect "kez.exe from the zip, with no arguments: its usage" 0 < <(printf '%s%s' "$banner" "$usage")
+
+  # README.TXT's examples, run by cmd.exe under wine as a user would type
+  # them, the zip's kez.exe in C:\PCB beside a fresh copy of the sample
+  # board, whose drive C: is wine's own. Each prompt line (C:\PCB>...), each
+  # batch file (from @ECHO OFF to the end of its indented block) on a board
+  # that needs bars, and the first ladder on boards that fail with 1 and 2;
+  # the schtasks line without DOSBox, its command run as the scheduler does.
+  cdrive=$(wine winepath.exe -u 'C:\' 2>/dev/null | tr -d '\r')
+  cdrive=${cdrive%/}
+  if [ -z "$cdrive" ] || [ ! -d "$cdrive" ]; then
+    fail "wine has no drive C: here"
+  elif [ -e "$cdrive/PCB" ] || [ -e "$cdrive/FILES" ]; then
+    fail "wine's C: already holds PCB or FILES: run this under tests/wine.sh, in a fresh prefix"
+  else
+    trap 'rm -rf "$T" "$cdrive/PCB" "$cdrive/FILES"' EXIT
+    # fresh: the sample board as C:\PCB and C:\FILES, kez.exe in C:\PCB.
+    fresh() {
+      rm -rf "$cdrive/PCB" "$cdrive/FILES"
+      cp -R "$src/examples/board/." "$cdrive/"
+      cp "$X/kez.exe" "$cdrive/PCB/kez.exe"
+    }
+    # cmdrun LINE: LINE run by cmd.exe in C:\PCB; its output in $T/cmd.out,
+    # its status in $T/cmd.code.
+    cmdrun() {
+      (cd "$cdrive/PCB" && timeout 60 wine cmd /c "$1" </dev/null >"$T/cmd.out" 2>"$T/cmd.err"; echo $? >"$T/cmd.code")
+      tr -d '\r' <"$T/cmd.out" >"$T/cmd.txt"
+    }
+    # said: the closing line of kez's report, on the console or in the log
+    # the line redirects it to.
+    said() { cat "$T/cmd.txt" "$cdrive/PCB/KEZ.LOG" "$cdrive/PCB/LOOK.LOG" 2>/dev/null | tr -d '\r' | grep '^Exiting w/ ErrorLevel' | tail -n 1; }
+    grep -E '^    C:\\PCB>' <<<"$readme" | sed 's/^    C:\\PCB>//' >"$T/prompts"
+    cases=$((cases + 1))
+    [ "$(wc -l <"$T/prompts")" -ge 3 ] || fail "README.TXT shows $(wc -l <"$T/prompts") command lines, fewer than 3"
+    while IFS= read -r line; do
+      cases=$((cases + 1))
+      fresh
+      cmdrun "$line"
+      code=$(cat "$T/cmd.code")
+      case "$line" in *" /n"*) want=5 ;; *) want=0 ;; esac
+      [ "$code" = "$want" ] && [ "$(said)" = "Exiting w/ ErrorLevel $want." ] ||
+        fail "README.TXT's '$line' under cmd.exe: ErrorLevel $code, '$(said)', wanted $want: $(tail -n 3 "$T/cmd.txt" "$T/cmd.err")"
+      if [ "$want" = 0 ]; then
+        cmdrun "${line%% >*} /n"
+        [ "$(cat "$T/cmd.code")" = 0 ] || fail "README.TXT's '$line' under cmd.exe left bars to put in"
+      fi
+    done <"$T/prompts"
+    # The batch files, each in C:\PCB\EXAMPLEn.BAT.
+    awk -v dir="$T" '/^    @ECHO OFF$/ { n++; on = 1 } on && !/^    / { on = 0 } on { sub(/^    /, ""); print > (dir "/example" n ".bat") }' <<<"$readme"
+    cases=$((cases + 1))
+    [ -f "$T/example1.bat" ] && [ -f "$T/example2.bat" ] || fail "README.TXT shows fewer than two batch files"
+    # batch N SETUP WANT: batch file N, after SETUP on the fresh board,
+    # prints WANT as its last line.
+    batch() {
+      cases=$((cases + 1))
+      fresh
+      eval "$2"
+      sed 's/$/\r/' "$T/example$1.bat" >"$cdrive/PCB/EXAMPLE$1.BAT"
+      cmdrun "C:\\PCB\\EXAMPLE$1.BAT"
+      [ "$(tail -n 1 "$T/cmd.txt")" = "$3" ] || fail "README.TXT's batch file $1${2:+ after $2}: printed '$(tail -n 1 "$T/cmd.txt")', wanted '$3'"
+    }
+    for f in "$T"/example*.bat; do
+      n=${f##*/example}; n=${n%.bat}
+      batch "$n" "" "Listings repaired."
+    done
+    batch 1 'rm "$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a file could not be opened, see C:\PCB\KEZ.LOG'
+    batch 1 'head -n 10 "$src/examples/board/PCB/PCBOARD.DAT" >"$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a configuration file ends early or is out of sync'
+    # The schtasks line without DOSBox: its /tr command, run by cmd.
+    task=$(sed -n 's/^schtasks .* \/tr "cmd \/c \(C:.*\)"$/\1/p' <<<"$readme" | head -n 1)
+    cases=$((cases + 1))
+    if [ -z "$task" ]; then
+      fail "README.TXT has no schtasks line that runs kez.exe alone"
+    else
+      fresh
+      cmdrun "$task"
+      [ "$(cat "$T/cmd.code")" = 0 ] && [ "$(said)" = "Exiting w/ ErrorLevel 0." ] ||
+        fail "README.TXT's schtasks command '$task': ErrorLevel $(cat "$T/cmd.code"), '$(said)'"
+    fi
+  fi
 fi
 
 if [ "$mode" = source ]; then
@@ -200,6 +412,7 @@ if [ "$mode" = source ]; then
   fi
   mkdir -p "$T/unpacked"
   tar -xzf "$tgz" -C "$T/unpacked"
+  same "the tarball's LICENSE" "$T/unpacked/$top/LICENSE" <"$src/LICENSE"
   # The README's first code block: its first line is the first command.
   first=$(awk '/^```/ { if (seen++) exit; next } seen' "$T/unpacked/$top/README.md" | head -n 1)
   cases=$((cases + 1))
@@ -208,5 +421,39 @@ if [ "$mode" = source ]; then
   else
     fail "the README's first command fails in the unpacked tarball: $(tail -n 5 "$T/first.log")"
   fi
+fi
+if [ "$mode" = deb ]; then
+  cpack_in -G DEB -B "$T/pkg"
+  deb=$(ls "$T"/pkg/kez_*.deb 2>/dev/null | head -n 1)
+  [ -n "$deb" ] || { fail "cpack -G DEB made no package"; summary; exit 1; }
+  echo "$(basename "$deb"): $(wc -c <"$deb") bytes"
+  cases=$((cases + 1))
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is $(dpkg-deb -f "$deb" Version), not $version"
+  case "$(basename "$deb")" in "kez_${version}_"*) ;; *) fail "the package's file is $(basename "$deb"), not kez_${version}_*" ;; esac
+  # lintian at its default level: nothing to report, not even a warning.
+  cases=$((cases + 1))
+  if command -v lintian >/dev/null; then
+    lintian "$deb" >"$T/lintian.log" 2>"$T/lintian.err"
+    tags=$(grep -E '^[EW]: ' "$T/lintian.log")
+    [ -z "$tags" ] || fail "lintian: $tags"
+    grep -q '^' "$T/lintian.log" && { echo "lintian says:"; cat "$T/lintian.log"; }
+  else
+    fail "no lintian here (tests/deps.sh installs it)"
+  fi
+  mkdir -p "$T/root"
+  dpkg-deb -x "$deb" "$T/root"
+  doc=$T/root/usr/share/doc/kez
+  # The copyright file in Debian's machine-readable form, its licence the
+  # text of LICENSE, indented, its empty lines as " .".
+  cases=$((cases + 1))
+  head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+    fail "the copyright file is not in Debian's machine-readable form"
+  grep -q '^Copyright: 2026 the kez developers$' "$doc/copyright" || fail "the copyright file names no copyright holder"
+  same "the copyright file's licence, the text of LICENSE" <(awk '/^License: Expat$/ { n++; next } n == 2' "$doc/copyright" | sed 's/^ \.$//; s/^ //') \
+    < <(sed '1,4d' "$src/LICENSE")
+  cases=$((cases + 1))
+  gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^kez ($version) " || fail "changelog.gz does not start with kez ($version)"
+  cases=$((cases + 1))
+  gzip -dc "$T/root/usr/share/man/man1/kez.1.gz" | cmp -s - "$src/doc/kez.1" || fail "kez.1.gz is not doc/kez.1"
 fi
 summary

@@ -1,6 +1,7 @@
 // Checks a listing that another program saved while kez repaired it: the
 // bytes the other program wrote, but for bars, each where its line, in what
-// the other program wrote, begins with 31 spaces and the bar's own space.
+// the other program wrote, begins with 31 spaces and the bar's own space,
+// after a line that is not blank.
 //
 //   barsonly SAVED GOT
 #include <cstdio>
@@ -19,12 +20,20 @@ std::vector<unsigned char> slurp(const char* path) {
   return v;
 }
 
-// Whether the line of byte b, in s, asks for its bar there.
-bool wantsbar(const std::vector<unsigned char>& s, size_t b) {
-  if (b < 31) return false;
+// Whether the line of byte b, in saved, asks for its bar there: it begins
+// with 32 spaces, and the line before it, as the repair left it (in got,
+// its bar included), is not blank.
+bool wantsbar(const std::vector<unsigned char>& saved, const std::vector<unsigned char>& got, size_t b) {
+  if (b < 32) return false;
   for (size_t k = b - 31; k <= b; k++)
-    if (s[k] != ' ') return false;
-  return b == 31 || s[b - 32] == '\n';
+    if (saved[k] != ' ') return false;
+  if (saved[b - 32] != '\n') return false;
+  for (size_t k = b - 32; k > 0; k--) {
+    unsigned char ch = got[k - 1];
+    if (ch == '\n') return false;
+    if (ch != ' ' && ch != '\t' && ch != '\r') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -42,7 +51,7 @@ int main(int argc, char** argv) {
   long long bars = 0;
   for (size_t b = 0; b < got.size(); b++) {
     if (got[b] == saved[b]) continue;
-    if (got[b] != '|' || !wantsbar(saved, b)) {
+    if (got[b] != '|' || !wantsbar(saved, got, b)) {
       printf("byte %zu is 0x%02x where the saved listing has 0x%02x\n", b, got[b], saved[b]);
       return 1;
     }

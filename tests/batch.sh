@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 [ -n "$EMU" ] || { echo "batch.sh runs kez.exe under an emulator: set KEZ_EMULATOR"; exit 1; }
 
 newboard
-sp 40 >"$B/c/PCB/LISTS/A"
+{ fileline; sp 40; } >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
 lines 30 >"$B/c/PCB/SHORT.DAT"
 exe=$(drive "$KEZ") here=$(drive "$B")
@@ -43,7 +43,7 @@ transcript() { cp "$B/$1.TXT" "$B/out" 2>/dev/null || : >"$B/out"; echo "$2" >"$
 transcript GOOD 0 < <(good '#  1  c:\pcb\lists\a')
 transcript MISSING 1 < <(cantopen 'c:\pcb\missing.dat')
 transcript SHORT 2 < <(early 'c:\pcb\short.dat')
-same "the listing is repaired" "$B/c/PCB/LISTS/A" < <(printf '%s%s' "$(bar)" "$(sp 8)")
+same "the listing is repaired" "$B/c/PCB/LISTS/A" < <(fileline; printf '%s%s' "$(bar)" "$(sp 8)")
 
 # A batch file in code page 437 whose /p path holds byte 0x9A (U+00DC, Ü):
 # cmd.exe reads it in the console's code page, and kez takes the path in the
@@ -54,13 +54,13 @@ same "the listing is repaired" "$B/c/PCB/LISTS/A" < <(printf '%s%s' "$(bar)" "$(
 # a \\?\ drive root and through one past 260 characters, set by the batch.
 newboard
 L=$B/c/PCB/LISTS
-sp 32 >"$L/A"
+broken >"$L/A"
 dirlist 'C:\PCB\LISTS\A'
 { record $'C:\\PCB\\LISTS\\MEN\x9a.DIR'; record 'C:\PCB\LISTS\UPLOADSNEW.DIR'; } >"$B/c/PCB/DIR2.LST"
 mv "$B/c/PCB/PCBOARD.DAT" "$B/c/PCB/PCBÜ.DAT"
 deep=$B/$(printf 'd%.0s' {1..60})/$(printf 'e%.0s' {1..60})/$(printf 'f%.0s' {1..60})/$(printf 'g%.0s' {1..60})
 mkdir -p "$deep"
-for f in MENÜ.DIR MENš.DIR UPLOADSN.DIR; do sp 32 >"$L/$f"; done
+for f in MENÜ.DIR MENš.DIR UPLOADSN.DIR; do broken >"$L/$f"; done
 cp -r "$B/c" "$deep/c"
 old "$L/MENš.DIR" "$deep/c/PCB/LISTS/MENš.DIR"
 here=$(drive "$B")
@@ -88,10 +88,10 @@ transcript FOUND 0 < <(good '#  1  c:\pcb\lists\a')
 transcript GONE 1 < <(cantopen $'c:\\pcb\\gone\x9a.dat')
 transcript LONGFORM 0 < <(good "${conf2[@]}")
 transcript DEEP 0 < <(good "${conf2[@]}")
-same "the listing of the board found by a code page 437 path" "$L/A" < <(bar)
+same "the listing of the board found by a code page 437 path" "$L/A" < <(repaired)
 for d in "$B/c" "$deep/c"; do
-  for f in MENÜ.DIR UPLOADSN.DIR; do same "the listing $f under $(drive "$d" | wc -c) characters" "$d/PCB/LISTS/$f" < <(bar); done
-  same "the decoy named by the ANSI reading" "$d/PCB/LISTS/MENš.DIR" < <(sp 32)
+  for f in MENÜ.DIR UPLOADSN.DIR; do same "the listing $f under $(drive "$d" | wc -c) characters" "$d/PCB/LISTS/$f" < <(repaired); done
+  same "the decoy named by the ANSI reading" "$d/PCB/LISTS/MENš.DIR" < <(broken)
   kept "the decoy named by the ANSI reading" "$d/PCB/LISTS/MENš.DIR"
 done
 
@@ -99,7 +99,7 @@ done
 # runs it: KEZ_DOSBOX_CONF alone maps the board, through a mount of a
 # directory whose name holds a space, in the Windows form.
 newboard
-sp 32 >"$B/c/PCB/LISTS/A"
+broken >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
 mv "$B/c" "$B/DRIVE C"
 printf '[autoexec]\r\nmount c "%s"\r\n' "$(drive "$B/DRIVE C")" >"$B/dosbox.conf"
@@ -113,5 +113,5 @@ task=${task//'C:\BBS\KEZ.LOG'/$(drive "$B/KEZ.LOG")}
 cp "$B/KEZ.LOG" "$B/out" 2>/dev/null || : >"$B/out"; echo 0 >"$B/code"; : >"$B/err"
 expect "the README's Task Scheduler line: its log" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
   'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
-same "the README's Task Scheduler line: the listing" "$B/DRIVE C/PCB/LISTS/A" < <(bar)
+same "the README's Task Scheduler line: the listing" "$B/DRIVE C/PCB/LISTS/A" < <(repaired)
 summary

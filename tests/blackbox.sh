@@ -100,11 +100,11 @@ expect "a number that would wrap to conference 31" 2 < <(early 'c:\pcb\cnames')
 # past it is reported, not passed over in silence.
 perl -e 'for $c (0 .. 65536) { print "x\n" x 30, $c == 65535 ? "C:\\PCB\\LAST.LST\n" : "\n", "x\nx\n" }' \
   >"$B/c/PCB/CNAMES"
-printf '%s\n' "$(sp 40)" >"$B/c/PCB/LISTS/A"
+{ fileline; printf '%s\n' "$(sp 40)"; } >"$B/c/PCB/LISTS/A"
 kez "$PCB" /a
 expect "/a past conference 65535" 2 < <(early 'c:\pcb\cnames' 'Conference 65535  c:\pcb\last.lst' \
   '#  1  c:\pcb\lists\a' '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
-same "/a past conference 65535 repairs conference 65535" "$B/c/PCB/LISTS/A" < <(printf '%s%s\n' "$(bar)" "$(sp 8)")
+same "/a past conference 65535 repairs conference 65535" "$B/c/PCB/LISTS/A" < <(fileline; printf '%s%s\n' "$(bar)" "$(sp 8)")
 head -c -65 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # one block fewer: 65,536
 kez "$PCB" /a
 expect "/a over exactly 65,536 conferences" 0 < <(good 'Conference 65535  c:\pcb\last.lst' '#  1  c:\pcb\lists\a')
@@ -139,12 +139,12 @@ kept "a second run writes nothing" "$L"/*
 
 newboard
 L=$B/c/PCB/LISTS
-for f in A B C; do sp 32 >"$L/$f"; done
+for f in A B C; do broken >"$L/$f"; done
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\Gone.DIR   ' 'C:\PCB\LISTS\C'
 kez "$PCB" /c1
 expect "a missing listing: the cause trimmed, its case kept" 1 < <(cantopen 'C:\PCB\LISTS\Gone.DIR' '#  1  c:\pcb\lists\a')
-same "the listing before it is repaired" "$L/A" < <(bar)
-same "the listing after it is untouched" "$L/C" < <(sp 32)
+same "the listing before it is repaired" "$L/A" < <(repaired)
+same "the listing after it is untouched" "$L/C" < <(broken)
 mkdir "$L/SUB"
 if posix; then
   mkfifo "$L/FIFO"
@@ -157,19 +157,19 @@ for p in "${devices[@]}" 'C:\PCB\LISTS\SUB' 'C:\PCB\LISTS\A\B' '' 'Q:\A'; do
   kez "$PCB" /c1
   expect "a listing named '$p' is no regular file" 1 < <(cantopen "$p")
 done
-same "nothing after it is opened" "$L/C" < <(sp 32)
+same "nothing after it is opened" "$L/C" < <(broken)
 
 # A board on tmpfs, where a store into a mapping leaves the file's time
 # alone: a backup that goes by the time must still see the repair.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   shm=$(mktemp -d /dev/shm/kez-blackbox-XXXXXX)
   T=$shm newboard
-  sp 32 >"$B/c/PCB/LISTS/A"
+  broken >"$B/c/PCB/LISTS/A"
   dirlist 'C:\PCB\LISTS\A'
   old "$B/c/PCB/LISTS/A"
   kez "$PCB" /c1
   expect "a board on tmpfs" 0 < <(good '#  1  c:\pcb\lists\a')
-  same "the listing on tmpfs" "$B/c/PCB/LISTS/A" < <(bar)
+  same "the listing on tmpfs" "$B/c/PCB/LISTS/A" < <(repaired)
   written "the listing on tmpfs has the time of its repair" "$B/c/PCB/LISTS/A"
   rm -rf "$shm"
 else
@@ -179,7 +179,7 @@ fi
 # A listing kez may not write: as root, the run is made as nobody.
 newboard
 L=$B/c/PCB/LISTS
-for f in A B C; do sp 32 >"$L/$f"; done
+for f in A B C; do broken >"$L/$f"; done
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\C'
 AS=
 if ! posix; then
@@ -200,9 +200,9 @@ if [ "$AS" != skip ]; then
   kez "$PCB" /c1
   KEZ=$real
   expect "a listing kez may not write" 1 < <(cantopen 'C:\PCB\LISTS\B' '#  1  c:\pcb\lists\a')
-  same "the listing before it keeps its bar" "$L/A" < <(bar)
-  same "the listing it may not write is untouched" "$L/B" < <(sp 32)
-  same "the listing after it is untouched" "$L/C" < <(sp 32)
+  same "the listing before it keeps its bar" "$L/A" < <(repaired)
+  same "the listing it may not write is untouched" "$L/B" < <(broken)
+  same "the listing after it is untouched" "$L/C" < <(broken)
 fi
 AS=
 
@@ -210,15 +210,15 @@ AS=
 # every user, root too.
 newboard
 L=$B/c/PCB/LISTS
-for f in A B C; do sp 32 >"$L/$f"; done
+for f in A B C; do broken >"$L/$f"; done
 chmod 444 "$L/B"
 old "$L/B"
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\C'
 kez "$PCB" /c1
 expect "a read-only listing, run as $(id -un)" 1 < <(cantopen 'C:\PCB\LISTS\B' '#  1  c:\pcb\lists\a')
-same "the read-only listing is untouched" "$L/B" < <(sp 32)
+same "the read-only listing is untouched" "$L/B" < <(broken)
 kept "the read-only listing is not written" "$L/B"
-same "the listing after it is untouched" "$L/C" < <(sp 32)
+same "the listing after it is untouched" "$L/C" < <(broken)
 
 # --- every conference (/a), and a look first (/n) ---------------------------
 
@@ -229,7 +229,7 @@ conferences() {
 }
 newboard
 L=$B/c/PCB/LISTS
-for f in A B C D; do sp 32 >"$L/$f"; done
+for f in A B C D; do broken >"$L/$f"; done
 conferences 'C:\PCB\DIR0.LST' - 'C:\PCB\GONE.LST' 'C:\PCB\DIR3.LST' 'C:\PCB\DIR4.LST'
 record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
 { record 'C:\PCB\LISTS\B'; record 'C:\PCB\LISTS\MISSING'; record 'C:\PCB\LISTS\C'; } >"$B/c/PCB/DIR3.LST"
@@ -242,24 +242,24 @@ allprogress=('Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a'
 kez "$PCB" /A /c3
 expect "/a: every conference, failures in their place, an empty line 31 passed over" 1 \
   < <(cantopen 'c:\pcb\gone.lst' "${allprogress[@]}")
-for f in A B D; do same "/a repairs listing $f" "$L/$f" < <(bar); done
-same "/a: the listing after a failure in its conference is not opened" "$L/C" < <(sp 32)
+for f in A B D; do same "/a repairs listing $f" "$L/$f" < <(repaired); done
+same "/a: the listing after a failure in its conference is not opened" "$L/C" < <(broken)
 kept "/a: the listing after a failure in its conference is not opened" "$L/C"
 
-for f in A B D; do sp 32 >"$L/$f"; done
+for f in A B D; do broken >"$L/$f"; done
 lines 20 >>"$B/c/PCB/CNAMES"
 kez "$PCB" /a
 expect "/a: a conference-names file that ends inside a block, before its line 31" 2 \
   < <(early 'c:\pcb\cnames' "${allprogress[@]}" '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
-same "/a: the listing of the last conference" "$L/D" < <(bar)
+same "/a: the listing of the last conference" "$L/D" < <(repaired)
 
 conferences 'C:\PCB\DIR0.LST' - 'C:\PCB\DIR4.LST'
 head -c -8 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # no lines 32 and 33
-sp 32 >"$L/A"; sp 32 >"$L/D"
+broken >"$L/A"; broken >"$L/D"
 kez "$PCB" /a
 expect "/a: a conference-names file that ends after a block's line 31" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
   '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d')
-same "/a: the listing of the cut block" "$L/D" < <(bar)
+same "/a: the listing of the cut block" "$L/D" < <(repaired)
 : >"$B/c/PCB/CNAMES"
 kez "$PCB" /a
 expect "/a: an empty conference-names file has no conference 0" 2 < <(early 'c:\pcb\cnames' '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
@@ -267,9 +267,9 @@ expect "/a: an empty conference-names file has no conference 0" 2 < <(early 'c:\
 # /n: the same chain and scan, nothing opened for writing, nothing written.
 newboard
 L=$B/c/PCB/LISTS
-{ sp 32; printf '\n'; sp 40; printf '\n'; printf 'FILE.ZIP\n'; } >"$L/A"
+{ fileline; sp 32; printf '\n'; sp 40; printf '\n'; printf 'FILE.ZIP\n'; } >"$L/A"
 printf '%s| x\n' "$(sp 31)" >"$L/B"
-sp 33 >"$L/RO"
+{ broken; sp 1; } >"$L/RO"
 posix && chmod a-w "$L/RO"
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\RO'
 cp -a "$L" "$B/before"
@@ -294,6 +294,37 @@ expect "/n with /a" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' 'Confe
   '#  1  c:\pcb\lists\ro  (1 line would get a bar)' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a  (2 lines would get a bar)')
 kept "/n with /a writes nothing" "$L"/*
 posix && chmod u+w "$L/RO"
+# Headings: a line of 32 spaces first in a listing or after a blank line
+# continues no file and keeps its space; a chain of continuation lines after
+# a file's line gets its bars, a line of spaces among them too. /l shows each
+# line that gets a bar, its control bytes as dots, cut to 79 columns.
+heading() {  # the listing H, with its bars (1) or without (0)
+  local b; if [ "$1" = 1 ]; then b=$(bar); else b=$(sp 32); fi
+  printf '%sThe Tool Shop\n\n%sGraph-Clip Art\nGAME.ZIP   12345  01-02-93  A door game\n' "$(sp 32)" "$(sp 32)"
+  printf '%sSector map\n%s%s\n%s\e[1;31mRed\e[0m text\n \t \n%s(empty)\n' "$b" "$b" "$(sp 8)" "$b" "$(sp 32)"
+  printf 'UTIL.ZIP  1  01-02-93  x\r\n%s%s\r\n' "$b" "$(printf 'x%.0s' $(seq 100))"
+}
+shown=('  line 5: |Sector map' "  line 6: |$(sp 8)" '  line 7: |.[1;31mRed.[0m text'
+  "  line 11: |$(printf 'x%.0s' $(seq 67))")
+dirlist 'C:\PCB\LISTS\H'
+heading 0 >"$L/H"
+old "$L/H"
+kez "$PCB" /c1 /n
+expect "/n over headings" 5 < <(failed 5 '4 lines in 1 listing' 'Bars Missing' '#  1  c:\pcb\lists\h  (4 lines would get a bar)')
+kez "$PCB" /c1 /n /l
+expect "/n /l: each line that would get a bar" 5 < <(failed 5 '4 lines in 1 listing' 'Bars Missing' \
+  '#  1  c:\pcb\lists\h  (4 lines would get a bar)' "${shown[@]}")
+kept "/n /l writes nothing" "$L/H"
+kez "$PCB" /c1 /l
+expect "/l: each line that gets a bar" 0 < <(good '#  1  c:\pcb\lists\h' "${shown[@]}")
+same "headings keep their spaces, continuation lines get their bars" "$L/H" < <(heading 1)
+kez "$PCB" /c1 /l /n
+expect "/l over a repaired listing shows nothing" 0 < <(good '#  1  c:\pcb\lists\h  (0 lines would get a bar)')
+dirlist 'C:\PCB\LISTS\H' 'C:\PCB\LISTS\H'
+heading 0 >"$L/H"
+kez "$PCB" /c1 /l /n
+expect "/n /l: a listing counted above shows no lines" 5 < <(failed 5 '4 lines in 1 listing' 'Bars Missing' \
+  '#  1  c:\pcb\lists\h  (4 lines would get a bar)' "${shown[@]}" '#  2  c:\pcb\lists\h  (counted above)')
 # A listing counts once, whatever names it: twice in one list, in another
 # case, through a second link, or through a list that two conferences share.
 dirlist 'C:\PCB\LISTS\A' 'c:\pcb\lists\a' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\LINK'
@@ -317,6 +348,182 @@ expect "/a: a list two conferences share is repaired, then found repaired" 0 < <
   'Conference 0  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\ro' 'Conference 1  c:\pcb\dir0.lst' \
   '#  1  c:\pcb\lists\ro' 'Conference 2  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\ro')
 
+# --- a 15.x board: CNAMES.@@@, and the upload listings (/u) ---------------------
+# The board PCBoard 15 reads: CNAMES.@@@, whose records name NEW0.LST to
+# NEW2.LST (listings A, B and C), beside a stale text CNAMES, as a quick
+# save in PCBSetup leaves it, whose every conference names OLD.LST and
+# whose upload lines name STALE. kez never follows the text file there.
+
+# case15 NAME CODE CAUSE ARGS... -- ENTRY... -- LINE...: a fresh 15.x board
+# whose CNAMES.@@@ holds these entries (as binary writes them; BINHEADER
+# and CUT, the bytes cut off its end, where set; NOTEXT: no text file at
+# all), kez run with ARGS, wanting exit code CODE, the cause CAUSE and these
+# progress lines. Each listing a progress line names has its bar after a
+# repair, every other is untouched.
+case15() {
+  local name="15.x: $1" code=$2 cause=$3 args=() entries=() lines=() f l; shift 3
+  while [ "$1" != -- ]; do args+=("$1"); shift; done; shift
+  while [ "$1" != -- ]; do entries+=("$1"); shift; done; shift
+  lines=("$@")
+  newboard
+  L=$B/c/PCB/LISTS
+  local c; for c in 0 1 2 3; do block 'C:\PCB\OLD.LST' 'C:\PCB\LISTS\STALE' 'C:\PCB\LISTS\STALE'; done >"$B/c/PCB/CNAMES"
+  [ -z "${NOTEXT:-}" ] || rm "$B/c/PCB/CNAMES"
+  record 'C:\PCB\LISTS\STALE' >"$B/c/PCB/OLD.LST"
+  record 'C:\PCB\LISTS\A' >"$B/c/PCB/NEW0.LST"
+  record 'C:\PCB\LISTS\B' >"$B/c/PCB/NEW1.LST"
+  record 'C:\PCB\LISTS\C' >"$B/c/PCB/NEW2.LST"
+  for f in A B C UP PRIV STALE; do broken >"$L/$f"; done
+  binary "$B/c/PCB/CNAMES.@@@" "${entries[@]}"
+  [ -z "${CUT:-}" ] || truncate -s "-$CUT" "$B/c/PCB/CNAMES.@@@"
+  old "$L"/*
+  kez "$PCB" "${args[@]}"
+  case $code in
+    0) expect "$name" 0 < <(good "${lines[@]}") ;;
+    1) expect "$name" 1 < <(cantopen "$cause" "${lines[@]}") ;;
+    2) expect "$name" 2 < <(early "$cause" "${lines[@]}") ;;
+    5) expect "$name" 5 < <(failed 5 "$cause" 'Bars Missing' "${lines[@]}") ;;
+  esac
+  for f in A B C UP PRIV STALE; do
+    local barred=
+    for l in "${lines[@]}"; do [[ $l == '#'* && $l != *'would get a bar)' && ${l,,} == *"\\lists\\${f,,}" ]] && barred=yes; done
+    if [ -n "$barred" ]; then
+      same "$name: listing $f is repaired" "$L/$f" < <(repaired)
+    else
+      same "$name: listing $f is untouched" "$L/$f" < <(broken)
+      kept "$name: listing $f is not written" "$L/$f"
+    fi
+  done
+}
+at='c:\pcb\cnames.@@@'
+sync="($at) Unexpected EOF or Out-Of-Sync!"
+N0='C:\PCB\NEW0.LST' N1='C:\PCB\NEW1.LST' N2='C:\PCB\NEW2.LST'
+UP='C:\PCB\LISTS\UP' PRIV='C:\PCB\LISTS\PRIV'
+case15 "/c1 takes the record, not the stale text file" 0 '' /c1 -- "$N0" "$N1" -- '#  1  c:\pcb\lists\b'
+case15 "/c0, the case of the record's names" 0 '' /c0 -- 'c:\pcb\New0.lst' -- '#  1  c:\pcb\lists\a'
+NOTEXT=1 case15 "no text file beside it" 0 '' /c1 -- "$N0" "$N1" -- '#  1  c:\pcb\lists\b'
+NOTEXT=1 case15 "/a with no text file beside it" 0 '' /a -- "$N0" "$N1" -- \
+  'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' 'Conference 1  c:\pcb\new1.lst' '#  1  c:\pcb\lists\b'
+case15 "/a: an unused slot and an empty DirNameLoc have no file area" 0 '' /a -- "$N0" 0 ",$UP,$PRIV" "$N2" -- \
+  'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' 'Conference 3  c:\pcb\new2.lst' '#  1  c:\pcb\lists\c'
+case15 "/a /u: nor any upload listing" 0 '' /a /u -- "$N0" ",$UP,$PRIV" -- 'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a'
+case15 "/c1: an unused slot has no file area" 1 '' /c1 -- "$N0" 0 --
+case15 "/c1: an empty DirNameLoc, no file area" 1 '' /c1 /u -- "$N0" ",$UP,$PRIV" --
+case15 "/c3: a record past the end" 2 "$at" /c3 -- "$N0" "$N1" "$N2" --
+CUT=1 case15 "/c2: a partial last record is none" 2 "$at" /c2 -- "$N0" "$N1" "$N2" --
+CUT=547 case15 "/a: a partial last record is none" 0 '' /a -- "$N0" "$N1" "$N2" -- \
+  'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' 'Conference 1  c:\pcb\new1.lst' '#  1  c:\pcb\lists\b'
+case15 "/c65536" 2 "$at" /c65536 -- "$N0" --
+case15 "a negative conference" 2 "$at" /c-1 -- "$N0" --
+BINHEADER=547 case15 "a header of 547" 2 "$at" /c0 -- "$N0" --
+BINHEADER=9218 case15 "/a: a header of 548 written big-endian" 2 "$at" /a -- "$N0" -- "$sync"
+case15 "/a: a header and no record: no conference 0" 2 "$at" /a -- -- "$sync"
+CUT=2 case15 "/c0: no header at all" 2 "$at" /c0 -- --
+case15 "/c1: a DirNameLoc without its NUL" 2 "$at" /c1 -- "$N0" '!' --
+case15 "/a: a record without its NUL, reported in its place" 2 "$at" /a -- "$N0" '!' "$N2" -- \
+  'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' "$sync" 'Conference 2  c:\pcb\new2.lst' '#  1  c:\pcb\lists\c'
+case15 "/u: an UpldDir without its NUL" 2 "$at" /c0 /u -- "$N0,!,$PRIV" --
+case15 "an UpldDir without its NUL, not read without /u" 0 '' /c0 -- "$N0,!,!" -- '#  1  c:\pcb\lists\a'
+case15 "/u: the upload listings after the list's" 0 '' /c1 /u -- "$N0" "$N1,$UP,$PRIV" -- \
+  '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\up' '#  3  c:\pcb\lists\priv'
+case15 "without /u the upload listings are left alone" 0 '' /c1 -- "$N0" "$N1,$UP,$PRIV" -- '#  1  c:\pcb\lists\b'
+case15 "/u: a private upload listing only" 0 '' /c0 /u -- "$N0,,$PRIV" -- '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\priv'
+case15 "/u: a missing upload listing ends the run" 1 'c:\pcb\lists\gone' /c0 /u -- "$N0,C:\\PCB\\LISTS\\GONE,$PRIV" -- \
+  '#  1  c:\pcb\lists\a'
+case15 "/u /n: a listing counts once" 5 '2 lines in 2 listings' /c0 /u /n -- "$N0,C:\\PCB\\LISTS\\A,$UP" -- \
+  '#  1  c:\pcb\lists\a  (1 line would get a bar)' '#  2  c:\pcb\lists\a  (counted above)' \
+  '#  3  c:\pcb\lists\up  (1 line would get a bar)'
+case15 "/a /u: each conference's upload listings after its list's" 1 'c:\pcb\gone.lst' /a /u -- \
+  "$N0,$UP" 'C:\PCB\GONE.LST,C:\PCB\LISTS\STALE' "$N1,,$PRIV" -- 'Conference 0  c:\pcb\new0.lst' \
+  '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\up' 'Conference 1  c:\pcb\gone.lst' '(c:\pcb\gone.lst) Error Opening File!' \
+  'Conference 2  c:\pcb\new1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\priv'
+
+# CNAMES.@@@ found as any DOS name is, and what is not one.
+newboard
+broken >"$B/c/PCB/LISTS/A"; broken >"$B/c/PCB/LISTS/B"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/NEW0.LST"
+binary "$B/c/PCB/cnames.@@@" 'C:\PCB\NEW0.LST'
+dirlist 'C:\PCB\LISTS\B'
+kez "$PCB" /c0
+expect "15.x: cnames.@@@ in lower case" 0 < <(good '#  1  c:\pcb\lists\a')
+rm "$B/c/PCB/cnames.@@@"
+mkdir "$B/c/PCB/CNAMES.@@@"
+kez "$PCB" /c0
+expect "15.x: a CNAMES.@@@ that is a directory does not open, and there is no going back" 1 < <(cantopen "$at")
+if posix; then
+  rmdir "$B/c/PCB/CNAMES.@@@"
+  mkfifo "$B/c/PCB/CNAMES.@@@"
+  kez "$PCB" /a
+  expect "15.x: a CNAMES.@@@ that is a FIFO is not read" 1 < <(cantopen "$at")
+fi
+# A 14.x conference-names file with a name of its own, CNAMES.DAT: its
+# .@@@ would be CNAMES.DAT again to DOS, the text file itself.
+newboard
+lines 30 'C:\PCB\CNAMES.DAT' >"$B/c/PCB/PCBOARD.DAT"
+mv "$B/c/PCB/CNAMES" "$B/c/PCB/CNAMES.DAT"
+broken >"$B/c/PCB/LISTS/B"
+dirlist 'C:\PCB\LISTS\B'
+kez "$PCB" /c1
+expect "a conference-names file named CNAMES.DAT is a text one" 0 < <(good '#  1  c:\pcb\lists\b')
+
+# More than 65,536 records, in a sparse file: conference 65535 is repaired,
+# and the one past it reported, as in a text file.
+newboard
+sp 40 >"$B/c/PCB/LISTS/A"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/LAST.LST"
+truncate -s $((2 + 65537 * 548)) "$B/c/PCB/CNAMES.@@@"
+printf '\x24\x02' | dd of="$B/c/PCB/CNAMES.@@@" conv=notrunc status=none
+printf 'C:\\PCB\\LAST.LST' | dd of="$B/c/PCB/CNAMES.@@@" bs=1 seek=$((2 + 65535 * 548 + 482)) conv=notrunc status=none
+kez "$PCB" /a
+expect "15.x: /a past conference 65535" 2 < <(early "$at" 'Conference 65535  c:\pcb\last.lst' '#  1  c:\pcb\lists\a' "$sync")
+truncate -s -1 "$B/c/PCB/CNAMES.@@@"
+kez "$PCB" /a
+expect "15.x: /a over 65,536 records and a partial one" 0 < <(good 'Conference 65535  c:\pcb\last.lst' '#  1  c:\pcb\lists\a')
+
+# The upload listings of a 14.x board: lines 15 and 18 of its block.
+newboard
+L=$B/c/PCB/LISTS
+for f in A B UP PRIV; do broken >"$L/$f"; done
+{ block 'C:\PCB\DIR0.LST' 'C:\PCB\LISTS\UP'; block 'C:\PCB\DIR1.LST' ' ' 'C:\PCB\LISTS\PRIV  '; block '' 'C:\PCB\LISTS\GONE'; } >"$B/c/PCB/CNAMES"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
+dirlist 'C:\PCB\LISTS\B'
+kez "$PCB" /c1 /u
+expect "14.x /u: line 18, the private upload listing, after the list's" 0 < <(good '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\priv')
+same "14.x /u: the private upload listing" "$L/PRIV" < <(repaired)
+same "14.x /u: the public one of another conference" "$L/UP" < <(broken)
+broken >"$L/B"; broken >"$L/PRIV"
+kez "$PCB" /a /u /n
+expect "14.x /a /u /n" 5 < <(failed 5 '4 lines in 4 listings' 'Bars Missing' 'Conference 0  c:\pcb\dir0.lst' \
+  '#  1  c:\pcb\lists\a  (1 line would get a bar)' '#  2  c:\pcb\lists\up  (1 line would get a bar)' \
+  'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b  (1 line would get a bar)' '#  2  c:\pcb\lists\priv  (1 line would get a bar)')
+{ block 'C:\PCB\DIR0.LST' "C:\\PCB\\LISTS\\$(printf 'U%.0s' {1..20})"; block 'C:\PCB\DIR1.LST' 'C:\PCB\LISTS\UP'; } >"$B/c/PCB/CNAMES"
+kez "$PCB" /c0 /u
+expect "14.x /u: a line 15 longer than a record's path" 2 < <(early 'c:\pcb\cnames')
+kez "$PCB" /a /u
+expect "14.x /a /u: a line 15 longer than a record's path, in its place" 2 < <(early 'c:\pcb\cnames' \
+  '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\up')
+kez "$PCB" /c0
+expect "14.x: without /u, line 15 is not read" 0 < <(good '#  1  c:\pcb\lists\a')
+{ block '' "C:\\PCB\\LISTS\\$(printf 'U%.0s' {1..20})"; block 'C:\PCB\DIR1.LST'; } >"$B/c/PCB/CNAMES"
+kez "$PCB" /c0 /u
+expect "14.x /u: a long line 15 of a conference without a file area" 1 < <(cantopen '')
+
+# A directory list of 1,200 records, a CR after each: every listing is
+# repaired, the list read again where each run of 500 stopped (500 x 97
+# bytes on, where the CRs dropped leave no multiple of 96).
+newboard
+L=$B/c/PCB/LISTS
+progress=()
+for i in $(seq 1200); do
+  broken >"$L/L$i"
+  record "C:\\PCB\\LISTS\\L$i"; printf '\r'
+  progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
+done >"$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+expect "1,200 records, a CR after each" 0 < <(good "${progress[@]}")
+cases=$((cases + 1))
+for i in $(seq 1200); do cmp -s "$L/L$i" <(repaired) || { fail "1,200 records: listing L$i is not repaired"; break; }; done
+
 # --- names as DOS reads them ------------------------------------------------
 # Where a name is missing as written: the name DOS would open (trailing
 # spaces and dots dropped, 8.3 cuts), and the UTF-8 form of its code page
@@ -329,8 +536,8 @@ if posix; then
   for c in 0 1; do lines 30 "C:\\PCB\\DIR$c.LST" ' ' ' '; done >"$B/c/PCB/CNAMES"
   lines 30 'C:\PCB\DIR2.LST. .' >>"$B/c/PCB/CNAMES"
   mkdir "$L/LISTSLON"
-  for f in A UPLOADSN.DIR BOTHNAMES.DIR BOTHNAME.DIR MENÜ.DIR $'R\x9a' RÜ; do sp 32 >"$L/$f"; done
-  sp 33 >"$L/LISTSLON/IN"
+  for f in A UPLOADSN.DIR BOTHNAMES.DIR BOTHNAME.DIR MENÜ.DIR $'R\x9a' RÜ; do broken >"$L/$f"; done
+  { broken; sp 1; } >"$L/LISTSLON/IN"
   { record 'C:\PCB\LISTS\A. .'; record 'C:\PCB\LISTS\UPLOADSNEW.DIR'; record 'C:\PCB\LISTS\BOTHNAMES.DIR'
     record 'C:\PCB\LISTS.\LISTSLONGER\IN'; record $'C:\\PCB\\LISTS\\Men\x9a.dir'; record $'C:\\PCB\\LISTS\\R\x9a'
   } >"$B/c/PCB/DIR2.LST"
@@ -339,11 +546,11 @@ if posix; then
   expect "names as DOS reads them" 0 < <(good '#  1  c:\pcb\lists\a. .' '#  2  c:\pcb\lists\uploadsnew.dir' \
     '#  3  c:\pcb\lists\bothnames.dir' '#  4  c:\pcb\lists.\listslonger\in' $'#  5  c:\\pcb\\lists\\men\x9a.dir' \
     $'#  6  c:\\pcb\\lists\\r\x9a')
-  for f in A UPLOADSN.DIR BOTHNAMES.DIR MENÜ.DIR $'R\x9a'; do same "the listing $f" "$L/$f" < <(bar); done
-  same "the listing in the cut directory" "$L/LISTSLON/IN" < <(bar; sp 1)
+  for f in A UPLOADSN.DIR BOTHNAMES.DIR MENÜ.DIR $'R\x9a'; do same "the listing $f" "$L/$f" < <(repaired); done
+  same "the listing in the cut directory" "$L/LISTSLON/IN" < <(repaired; sp 1)
   written "the listings found" "$L"/{A,UPLOADSN.DIR,BOTHNAMES.DIR,MENÜ.DIR,$'R\x9a'} "$L/LISTSLON/IN"
-  same "the short name beside the exact long one" "$L/BOTHNAME.DIR" < <(sp 32)
-  same "the UTF-8 name beside the raw one" "$L/RÜ" < <(sp 32)
+  same "the short name beside the exact long one" "$L/BOTHNAME.DIR" < <(broken)
+  same "the UTF-8 name beside the raw one" "$L/RÜ" < <(broken)
   kept "no other file" "$L/BOTHNAME.DIR" "$L/RÜ" "$B/c/PCB/DIR2.LST"
 
   dirlist 'C:\PCB\LISTS\GONE. '
@@ -365,28 +572,28 @@ if ! posix; then
   newboard
   L=$B/c/PCB/LISTS
   lines 30 'C:\PCB\CNAMES. ' >"$B/c/PCB/PCBOARD.DAT"
-  for f in MENÜ.DIR MENš.DIR UPLOADSN.DIR; do sp 32 >"$L/$f"; done
-  mkdir "$L/LISTSLON"; sp 32 >"$L/LISTSLON/IN"
+  for f in MENÜ.DIR MENš.DIR UPLOADSN.DIR; do broken >"$L/$f"; done
+  mkdir "$L/LISTSLON"; broken >"$L/LISTSLON/IN"
   dirlist $'C:\\PCB\\LISTS\\MEN\x9a.DIR' 'C:\PCB\LISTS\UPLOADSNEW.DIR' 'C:\PCB\LISTS.\LISTSLONGER\IN'
   old "$L"/* "$L/LISTSLON/IN"
   progress=($'#  1  c:\\pcb\\lists\\men\x9a.dir' '#  2  c:\pcb\lists\uploadsnew.dir' '#  3  c:\pcb\lists.\listslonger\in')
   kez "$PCB" /c1
   expect "names in code page 437, and as DOS reads them" 0 < <(good "${progress[@]}")
-  for f in MENÜ.DIR UPLOADSN.DIR LISTSLON/IN; do same "the listing $f" "$L/$f" < <(bar); done
-  same "the ANSI reading of the same bytes is left alone" "$L/MENš.DIR" < <(sp 32)
+  for f in MENÜ.DIR UPLOADSN.DIR LISTSLON/IN; do same "the listing $f" "$L/$f" < <(repaired); done
+  same "the ANSI reading of the same bytes is left alone" "$L/MENš.DIR" < <(broken)
   kept "the ANSI reading of the same bytes is left alone" "$L/MENš.DIR"
 
   # The same board through a drive root in the \\?\ form, and through one
   # past 260 characters.
-  for f in MENÜ.DIR UPLOADSN.DIR LISTSLON/IN; do sp 32 >"$L/$f"; done
+  for f in MENÜ.DIR UPLOADSN.DIR LISTSLON/IN; do broken >"$L/$f"; done
   CDRIVE="\\\\?\\$(drive "$B/c")" kez "$PCB" /c1
   expect 'a \\?\ drive root' 0 < <(good "${progress[@]}")
-  same 'the listing through a \\?\ root' "$L/MENÜ.DIR" < <(bar)
+  same 'the listing through a \\?\ root' "$L/MENÜ.DIR" < <(repaired)
   deep=$B/$(printf 'd%.0s' {1..60})/$(printf 'e%.0s' {1..60})/$(printf 'f%.0s' {1..60})/$(printf 'g%.0s' {1..60})
-  mkdir -p "$deep"; cp -r "$B/c" "$deep/c"; sp 32 >"$deep/c/PCB/LISTS/MENÜ.DIR"
+  mkdir -p "$deep"; cp -r "$B/c" "$deep/c"; broken >"$deep/c/PCB/LISTS/MENÜ.DIR"
   CDRIVE=$(drive "$deep/c") kez "$PCB" /c1
   expect "a drive root of $(drive "$deep/c" | wc -c) characters" 0 < <(good "${progress[@]}")
-  same "the listing past MAX_PATH" "$deep/c/PCB/LISTS/MENÜ.DIR" < <(bar)
+  same "the listing past MAX_PATH" "$deep/c/PCB/LISTS/MENÜ.DIR" < <(repaired)
 
   # Devices with a colon are devices too, and \\.\ paths are refused.
   for p in 'COM1:' 'NUL:' 'C:\PCB\LISTS\AUX:' '\\.\C:\PCB\PCBOARD.DAT'; do
@@ -407,34 +614,34 @@ conf() { { printf '[cpu]\r\nmount c %s\r\ncycles=max\r\n\r\n[autoexec]\r\n' "$(d
 viaconf() { KEZ_DOSBOX_CONF=${CONF-$(drive "$B/dosbox.conf")} CDRIVE= kez "$@"; }
 newboard
 L=$B/c/PCB/LISTS
-sp 32 >"$L/A"
+broken >"$L/A"
 dirlist 'C:\PCB\LISTS\A'
 mv "$B/c" "$B/drive c"
 cp -r "$B/drive c" "$B/decoy"; cp -r "$B/drive c" "$B/other"
-sp 32 >"$B/decoy/PCB/LISTS/A"; sp 32 >"$B/other/PCB/LISTS/A"
+broken >"$B/decoy/PCB/LISTS/A"; broken >"$B/other/PCB/LISTS/A"
 old "$B/decoy/PCB/LISTS/A" "$B/other/PCB/LISTS/A"
 conf '@echo off' "rem mount c $(drive "$B/decoy")" "mount c $(drive "$B/other")" 'mount -u c' \
   "  @MOUNT C: \"$(drive "$B/drive c")\" -freesize 200 -label BBS" "mount c $(drive "$B/decoy")" 'c:' 'kez /pC:\PCB\PCBOARD.DAT'
 viaconf "$PCB" /c1
 expect "a board through the configuration: the first mount after the unmount" 0 < <(good '#  1  c:\pcb\lists\a')
-same "the listing the configuration maps" "$B/drive c/PCB/LISTS/A" < <(bar)
+same "the listing the configuration maps" "$B/drive c/PCB/LISTS/A" < <(repaired)
 kept "the directories it does not map" "$B/decoy/PCB/LISTS/A" "$B/other/PCB/LISTS/A"
 CDRIVE=$(drive "$B/other") KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") kez "$PCB" /c1
 expect "KEZ_DRIVE_C wins over the configuration" 0 < <(good '#  1  c:\pcb\lists\a')
-same "the listing KEZ_DRIVE_C maps" "$B/other/PCB/LISTS/A" < <(bar)
+same "the listing KEZ_DRIVE_C maps" "$B/other/PCB/LISTS/A" < <(repaired)
 kept "the one the configuration maps" "$B/decoy/PCB/LISTS/A"
 
 # A CD-ROM drive is read-only to the board; an image kez cannot open; a
 # drive the configuration leaves unmounted (on Windows, one Windows has).
 C=$B/drive\ c
 mkdir -p "$B/cd"
-sp 33 >"$B/cd/CD.DIR"; sp 32 >"$B/cd.iso"; sp 32 >"$C/PCB/LISTS/B"
+{ broken; sp 1; } >"$B/cd/CD.DIR"; broken >"$B/cd.iso"; broken >"$C/PCB/LISTS/B"
 old "$B/cd/CD.DIR"
 conf "mount c \"$(drive "$C")\"" "mount d $(drive "$B/cd") -t cdrom -label BBSCD" "imgmount e $(drive "$B/cd.iso") -t iso"
 { record 'C:\PCB\LISTS\B'; record 'D:\CD.DIR'; } >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
 expect "a listing on a CD-ROM drive is not repaired" 1 < <(cantopen 'D:\CD.DIR' '#  1  c:\pcb\lists\b')
-same "the listing on the CD-ROM drive" "$B/cd/CD.DIR" < <(sp 33)
+same "the listing on the CD-ROM drive" "$B/cd/CD.DIR" < <(broken; sp 1)
 kept "the listing on the CD-ROM drive" "$B/cd/CD.DIR"
 viaconf "$PCB" /c1 /n
 expect "/n reads a listing on a CD-ROM drive" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
@@ -444,7 +651,7 @@ for p in 'E:\CD.DIR' 'Q:\CD.DIR' 'Z:\CD.DIR'; do
   viaconf "$PCB" /c1
   expect "a listing on ${p%%\\*}, which the configuration does not map" 1 < <(cantopen "$p")
 done
-same "the image is not touched" "$B/cd.iso" < <(sp 32)
+same "the image is not touched" "$B/cd.iso" < <(broken)
 
 # The configuration cannot be used: nothing of the board is opened, and the
 # cause names the file, or the line with a path relative to wherever DOSBox
@@ -468,20 +675,20 @@ expect "a relative path" 1 < <(cantopen "$(drive "$B/dosbox.conf"), line 7: a re
 kept "nothing is opened before the configuration is read" "$C/PCB/LISTS/B"
 CDRIVE=$(drive "$C") KEZ_DOSBOX_CONF=$(drive "$B/dosbox.conf") kez "$PCB" /c1
 expect "a relative path for a drive that KEZ_DRIVE_C takes" 0 < <(good '#  1  c:\pcb\lists\b')
-same "the listing KEZ_DRIVE_C maps" "$C/PCB/LISTS/B" < <(bar)
+same "the listing KEZ_DRIVE_C maps" "$C/PCB/LISTS/B" < <(repaired)
 
 if posix; then
   newboard
-  sp 32 >"$B/c/PCB/LISTS/A"
+  broken >"$B/c/PCB/LISTS/A"
   dirlist 'C:\PCB\LISTS\A'
   conf 'mount c ~/c'
   HOME=$B viaconf "$PCB" /c1
   expect "~ for the home directory" 0 < <(good '#  1  c:\pcb\lists\a')
-  same "the listing under the home directory" "$B/c/PCB/LISTS/A" < <(bar)
+  same "the listing under the home directory" "$B/c/PCB/LISTS/A" < <(repaired)
 
   # The README's configuration and cron line, run by sh as cron runs it,
   # with the board's directories in the place of /srv/bbs.
-  sp 32 >"$B/c/PCB/LISTS/A"
+  broken >"$B/c/PCB/LISTS/A"
   readme=$here/../README.md
   awk '/^  ```ini$/ { on = 1; next } on && /^  ```$/ { exit } on { sub(/^  /, ""); print }' "$readme" |
     sed "s|/srv/bbs|$B|g" >"$B/dosbox.conf"
@@ -494,7 +701,7 @@ if posix; then
   cp "$B/kez.log" "$B/out"
   expect "the README's cron line: its log" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
     'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
-  same "the README's cron line: the listing" "$B/c/PCB/LISTS/A" < <(bar)
+  same "the README's cron line: the listing" "$B/c/PCB/LISTS/A" < <(repaired)
 fi
 
 # --- standard output that cannot take the transcript ------------------------
@@ -546,23 +753,23 @@ KEZ_WRAP=
 
 newboard
 L=$B/c/PCB/LISTS
-for f in B C; do sp 32 >"$L/$f"; done
+for f in B C; do broken >"$L/$f"; done
 if posix && [ -r /proc/self/mem ]; then
   dirlist 'C:\PCB\LISTS\B' '/proc/self/mem' 'C:\PCB\LISTS\C'
   kez "$PCB" /c1
   expect "a listing whose reads fail" 4 < <(failed 4 '/proc/self/mem' 'Error Reading or Writing File' '#  1  c:\pcb\lists\b' '#  2  /proc/self/mem')
-  same "the listing before the failure is repaired" "$L/B" < <(bar)
-  same "the listing after the failure is untouched" "$L/C" < <(sp 32)
+  same "the listing before the failure is repaired" "$L/B" < <(repaired)
+  same "the listing after the failure is untouched" "$L/C" < <(broken)
 fi
 
 newboard
 L=$B/c/PCB/LISTS
-sp 40 >"$L/ONE"
+{ fileline; sp 40; } >"$L/ONE"
 for i in $(seq 501); do record 'C:\PCB\LISTS\ONE'; done >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
-progress=(); for i in $(seq 500); do progress+=("$(printf '#%3d  c:\\pcb\\lists\\one' "$i")"); done
-expect "501 records: 500 progress lines" 0 < <(good "${progress[@]}")
-same "one listing named 500 times gets one bar" "$L/ONE" < <(printf '%s%s' "$(bar)" "$(sp 8)")
+progress=(); for i in $(seq 501); do progress+=("$(printf '#%3d  c:\\pcb\\lists\\one' "$i")"); done
+expect "501 records: 501 progress lines, the last from a second run of the list" 0 < <(good "${progress[@]}")
+same "one listing named 501 times gets one bar" "$L/ONE" < <(fileline; printf '%s%s' "$(bar)" "$(sp 8)")
 
 # --- the console ------------------------------------------------------------
 

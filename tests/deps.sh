@@ -9,10 +9,10 @@ set -eu
 
 # The builds and the test tools.
 want="cmake make g++ clang libgtest-dev file bsdutils util-linux coreutils perl"
-# The Debian package and the installed manual page (tests/install.sh); the
-# DOS archive's manual, rendered by groff, and the archives taken apart
-# (tests/archives.sh).
-want="$want dpkg-dev man-db groff-base unzip"
+# The Debian package and the installed manual page (tests/install.sh), the
+# package checked by lintian; the DOS archive's manual, rendered by groff,
+# and the archives taken apart (tests/archives.sh).
+want="$want dpkg-dev man-db groff-base unzip lintian"
 # kez.exe for Windows under wine, and kez.exe for DOS under DOSBox and on
 # FreeDOS in QEMU (mtools and dosfstools make its floppies): x86 machines
 # only, where wine runs the one and the system's g++ builds the other (its

@@ -85,6 +85,26 @@ also 'same "the listing repaired" "$B/c/PCB/LISTS/CRLF.DIR" < <(printf "FILE1.ZI
 also 'written "the repaired listing" "$B/c/PCB/LISTS/CRLF.DIR"'
 also 'kept "listings that need no bar" "$B/c/PCB/LISTS/PLAIN.DIR" "$B/c/PCB/LISTS/EMPTY.DIR" "$B/c/PCB/DIR1.LST"'
 
+# Headings keep their spaces, as on Linux, and /l shows the lines that get
+# a bar. A heading and a continuation line stand across the edges of the
+# 7 KiB blocks kez.exe reads, and one bar's line follows a line whose text
+# ends 100 spaces before it, which the check at the store reads back for.
+headings() {
+  perl -e 'my $s = " " x 32 . "The Tool Shop\r\n\r\n" . " " x 32 . "Graph-Clip Art\r\n";
+    $s .= "X" . " " x 100 . "\r\n" . " " x 32 . "after a long line\r\n";
+    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 7168 - 40;
+    $s .= "x" x (7168 - 10 - length($s)) . "\r\n\r\n" . " " x 32 . "across the edge\r\n";
+    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 14336 - 60;
+    $s .= "x" x (14336 - 20 - length($s)) . "\r\n" . " " x 40 . "\e[1;31mred\r\n";
+    print $s'
+}
+for args in "/c1 /n /l" "/c1 /l"; do
+  newboard
+  headings >"$B/c/PCB/LISTS/H"
+  dirlist 'C:\PCB\LISTS\H'
+  dos "headings, $args" "" "" -- "$PCB" $args
+done
+
 newboard
 dirlist 'C:\PCB\LISTS\GONE.DIR'
 dos "a listing missing" 1 <(cantopen 'C:\PCB\LISTS\GONE.DIR') -- '/pc:\pcb\pcboard.dat' /c1
@@ -99,23 +119,23 @@ dos "a main configuration file on a drive DOS does not have" 1 <(cantopen 'q:\pc
 # A relative /p, from the current directory as DOS keeps it.
 newboard
 L=$B/c/PCB/LISTS
-sp 32 >"$L/A"
+broken >"$L/A"
 dirlist 'C:\PCB\LISTS\A'
 dos "a relative /p from C:\\PCB" 0 <(good '#  1  c:\pcb\lists\a') PCB -- /pPCBOARD.DAT /c1
-also 'same "the listing of the relative run" "$B/c/PCB/LISTS/A" < <(bar)'
+also 'same "the listing of the relative run" "$B/c/PCB/LISTS/A" < <(repaired)'
 
 # A listing on a CD-ROM drive: DOSBox opens it, the write of its bar fails.
 newboard
 mkdir -p "$B/cd"
-sp 32 >"$B/cd/CD.DIR"
-sp 32 >"$B/c/PCB/LISTS/AFTER"
+broken >"$B/cd/CD.DIR"
+broken >"$B/c/PCB/LISTS/AFTER"
 dirlist 'D:\CD.DIR' 'C:\PCB\LISTS\AFTER'
 b "mount d $B/cd -t cdrom"
 dos "a listing whose write fails" 4 <(failed 4 'd:\cd.dir' 'Error Reading or Writing File' '#  1  d:\cd.dir') -- "$PCB" /c1
 dosonly
 also 'kept "the listing on the CD-ROM" "$B/cd/CD.DIR"'
-also 'same "the listing on the CD-ROM" "$B/cd/CD.DIR" < <(sp 32)'
-also 'same "the listing after it" "$B/c/PCB/LISTS/AFTER" < <(sp 32)'
+also 'same "the listing on the CD-ROM" "$B/cd/CD.DIR" < <(broken)'
+also 'same "the listing after it" "$B/c/PCB/LISTS/AFTER" < <(broken)'
 b "mount -u d"
 
 # A write-protected listing: DOSBox refuses to open it for writing, as DOS
@@ -123,7 +143,7 @@ b "mount -u d"
 # own: it opens what its user may write, and root may write anything.
 if [ "$(id -u)" != 0 ]; then
   newboard
-  sp 32 >"$B/c/PCB/LISTS/RO"
+  broken >"$B/c/PCB/LISTS/RO"
   chmod 444 "$B/c/PCB/LISTS/RO"
   dirlist 'C:\PCB\LISTS\RO'
   dos "a write-protected listing" 1 <(cantopen 'C:\PCB\LISTS\RO') -- "$PCB" /c1
@@ -140,7 +160,7 @@ edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge
     for my $k (1 .. 10) {
       my $start = $k * $block + $shift - 31;
       my $fill = $start - length($out) - 1;
-      $out .= ("x" x ($fill - 2)) . "\r\n" . "\n" . (" " x 40) . "end\r\n";
+      $out .= ("x" x ($fill - 1)) . "\r\n" . (" " x 40) . "end\r\n";
     }
     print $out;' -- "$1" "$dosblock"
 }
@@ -154,35 +174,38 @@ also 'bars "the first edge listing" "$B/c/PCB/LISTS/EDGE1" -1'
 also 'bars "the second edge listing" "$B/c/PCB/LISTS/EDGE2" 0'
 also 'bars "the third edge listing" "$B/c/PCB/LISTS/EDGE3" 31'
 
-# 500 listings, and a 501st record that is never reached.
+# 1,200 listings, the directory list read in runs of 500, each from where
+# the last stopped: a CR after each record of the second half, which DOS
+# text reading drops, so that no run starts at a multiple of 96 bytes.
 newboard
 L=$B/c/PCB/LISTS
 progress=()
-for i in $(seq 1 500); do
-  if [ $((i % 3)) = 0 ]; then printf 'plain\r\n'; else sp $((31 + i % 3)); printf 'x\r\n'; fi >"$L/L$i"
+for i in $(seq 1 1200); do
+  if [ $((i % 3)) = 0 ]; then printf 'plain\r\n'; else fileline; sp $((31 + i % 3)); printf 'x\r\n'; fi >"$L/L$i"
   progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
+  record "C:\\PCB\\LISTS\\L$i" >>"$B/c/PCB/DIR1.LST"
+  [ "$i" -le 600 ] || printf '\r' >>"$B/c/PCB/DIR1.LST"
 done
-dirlist $(seq -f 'C:\PCB\LISTS\L%g' 1 501)
-dos "500 listings" 0 <(good "${progress[@]}") -- "$PCB" /c1
+dos "1,200 listings" 0 <(good "${progress[@]}") -- "$PCB" /c1
 
 # Conference 1986 of 2,000.
 newboard
 for c in $(seq 0 1999); do lines 30 "C:\\PCB\\DIR$((c % 3)).LST" ' ' ' '; done >"$B/c/PCB/CNAMES"
 lines 30 "C:\\PCB\\CONF.LST" ' ' ' ' | dd of="$B/c/PCB/CNAMES" bs=1 seek=$(( $(lines 30 'C:\PCB\DIR0.LST' ' ' ' ' | wc -c) * 1986 )) conv=notrunc status=none
-sp 32 >"$B/c/PCB/LISTS/BIG"
+broken >"$B/c/PCB/LISTS/BIG"
 record 'C:\PCB\LISTS\BIG' >"$B/c/PCB/CONF.LST"
 dos "conference 1986 of 2,000" 0 <(good '#  1  c:\pcb\lists\big') -- "$PCB" /c1986
-also 'same "the listing of conference 1986" "$B/c/PCB/LISTS/BIG" < <(bar)'
+also 'same "the listing of conference 1986" "$B/c/PCB/LISTS/BIG" < <(repaired)'
 
 # The last conference there is, in a conference-names file of 2 MB of empty
 # lines, and one past it. (One run a board: the Linux run's copy is made
 # before DOSBox runs any.)
 newboard
 perl -e 'print "\n" x (65535 * 33 + 30), "C:\\PCB\\CONF.LST\n"' >"$B/c/PCB/CNAMES"
-sp 33 >"$B/c/PCB/LISTS/LAST"
+{ broken; sp 1; } >"$B/c/PCB/LISTS/LAST"
 record 'C:\PCB\LISTS\LAST' >"$B/c/PCB/CONF.LST"
 dos "conference 65535" 0 <(good '#  1  c:\pcb\lists\last') -- "$PCB" /c65535
-also 'same "the listing of conference 65535" "$B/c/PCB/LISTS/LAST" < <(bar; sp 1)'
+also 'same "the listing of conference 65535" "$B/c/PCB/LISTS/LAST" < <(repaired; sp 1)'
 newboard
 dos "conference 65536" 2 <(early 'c:\pcb\cnames') -- "$PCB" /c65536
 
@@ -191,7 +214,7 @@ newboard
 L=$B/c/PCB/LISTS
 lines 30 'C:\PCB\CNAMES. ' >"$B/c/PCB/PCBOARD.DAT"
 mkdir "$L/LISTSLON"
-for f in A UPLOADSN.DIR LISTSLON/IN; do sp 32 >"$L/$f"; done
+for f in A UPLOADSN.DIR LISTSLON/IN; do broken >"$L/$f"; done
 dirlist 'C:\PCB\LISTS\A.' 'C:\PCB\LISTS\UPLOADSNEW.DIR' 'C:\PCB\LISTS.\LISTSLONGER\IN'
 dos "names DOS cuts and trims" 0 <(good '#  1  c:\pcb\lists\a.' '#  2  c:\pcb\lists\uploadsnew.dir' '#  3  c:\pcb\lists.\listslonger\in') -- "$PCB" /c1
 
@@ -200,7 +223,7 @@ dos "names DOS cuts and trims" 0 <(good '#  1  c:\pcb\lists\a.' '#  2  c:\pcb\li
 # whose listings need 3 bars, and at one whose listings need none.
 newboard
 L=$B/c/PCB/LISTS
-for f in A B C D; do sp 32 >"$L/$f"; done
+for f in A B C D; do broken >"$L/$f"; done
 for c in 'C:\PCB\DIR0.LST' '' 'C:\PCB\GONE.LST' 'C:\PCB\DIR3.LST' 'C:\PCB\DIR4.LST'; do lines 30 "$c" ' ' ' '; done >"$B/c/PCB/CNAMES"
 record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
 { record 'C:\PCB\LISTS\B'; record 'C:\PCB\LISTS\MISSING'; record 'C:\PCB\LISTS\C'; } >"$B/c/PCB/DIR3.LST"
@@ -211,16 +234,16 @@ dos "/a" 1 <(cantopen 'c:\pcb\gone.lst' 'Conference 0  c:\pcb\dir0.lst' '#  1  c
   'Conference 4  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d') -- "$PCB" /a
 newboard
 L=$B/c/PCB/LISTS
-{ sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/A"
-sp 33 >"$L/B"
+{ fileline; sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/A"
+{ broken; sp 1; } >"$L/B"
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B'
 dos "/n" 5 <(failed 5 '3 lines in 2 listings' 'Bars Missing' '#  1  c:\pcb\lists\a  (2 lines would get a bar)' \
   '#  2  c:\pcb\lists\b  (1 line would get a bar)') -- "$PCB" /c1 /n
 also 'kept "/n writes nothing" "$B"/c/PCB/LISTS/*'
 newboard
 L=$B/c/PCB/LISTS
-{ sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/A"
-sp 33 >"$L/B"
+{ fileline; sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/A"
+{ broken; sp 1; } >"$L/B"
 dirlist 'C:\PCB\LISTS\A' 'c:\pcb\lists\a' 'C:\PCB\LISTS\..\LISTS\A' 'C:\PCB\LISTS\B'
 dos "/n: a listing named three ways counts once" 5 <(failed 5 '3 lines in 2 listings' 'Bars Missing' \
   '#  1  c:\pcb\lists\a  (2 lines would get a bar)' '#  2  c:\pcb\lists\a  (counted above)' \
@@ -231,18 +254,66 @@ dirlist 'C:\PCB\LISTS\A'
 dos "/n /a, nothing to repair" 0 <(good 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
   '#  1  c:\pcb\lists\a  (0 lines would get a bar)' 'Conference 2  c:\pcb\dir2.lst') -- "$PCB" /N /A
 
+# A 15.x board: CNAMES.@@@, found by DOS itself, beside a stale text
+# CNAMES that names OLD.LST, whose listing STALE must stay as it is; its
+# upload listings with /u; and CNAMES.@@@ out of sync with the board.
+board15() {
+  newboard
+  L=$B/c/PCB/LISTS
+  local c; for c in 0 1 2 3; do block 'C:\PCB\OLD.LST' 'C:\PCB\LISTS\STALE' 'C:\PCB\LISTS\STALE'; done >"$B/c/PCB/CNAMES"
+  record 'C:\PCB\LISTS\STALE' >"$B/c/PCB/OLD.LST"
+  record 'C:\PCB\LISTS\A' >"$B/c/PCB/NEW0.LST"
+  { record 'C:\PCB\LISTS\B'; record 'C:\PCB\LISTS\C'; } >"$B/c/PCB/NEW1.LST"
+  local f; for f in A B C UP PRIV STALE; do broken >"$L/$f"; done
+  binary "$B/c/PCB/CNAMES.@@@" "$@"
+}
+at='c:\pcb\cnames.@@@'
+sync="($at) Unexpected EOF or Out-Of-Sync!"
+board15 'C:\PCB\NEW0.LST' 'C:\PCB\NEW1.LST'
+dos "15.x: /c1 through CNAMES.@@@" 0 <(good '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\c') -- "$PCB" /c1
+also 'kept "15.x: the stale list'"'"'s listing" "$B/c/PCB/LISTS/STALE"'
+board15 'C:\PCB\NEW0.LST,C:\PCB\LISTS\UP' 0 ',C:\PCB\LISTS\STALE,' '!' 'C:\PCB\NEW1.LST,,C:\PCB\LISTS\PRIV'
+rm "$B/c/PCB/CNAMES"
+dos "15.x: /a /u, no text file" 2 <(early "$at" 'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' \
+  '#  2  c:\pcb\lists\up' "$sync" 'Conference 4  c:\pcb\new1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\c' \
+  '#  3  c:\pcb\lists\priv') -- "$PCB" /a /u
+also 'kept "15.x: the listings of no file area" "$B/c/PCB/LISTS/STALE"'
+board15 'C:\PCB\NEW0.LST,C:\PCB\LISTS\A,C:\PCB\LISTS\UP' 'C:\PCB\NEW1.LST'
+dos "15.x: /u /n, a listing counted once" 5 <(failed 5 '2 lines in 2 listings' 'Bars Missing' \
+  '#  1  c:\pcb\lists\a  (1 line would get a bar)' '#  2  c:\pcb\lists\a  (counted above)' \
+  '#  3  c:\pcb\lists\up  (1 line would get a bar)') -- "$PCB" /c0 /u /n
+board15 'C:\PCB\NEW0.LST' 'C:\PCB\NEW1.LST'
+dos "15.x: a record past the end" 2 <(early "$at") -- "$PCB" /c2
+BINHEADER=547 board15 'C:\PCB\NEW0.LST'
+dos "15.x: a header of 547" 2 <(early "$at" "$sync") -- "$PCB" /a
+board15 'C:\PCB\NEW0.LST' 'C:\PCB\NEW1.LST'
+truncate -s -1 "$B/c/PCB/CNAMES.@@@"
+dos "15.x: a partial last record" 0 <(good 'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a') -- "$PCB" /a
+board15 '' 'C:\PCB\NEW1.LST'
+mv "$B/c/PCB/CNAMES.@@@" "$B/c/PCB/cnames.@@@"
+dos "15.x: cnames.@@@, an empty DirNameLoc" 1 <(cantopen '') -- "$PCB" /c0 /u
+# The upload listings of a 14.x board: lines 15 and 18 of each block.
+newboard
+L=$B/c/PCB/LISTS
+for f in A B UP PRIV; do broken >"$L/$f"; done
+{ block 'C:\PCB\DIR0.LST' 'C:\PCB\LISTS\UP'; block 'C:\PCB\DIR1.LST' '' 'C:\PCB\LISTS\PRIV'; block '' 'C:\PCB\LISTS\UP'; } >"$B/c/PCB/CNAMES"
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
+dirlist 'C:\PCB\LISTS\B'
+dos "14.x: /a /u" 0 <(good 'Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\up' \
+  'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\priv') -- "$PCB" /a /u
+
 # Quoted arguments, split as the Windows build splits them: the Linux kez
 # gets what CommandLineToArgvW gives.
 newboard
-sp 32 >"$B/c/PCB/LISTS/Q"
+broken >"$B/c/PCB/LISTS/Q"
 dirlist 'C:\PCB\LISTS\Q'
 DOSLINE="\"$PCB\" \"/c1\"" dos "quoted arguments" 0 <(good '#  1  c:\pcb\lists\q') -- "$PCB" /c1
 newboard
-sp 32 >"$B/c/PCB/LISTS/Q"
+broken >"$B/c/PCB/LISTS/Q"
 dirlist 'C:\PCB\LISTS\Q'
 DOSLINE='"/pC:\PCB\PCBOARD.DAT"' dos "a quoted /p" 0 <(good) -- "$PCB"
 newboard
-sp 32 >"$B/c/PCB/LISTS/Q"
+broken >"$B/c/PCB/LISTS/Q"
 dirlist 'C:\PCB\LISTS\Q'
 DOSLINE='/p"C:\PCB"\PCBOARD.DAT /c""1 "/a"x' dos "quotes inside arguments" 0 "" -- "$PCB" /c1 /ax
 
@@ -257,7 +328,7 @@ tailboard() {
   for c in $(seq 0 12); do
     lines 30 "C:\\PCB\\DIR$c.LST" ' ' ' '
     record "C:\\PCB\\LISTS\\L$c" >"$B/c/PCB/DIR$c.LST"
-    sp 32 >"$B/c/PCB/LISTS/L$c"
+    broken >"$B/c/PCB/LISTS/L$c"
   done >"$B/c/PCB/CNAMES"
 }
 for len in 125 126 127 140; do
@@ -265,7 +336,7 @@ for len in 125 126 127 140; do
   pad=$(printf "%$((len - 27))s" "" | tr ' ' x)  # the tail: a space, $PCB, a space, the pad, a space and /c12
   if [ "$len" = 125 ]; then
     dos "a command tail of $len characters" 0 <(good '#  1  c:\pcb\lists\l12') -- "$PCB" "$pad" /c12
-    also 'same "the listing of conference 12, tail '"$len"'" "$B/c/PCB/LISTS/L12" < <(bar)'
+    also 'same "the listing of conference 12, tail '"$len"'" "$B/c/PCB/LISTS/L12" < <(repaired)'
   else
     dos "a command tail of $len characters" 7 \
       <(failed 7 'a command line DOS may have cut: 126 characters or more' 'Argument Refused') -- "$PCB" "$pad" /c12
@@ -277,7 +348,7 @@ done
 # The screen, cleared in the colours under the cursor, without the blink
 # bit: fault.com blanks it in 9Eh (blinking yellow on blue) first.
 newboard
-sp 32 >"$B/c/PCB/LISTS/A"
+broken >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
 b "E:\\FAULT.COM /K:9E"
 dos "the screen's colours" 0 <(good '#  1  c:\pcb\lists\a') -- "$PCB" /c1
@@ -297,12 +368,12 @@ for said in $(grep -o 'needs [0-9]* KiB' "$here/../README.md" "$here/../doc/kez.
 done
 newboard
 L=$B/c/PCB/LISTS
-sp 32 >"$L/A"
+broken >"$L/A"
 dirlist 'C:\PCB\LISTS\A'
-b "LOADFIX -570 > NUL" "MEM > E:\\O\\MEM1.TXT"
+b "LOADFIX -$((632 - need + 16)) > NUL" "MEM > E:\\O\\MEM1.TXT"
 dos "too little memory" 8 <(printf 'Not enough memory for KEZ.EXE: it needs %s KiB.\n' "$need") -- "$PCB" /c1
 dosonly
-also 'same "the listing, with too little memory" "$B/c/PCB/LISTS/A" < <(sp 32)'
+also 'same "the listing, with too little memory" "$B/c/PCB/LISTS/A" < <(broken)'
 also 'kept "the listing, with too little memory" "$B/c/PCB/LISTS/A"'
 also 'memfree 1 0 $((need - 1))'
 b "LOADFIX -F > NUL"
@@ -310,7 +381,7 @@ b "LOADFIX -F > NUL"
 # runs. (MEM rounds down, the figure up, and DOS takes the environment's
 # copy from the same memory.)
 newboard
-sp 32 >"$B/c/PCB/LISTS/A"
+broken >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
 b "LOADFIX -$((632 - need + 2)) > NUL" "MEM > E:\\O\\MEM3.TXT"
 dos "2 KiB short of the figure" 8 <(printf 'Not enough memory for KEZ.EXE: it needs %s KiB.\n' "$need") -- "$PCB" /c1
@@ -318,7 +389,7 @@ dosonly
 also 'memfree 3 $((need - 3)) $((need - 2))'
 b "LOADFIX -F > NUL"
 newboard
-sp 32 >"$B/c/PCB/LISTS/A"
+broken >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
 b "LOADFIX -$((632 - need)) > NUL" "MEM > E:\\O\\MEM4.TXT"
 dos "at the figure" 0 <(good '#  1  c:\pcb\lists\a') -- "$PCB" /c1
@@ -337,9 +408,9 @@ b "LOADFIX -F > NUL"
 # Too little memory, and the memory just past what DOS gave kez.exe held by
 # fault.com: nothing there may change, not even by the start-up code's stack.
 newboard
-sp 32 >"$B/c/PCB/LISTS/A"
+broken >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
-b "E:\\FAULT.COM /O:0" "E:\\FAULT.COM /H:60"
+b "E:\\FAULT.COM /O:0" "E:\\FAULT.COM /H:$((need - 12))"
 dos "too little memory, the memory past it held" 8 <(printf 'Not enough memory for KEZ.EXE: it needs %s KiB.\n' "$need") -- "$PCB" /c1
 dosonly
 b "E:\\FAULT.COM /V > E:\\O\\HELD.TXT" "E:\\FAULT.COM /F"
@@ -352,7 +423,7 @@ event=$(awk '/^## DOS$/ { dos = 1 } dos && /^```bat/ { on = 1; next } on && /^``
 eventboards=()
 for listing in A GONE; do
   newboard
-  sp 32 >"$B/c/PCB/LISTS/A"
+  broken >"$B/c/PCB/LISTS/A"
   record "C:\\PCB\\LISTS\\$listing" >"$B/c/PCB/DIR0.LST"
   cp "$DOSKEZ" "$B/c/PCB/KEZ.EXE"
   printf '%s\n' "$event" | sed 's/$/\r/' >"$B/c/PCB/EVENT.BAT"
@@ -388,7 +459,7 @@ srand($seed);
 sub pick { $_[int(rand(@_))] }
 sub put { my ($name, $bytes) = @_; open(my $f, '>', "$dir/$name") or die; binmode $f; print $f $bytes; close $f }
 my @pieces = (" " x 32, " " x 31, " " x 33, " " x 40 . "| x", " " x 31 . "|", "FILE.ZIP  1234  text",
-              "\r\n", "\n", "\n", "\r\n", "\x1a", "\t", "");
+              "\r\n", "\n", "\n", "\r\n", "\x1a", "\t", "", " \t ", "X" . " " x 100, "\e[1;31m");
 my @listings;
 for my $i (1 .. 1 + int(rand(12))) {
   my $out = "";
@@ -411,6 +482,7 @@ $cnames = substr($cnames, 0, int(rand(length $cnames))) if rand() < 0.15;
 put("CNAMES", $cnames);
 EOF
   case $((seed % 5)) in
+    2) dos "random board $seed, /l" "" "" -- "$PCB" /c1 /l $([ $((seed % 10)) = 2 ] && echo /n) ;;
     3) dos "random board $seed, /a" "" "" -- "$PCB" /a ;;
     4) dos "random board $seed, /n" "" "" -- "$PCB" /c1 /n ;;
     *) dos "random board $seed" "" "" -- "$PCB" /c1 ;;
@@ -514,7 +586,7 @@ done
 B=${eventboards[0]}
 same "the README's batch file: its log after a repair" "$B/c/PCB/EVENT.LOG" < <(printf 'Listings repaired.\r\n')
 same "the README's batch file: the transcript" "$B/c/PCB/KEZ.LOG" < <(good '#  1  c:\pcb\lists\a' | sed 's/$/\r/')
-same "the README's batch file: the listing" "$B/c/PCB/LISTS/A" < <(bar)
+same "the README's batch file: the listing" "$B/c/PCB/LISTS/A" < <(repaired)
 B=${eventboards[1]}
 same "the README's batch file: its log after a missing listing" "$B/c/PCB/EVENT.LOG" \
   < <(printf 'KEZ: a file could not be opened, see C:\\PCB\\KEZ.LOG\r\n')
@@ -533,10 +605,10 @@ B="$G/bbs c"
 lines 30 'C:\PCB\CNAMES' >"$B/PCB/PCBOARD.DAT"
 { lines 30 'C:\PCB\DIR0.LST' ' ' ' '; lines 30 'D:\DIR1.LST' ' ' ' '; } >"$B/PCB/CNAMES"
 { record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\B'; } >"$B/PCB/DIR0.LST"
-{ sp 32; printf '\r\n'; sp 40; printf 'x\r\n'; } >"$B/PCB/LISTS/A"
+{ fileline; sp 32; printf '\r\n'; sp 40; printf 'x\r\n'; } >"$B/PCB/LISTS/A"
 printf 'plain\r\n' >"$B/PCB/LISTS/B"
 record 'D:\CD.DIR' >"$G/home/cdrom/DIR1.LST"
-sp 33 >"$G/home/cdrom/CD.DIR"
+{ broken; sp 1; } >"$G/home/cdrom/CD.DIR"
 cp -a "$B" "$G/decoy"
 find "$G" -type f -exec touch -d @981173106 {} +  # as old() does, for names with spaces
 { cat "$T/dosbox.conf"
@@ -580,7 +652,7 @@ for d in "bbs c" home/cdrom decoy; do
   diff -r -q "$T/conf.lx/$d" "$G/$d" >/dev/null || fail "DOSBox's own configuration: the files of $d differ"
   cmp -s <(tree "$T/conf.lx/$d") <(tree "$G/$d") || fail "DOSBox's own configuration: not the same files of $d written"
 done
-same "DOSBox's own configuration: the listing on C:" "$G/bbs c/PCB/LISTS/A" < <(bar; printf '\r\n'; bar; sp 8; printf 'x\r\n')
+same "DOSBox's own configuration: the listing on C:" "$G/bbs c/PCB/LISTS/A" < <(fileline; bar; printf '\r\n'; bar; sp 8; printf 'x\r\n')
 kept "DOSBox's own configuration: the decoy and the CD-ROM" "$G/decoy/PCB/LISTS/A" "$G/home/cdrom/CD.DIR"
 if [ -n "$sample" ]; then
   B=$sample

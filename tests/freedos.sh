@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # kez.exe on a real DOS kernel: FreeDOS booted in QEMU from the boot floppy
-# in ../shared/freedos/, the boards on a second floppy as drive B:, every
+# that KEZ_FREEDOS names (a 1.44 MB image, gzipped or not; by default the
+# one in ../shared/freedos/ beside the repository), the boards on a second floppy as drive B:, every
 # run called from AUTOEXEC.BAT with its ErrorLevel read through IF
 # ERRORLEVEL. Where DOS and Linux must agree, the same board, copied first,
 # goes through the Linux kez (KEZ_DRIVE_B standing for the floppy), and both
@@ -88,7 +89,7 @@ seen() { b "A:\\FAULT.COM /R > A:\\O\\$runs.REC"; }
 # set, as a key pressed a moment later.
 boot() {
   b 'A:\QUIT.COM'
-  gunzip -c "$FLOPPY" >"$R/a.img"
+  gzip -dcf "$FLOPPY" >"$R/a.img"  # gzipped or not
   printf '\xba\xf4\x00\xb0\x00\xee\xcd\x20' >"$R/QUIT.COM"
   cp "$DOSKEZ" "$R/KEZ.EXE"; cp "$FAULT" "$R/FAULT.COM"
   mcopy -o -i "$R/a.img" "$bat" "$R/QUIT.COM" "$R/KEZ.EXE" "$R/FAULT.COM" ::/
@@ -139,23 +140,23 @@ fddirlist "$K\\PCB\\LISTS\\CRLF.DIR" "$K\\PCB\\LISTS\\PLAIN.DIR" "$K\\PCB\\LISTS
 fd "a repair" 0 "" -- "$PCB" /c1
 
 fdboard
-{ sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/A"
-sp 33 >"$L/B"
+{ fileline; sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/A"
+{ broken; sp 1; } >"$L/B"
 fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\B"
 fd "/n" 5 "" -- "$PCB" /c1 /n
 
 fdboard
 lines 30 "$K\\PCB\\CNAMES. " >"$B/PCB/PCBOARD.DAT"
 mkdir "$B/PCB/LISTSLON"
-for f in LISTS/A LISTS/UPLOADSN.DIR LISTSLON/IN; do sp 32 >"$B/PCB/$f"; done
+for f in LISTS/A LISTS/UPLOADSN.DIR LISTSLON/IN; do broken >"$B/PCB/$f"; done
 fddirlist "$K\\PCB\\LISTS\\A." "$K\\PCB\\LISTS\\UPLOADSNEW.DIR" "$K\\PCB.\\LISTSLONGER\\IN"
 fd "names DOS cuts and trims" 0 "" -- "$PCB" /c1
 
 # The read-only attribute on the floppy; mode 0444 on Linux, which refuses
 # it even to root.
 fdboard
-sp 32 >"$L/RO"
-sp 32 >"$L/AFTER"
+broken >"$L/RO"
+broken >"$L/AFTER"
 fddirlist "$K\\PCB\\LISTS\\RO" "$K\\PCB\\LISTS\\AFTER"
 chmod 444 "$L/RO"
 attrib="mattrib -i \"\$R/b.img\" +r ::/K$k/PCB/LISTS/RO"
@@ -165,14 +166,31 @@ chmod 644 "$L/RO"
 # Quoted arguments, split as Windows splits them: the Linux kez gets what
 # CommandLineToArgvW gives.
 fdboard
-sp 32 >"$L/Q"
+broken >"$L/Q"
 fddirlist "$K\\PCB\\LISTS\\Q"
 DOSLINE="\"$PCB\" \"/c1\"" fd "quoted arguments" 0 "" -- "$PCB" /c1
 fdboard
-sp 32 >"$L/Q"
+broken >"$L/Q"
 fddirlist "$K\\PCB\\LISTS\\Q"
 DOSLINE="\"/p$K\\PCB\"\\PCBOARD.DAT /c\"\"1" fd "quotes inside an argument" 0 "" -- "$PCB" /c1
 
+# A 15.x board: CNAMES.@@@, found by the kernel itself (INT 21h 4300h),
+# beside a stale text CNAMES whose list names STALE; with /u the upload
+# listings after each list's, a conference without a file area, and a
+# record out of sync reported in its place.
+fdboard
+for c in 0 1 2; do block "$K\\PCB\\OLD.LST" "$K\\PCB\\LISTS\\STALE" "$K\\PCB\\LISTS\\STALE"; done >"$B/PCB/CNAMES"
+record "$K\\PCB\\LISTS\\STALE" >"$B/PCB/OLD.LST"
+record "$K\\PCB\\LISTS\\A" >"$B/PCB/NEW0.LST"
+record "$K\\PCB\\LISTS\\B" >"$B/PCB/NEW1.LST"
+for f in A B UP PRIV STALE; do broken >"$L/$f"; done
+binary "$B/PCB/CNAMES.@@@" "$K\\PCB\\NEW0.LST,$K\\PCB\\LISTS\\UP" 0 '!' "$K\\PCB\\NEW1.LST,,$K\\PCB\\LISTS\\PRIV"
+fd "15.x: /a /u through CNAMES.@@@" 2 "" -- "$PCB" /a /u
+also 'same "15.x: the stale list'"'"'s listing" "$B0/PCB/LISTS/STALE" < <(broken)'
+also 'same "15.x: the private upload listing" "$B0/PCB/LISTS/PRIV" < <(repaired)'
+fdboard
+binary "$B/PCB/CNAMES.@@@" "$K\\PCB\\DIR0.LST"
+fd "15.x: a record past the end" 2 "" -- "$PCB" /c1
 # --- DOS misbehaving, through fault.com -------------------------------------
 
 # Another node holds the files a while: three opens fail with a sharing
@@ -180,19 +198,19 @@ DOSLINE="\"/p$K\\PCB\"\\PCBOARD.DAT /c\"\"1" fd "quotes inside an argument" 0 ""
 # configuration files and the list for reading (40h), the listing for
 # reading and writing (42h).
 fdboard
-sp 32 >"$L/A"
+broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /O:3
 fd "three sharing violations" 0 "" -- "$PCB" /c1
 seen
 also 'rec "the open modes" modes "64 64 64 64 64 64 66"'
 fdboard
-sp 32 >"$L/A"
+broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /O:3:33
 fd "three lock violations" 0 "" -- "$PCB" /c1
 fdboard
-sp 32 >"$L/A"
+broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /O:65535
 b "A:\\FAULT.COM /T > A:\\O\\T$((runs + 1))A.TXT"
@@ -200,7 +218,7 @@ fd "a main configuration file held for good" 1 <(cantopen "$(lc "$K")\\pcb\\pcbo
 dosonly
 b "A:\\FAULT.COM /T > A:\\O\\T${runs}B.TXT"
 also 'waited "the retries" "$R/o/T${r}A.TXT" "$R/o/T${r}B.TXT" 2.5 6'
-also 'same "the listing, never reached" "$B0/PCB/LISTS/A" < <(sp 32)'
+also 'same "the listing, never reached" "$B0/PCB/LISTS/A" < <(broken)'
 
 # DOS 3.3 or later: an older version (fault.com answers INT 21h function
 # 30h) ends the run at once with code 9, no file opened; 3.30 itself runs.
@@ -213,7 +231,7 @@ for v in 2:11 3:20; do
   also 'rec "the opens under an old DOS" modes ""'
 done
 fdboard
-sp 32 >"$L/A"
+broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /O:0 /D:3:30
 fd "DOS 3.30" 0 "" -- "$PCB" /c1
@@ -223,7 +241,7 @@ fault /O:0
 # answers Abort: kez.exe's own answers Retry 3 times, then Fail, and the run
 # reports code 4 with its closing line.
 fdboard
-sp 32 >"$L/A"
+broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /O:0 /E:w:1:9 /A
 fd "a write that keeps failing" 4 <(failed 4 "$(lc "$K")\\pcb\\lists\\a" 'Error Reading or Writing File' "#  1  $(lc "$K")\\pcb\\lists\\a") -- "$PCB" /c1
@@ -232,10 +250,10 @@ seen
 also 'rec "the answers" answers "1 1 1 3"'
 also 'rec "the inherited handler" aborts 0'
 also 'rec "the handler in force after the run, the parent'"'"'s" int24 abort'
-also 'same "the listing" "$B0/PCB/LISTS/A" < <(sp 32)'
+also 'same "the listing" "$B0/PCB/LISTS/A" < <(broken)'
 # One that a retry cures.
 fdboard
-sp 32 >"$L/A"
+broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /E:w:1:2 /A
 fd "a write that a retry cures" 0 "" -- "$PCB" /c1
@@ -243,7 +261,7 @@ seen
 also 'rec "the answers" answers "1 1"'
 # Where DOS allows no Fail, kez.exe's handler takes the call back itself.
 fdboard
-sp 32 >"$L/A"
+broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /E:w:1:9:30 /A
 fd "a write that keeps failing, no Fail allowed" 4 <(failed 4 "$(lc "$K")\\pcb\\lists\\a" 'Error Reading or Writing File' "#  1  $(lc "$K")\\pcb\\lists\\a") -- "$PCB" /c1
@@ -253,7 +271,7 @@ also 'rec "the answers" answers "1 1 1"'
 also 'rec "the inherited handler" aborts 0'
 # On a read: the listing's first block (the fifth read of a file), code 4.
 fdboard
-sp 32 >"$L/A"
+broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /E:r:5:9 /A
 fd "a read that keeps failing" 4 <(failed 4 "$(lc "$K")\\pcb\\lists\\a" 'Error Reading or Writing File' "#  1  $(lc "$K")\\pcb\\lists\\a") -- "$PCB" /c1
@@ -261,7 +279,7 @@ dosonly
 seen
 also 'rec "the answers" answers "1 1 1 3"'
 also 'rec "the inherited handler" aborts 0'
-also 'same "the listing" "$B0/PCB/LISTS/A" < <(sp 32)'
+also 'same "the listing" "$B0/PCB/LISTS/A" < <(broken)'
 # On an open: the conference-names file, code 1 naming it.
 fdboard
 fault /E:o:2:9 /A
@@ -274,7 +292,7 @@ also 'rec "the inherited handler" aborts 0'
 # Ctrl-C at the 12th file call, part way through the second listing's bars:
 # code 6 and the closing line; on disk, bars only.
 fdboard
-for f in A B C; do { sp 32; printf '\r\n'; sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/$f"; done
+for f in A B C; do { fileline; sp 32; printf '\r\n'; sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/$f"; done
 fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\B" "$K\\PCB\\LISTS\\C"
 fault /C:40
 fd "a Ctrl-C" 6 "" -- "$PCB" /c1
@@ -287,12 +305,12 @@ also 'onlybars "the listings after a Ctrl-C" A B C'
 # Another node changes the second line's spaces after kez.exe has read the
 # block and before its first bar: that line gets no bar, the byte stays.
 fdboard
-{ sp 32; printf '\r\n'; sp 32; printf '\r\n'; } >"$L/A"
+{ fileline; sp 32; printf '\r\n'; sp 32; printf '\r\n'; } >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
-fault /X:1:40:120
+fault /X:1:74:120
 fd "a byte changed between the read and the write" 0 "" -- "$PCB" /c1
 dosonly
-also 'same "the listing" "$B0/PCB/LISTS/A" < <(bar; printf "\r\n"; sp 6; printf "x"; sp 25; printf "\r\n")'
+also 'same "the listing" "$B0/PCB/LISTS/A" < <(fileline; bar; printf "\r\n"; sp 6; printf "x"; sp 25; printf "\r\n")'
 fault /O:0
 
 boot
@@ -301,18 +319,31 @@ boot
 
 newboot
 fdboard
-{ sp 32; printf '\r\n'; } >"$L/A"
+{ fileline; sp 32; printf '\r\n'; } >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fd "a repair on a write-protected floppy" 4 <(failed 4 'b:\k1\pcb\lists\a' 'Error Reading or Writing File' '#  1  b:\k1\pcb\lists\a') -- "$PCB" /c1
 dosonly
-also 'same "the write-protected listing" "$B0/PCB/LISTS/A" < <(sp 32; printf "\r\n")'
+also 'same "the write-protected listing" "$B0/PCB/LISTS/A" < <(fileline; sp 32; printf "\r\n")'
 fdboard
-{ sp 32; printf '\r\n'; } >"$L/A"
+{ fileline; sp 32; printf '\r\n'; } >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fd "/n on a write-protected floppy" 5 "" -- "$PCB" /c1 /n
 boot ro
 
-# --- boot 3: the BIOS tick stopped ---------------------------------------------
+# --- boot 3: a directory list of 1,200 records ----------------------------------
+# 1,200 records naming 12 listings in turn, a CR after each, read in runs
+# of 500 from where the last stopped: 1,200 opens of a listing on a floppy
+# take their time, so this boot has more of it.
+
+newboot
+fdboard
+for i in $(seq 0 11); do broken >"$L/L$i"; done
+for i in $(seq 0 1199); do record "$K\\PCB\\LISTS\\L$((i % 12))"; printf '\r'; done >"$B/PCB/DIR1.LST"
+fd "1,200 records" 0 "" -- "$PCB" /c1
+also 'cases=$((cases + 1)); [ "$(grep -c "^#" "$out")" = 1200 ] || fail "$name: not 1,200 progress lines"'
+KEZ_FREEDOS_TIMEOUT=$((${KEZ_FREEDOS_TIMEOUT:-30} * 3)) boot
+
+# --- boot 4: the BIOS tick stopped ---------------------------------------------
 # A main configuration file held for good, as above, with the BIOS tick
 # stopped, as a resident program that swallows the timer's interrupt leaves
 # it: the tries are counted too, and each of the 29 pauses ends on the timer
@@ -339,9 +370,9 @@ fault /Z:0
 fault /O:0
 boot
 
-# --- boots 4 and 5: the board floppy ejected part way through a repair -----------
+# --- boots 5 and 6: the board floppy ejected part way through a repair -----------
 # The listing needs 30,000 bars; once the first of them is on the floppy,
-# QEMU's monitor ejects it, then (in boot 5) a Ctrl-C is pressed. No prompt
+# QEMU's monitor ejects it, then (in boot 6) a Ctrl-C is pressed. No prompt
 # may stop the batch file, not even at DOS's own closing of what kez.exe
 # held or writing what it left in DOS's buffers: the run ends with its
 # closing line, code 4, and the floppy holds whole bars only.

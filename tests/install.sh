@@ -10,7 +10,7 @@ T=$(mktemp -d "${TMPDIR:-/tmp}/kez-install-XXXXXX")
 trap 'rm -rf "$T"' EXIT
 failures=0
 fail() { failures=$((failures + 1)); printf 'FAIL: %s\n' "$*"; }
-usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\nAlso:    /a every conference, /n a look first: nothing written'
+usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\nAlso:    /a every conference, /n a look first: nothing written, /u uploads too\n         /l show each line that gets a bar'
 
 # runs ROOT: the kez under ROOT prints its usage and exits with 0.
 runs() {
@@ -22,12 +22,12 @@ runs() {
 
 DESTDIR=$T/stage cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install"
 [ -x "$T/stage/usr/bin/kez" ] || fail "no bin/kez"
-[ -f "$T/stage/usr/share/man/man1/kez.1" ] || fail "no share/man/man1/kez.1"
+[ -f "$T/stage/usr/share/man/man1/kez.1.gz" ] || fail "no share/man/man1/kez.1.gz"
 runs "$T/stage"
 if command -v man >/dev/null; then
-  warnings=$(man --warnings -l "$T/stage/usr/share/man/man1/kez.1" 2>&1 >/dev/null)
+  warnings=$(man --warnings -l "$T/stage/usr/share/man/man1/kez.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man --warnings: $warnings"
-  MANWIDTH=80 man -l "$T/stage/usr/share/man/man1/kez.1" 2>/dev/null | grep -q '^EXIT STATUS' || fail "the page does not render"
+  MANWIDTH=80 man -l "$T/stage/usr/share/man/man1/kez.1.gz" 2>/dev/null | grep -q '^EXIT STATUS' || fail "the page does not render"
 else
   echo "skipped: no man(1) to check the page"
 fi
@@ -40,7 +40,8 @@ if [ "$deb" = deb ] && command -v dpkg-deb >/dev/null && command -v dpkg-shlibde
   else
     contents=$(dpkg-deb -c "$pkg")
     grep -q ' ./usr/bin/kez$' <<<"$contents" || fail "the package holds no /usr/bin/kez"
-    grep -q ' ./usr/share/man/man1/kez.1$' <<<"$contents" || fail "the package holds no kez.1"
+    grep -q ' ./usr/share/man/man1/kez.1.gz$' <<<"$contents" || fail "the package holds no kez.1.gz"
+    grep -q ' ./usr/share/doc/kez/copyright$' <<<"$contents" || fail "the package holds no copyright file"
     [ "$(dpkg-deb -f "$pkg" Section)" = utils ] || fail "section is not utils"
     [ -n "$(dpkg-deb -f "$pkg" Maintainer)" ] || fail "no maintainer"
     [ -n "$(dpkg-deb -f "$pkg" Description)" ] || fail "no description"

@@ -11,11 +11,17 @@ cases=0 failures=0 n=0 B=
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 banner=$'\nBrelvane Utility Version 1.00.\n(C) 2026 the kez developers.\nReach us through the kez project\'s issue tracker.\n\n'
-usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\nAlso:    /a every conference, /n a look first: nothing written\n\n'
+usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\nAlso:    /a every conference, /n a look first: nothing written, /u uploads too\n         /l show each line that gets a bar\n\n'
 PCB='/pC:\PCB\PCBOARD.DAT'
 
 sp() { printf "%${1}s" ""; }
 bar() { printf '%s|' "$(sp 31)"; }  # the start of a repaired line
+# A file's line: the continuation lines after it belong to that file. A
+# line of 32 spaces first in a listing, or after a blank line, continues
+# nothing and keeps its space.
+fileline() { printf 'FILE.ZIP  1234  01-02-93  A file\r\n'; }
+broken() { fileline; sp 32; }    # a listing whose one continuation line lost its bar
+repaired() { fileline; bar; }    # the same, repaired
 
 # The transcripts of a run that ends well and of one that fails, with the
 # progress lines given.
@@ -32,6 +38,46 @@ early() { failed 2 "$1" "Unexpected EOF or Out-Of-Sync" "${@:2}"; }
 lines() { local i; for ((i = 1; i <= $1; i++)); do printf 'setting %d\r\n' "$i"; done; shift; [ $# -eq 0 ] || printf '%s\r\n' "$@"; }
 # A directory-list record: the listing's path padded to 30, then the other fields.
 record() { printf '%-30s%-30s%-35s%s' "$1" 'C:\FILES\' 'Listing' 'N'; }
+
+# block DIRLIST [UPLOAD PRIVATE]: one conference's 33 lines of the text
+# conference-names file: line 31 the directory list, lines 15 and 18 the
+# public and the private upload listing (empty where not given).
+block() {
+  local i
+  for ((i = 1; i <= 33; i++)); do
+    case $i in
+      15) printf '%s\r\n' "${2-}" ;;
+      18) printf '%s\r\n' "${3-}" ;;
+      31) printf '%s\r\n' "$1" ;;
+      32 | 33) printf ' \r\n' ;;
+      *) printf 'setting %d\r\n' "$i" ;;
+    esac
+  done
+}
+# binary FILE ENTRY...: a 15.x conference file (CNAMES.@@@): the 2-byte
+# little-endian header (BINHEADER, else 548), then a 548-byte record for
+# each ENTRY "DIRLIST[,UPLOAD[,PRIVATE]]", each field NUL-terminated where
+# the board keeps it (DirNameLoc at 482, 33 bytes; UpldDir at 156 and
+# PrivDir at 212, 29 bytes each) with older bytes left after its NUL, a
+# field "!" filled to its width without a NUL; the rest of a record holds
+# the board's other settings, here letters. ENTRY "0" is an unused,
+# zero-filled slot.
+binary() {
+  local file=$1; shift
+  perl -e 'my $header = shift; print pack("v", $header);
+    for my $e (@ARGV) {
+      if ($e eq "0") { print "\0" x 548; next }
+      my @f = split /,/, $e, -1;
+      my $r = join "", map { chr(65 + $_ % 26) } 0 .. 547;
+      my @fields = ([482, 33], [156, 29], [212, 29]);
+      for my $k (0 .. 2) {
+        my ($at, $width) = @{$fields[$k]};
+        my $t = $f[$k] // "";
+        substr($r, $at, $width) = $t eq "!" ? "!" x $width : substr($t . "\0" . "C:\\OLD\\GONE.LST" . ("\0" x $width), 0, $width);
+      }
+      print $r;
+    }' -- "${BINHEADER:-548}" "$@" >"$file"
+}
 
 # A fresh board: C: holds PCB\PCBOARD.DAT, whose line 31 names PCB\CNAMES, whose
 # conferences 0 to 2 name PCB\DIR0.LST to PCB\DIR2.LST. DIR1.LST, the list

@@ -11,7 +11,8 @@
 //                it, its first 32 KiB filled with 5Ah; a program run next
 //                gets the hole, and whatever it writes past its memory lands
 //                in the held block (the resident copy owns it)
-//   FAULT /V     whether the held block still holds only 5Ah
+//   FAULT /V     whether the held block still held only 5Ah when the program
+//                run last ended
 //   FAULT /F     frees the held block
 //   FAULT /Z:1   stops the BIOS timer's tick (0040:006Ch), as a resident
 //                program that swallows the timer interrupt does; /Z:0 lets
@@ -68,6 +69,7 @@ __attribute__((section(".faultrec"))) uint16_t f_breaks = 0;  // INT 23h calls m
 __attribute__((section(".faultrec"))) uint16_t f_aborts = 0;  // the Abort handler's calls
 __attribute__((section(".faultrec"))) uint8_t f_nmodes = 0;
 __attribute__((section(".faultrec"))) uint8_t f_modes[32] = {};
+__attribute__((section(".faultrec"))) uint16_t f_heldat = 0xfffe;  // at the program's end: the first change, 0xffff none
 __attribute__((section(".faultrec"))) uint8_t f_nanswers = 0;
 __attribute__((section(".faultrec"))) uint8_t f_answers[16] = {};
 extern char faultcfg_start[], faultcfg_end[], faultrec_start[], faultrec_end[];
@@ -135,6 +137,8 @@ hook21:
     je candidate
     cmpb $0x30, %ah
     je candidate
+    cmpb $0x4c, %ah
+    je candidate
     cmpb $0x3f, %ah
     je 1f
     cmpb $0x40, %ah
@@ -185,6 +189,8 @@ onexec:
 target:
     cmpb $0x30, %ah
     je onversion
+    cmpb $0x4c, %ah
+    je onexit
     movb %ah, %cs:curcall
     incw %cs:f_calls
     cmpw $0, %cs:f_breaknth
@@ -209,6 +215,32 @@ target:
     je onwrite
     cmpb $0x3f, %cs:curcall
     je onread
+    jmp chain
+
+# The program's end: the held block checked at once, before any program
+# loaded after it (fault.com /V among them) may put its stack there.
+onexit:
+    cmpw $0, %cs:f_holdseg
+    je chain
+    pushw %ax
+    pushw %cx
+    pushw %di
+    pushw %es
+    movw %cs:f_holdseg, %es
+    xorw %di, %di
+    movw $0x5a5a, %ax
+    movw $0x4000, %cx
+    cld
+    repe scasw
+    je 1f
+    subw $2, %di
+    movw %di, %cs:f_heldat
+    jmp 2f
+1:  movw $0xffff, %cs:f_heldat
+2:  popw %es
+    popw %di
+    popw %cx
+    popw %ax
     jmp chain
 
 onversion:
@@ -609,7 +641,9 @@ void faultmain() {
       if (seg == 0) {
         put("no held memory\r\n");
       } else {
-        uint16_t at = heldchange(seg);
+        // As the resident copy found it when the program ended, where it did.
+        farcopy(codeseg(), check.bx, faultrec_start, uint16_t(faultrec_end - faultrec_start));
+        uint16_t at = f_heldat != 0xfffe ? f_heldat : heldchange(seg);
         if (at == 0xffff) {
           put("held memory intact\r\n");
         } else {
