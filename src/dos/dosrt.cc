@@ -324,19 +324,26 @@ void* memset(void* d, int c, size_t n) {
   return d;
 }
 
+// memcmp and memchr are the string instructions a 386 runs at a few clocks
+// a byte, REPE CMPSB and REPNE SCASB: the scan of a listing is made of
+// them. ES is the data segment, and the direction flag clear, throughout.
 int memcmp(const void* a, const void* b, size_t n) {
-  auto* p = static_cast<const unsigned char*>(a);
-  auto* q = static_cast<const unsigned char*>(b);
-  for (; n--; p++, q++)
-    if (*p != *q) return *p < *q ? -1 : 1;
-  return 0;
+  if (n == 0) return 0;
+  const void* p = a;
+  const void* q = b;
+  uint8_t differ;
+  asm volatile("repe cmpsb\n\tsetne %3" : "+S"(p), "+D"(q), "+c"(n), "=q"(differ) : : "cc", "memory");
+  if (!differ) return 0;
+  const unsigned char x = static_cast<const unsigned char*>(p)[-1], y = static_cast<const unsigned char*>(q)[-1];
+  return x < y ? -1 : 1;
 }
 
 void* memchr(const void* s, int c, size_t n) {
-  auto* p = static_cast<const unsigned char*>(s);
-  for (; n--; p++)
-    if (*p == static_cast<unsigned char>(c)) return const_cast<unsigned char*>(p);
-  return nullptr;
+  if (n == 0) return nullptr;
+  const void* p = s;
+  uint8_t found;
+  asm volatile("repne scasb\n\tsete %2" : "+D"(p), "+c"(n), "=q"(found) : "a"(uint8_t(c)) : "cc", "memory");
+  return found ? const_cast<unsigned char*>(static_cast<const unsigned char*>(p) - 1) : nullptr;
 }
 
 size_t strlen(const char* s) {
