@@ -251,8 +251,9 @@ char** hostargs(int argc, char** argv);
 
 #ifdef KEZ_DOS
 // Bytes of a listing read at a time. On DOS the block shares one 64 KiB
-// segment with the 500 records of the directory list and the stack.
-constexpr long listblockmax = 7 * 1024;
+// segment with the 100 records of the directory list and the stack; a
+// larger one saves DOS calls, which a 386 feels.
+constexpr long listblockmax = 24 * 1024;
 constexpr int listblockalign = 16;
 #else
 // Bytes of a listing read at a time: a multiple of every host's page size,

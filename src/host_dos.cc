@@ -95,6 +95,16 @@ long transfer(uint16_t function, hostfile f, const void* buf, long n) {
   return r.carry ? -1 : long(r.ax);
 }
 
+// The DOS calls of the bars, the most a repair makes, without a register
+// block: AX, BX, CX and DX in; AX out, or -1 where DOS reports an error.
+long dosbarcall(uint16_t ax, hostfile f, uint16_t cx, uint16_t dx) {
+  uint16_t bx = uint16_t(f);
+  uint8_t carry;
+  dosretries = 0;
+  asm volatile("int $0x21\n\tsetc %1" : "+a"(ax), "=qm"(carry), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory", "cc");
+  return carry ? -1 : long(ax);
+}
+
 }  // namespace
 
 bool hostpath(const char* dospath, char* out, size_t outsize) {
@@ -159,19 +169,24 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   (void)len;
   *stored = 0;
   if (hostfaulted(&hostfaults.writes)) return false;
-  uint32_t size, at;
-  if (!seek(f, 0, 2, &size)) return false;
+  uint32_t size;
+  if (!seek(f, 0, 2, &size) || off < 0 || off > int64_t(UINT32_MAX)) return false;
+  const uint32_t base = uint32_t(off);
   unsigned char line[readbackmax];
   for (size_t k = 0; k < n; k++) {
-    int64_t where = off + bars[k];
-    if (where >= int64_t(size)) return false;
-    uint32_t from = where > readbackmax - 1 ? uint32_t(where - (readbackmax - 1)) : 0;
-    long need = long(where - from) + 1;
-    if (!seek(f, from, 0, &at) || transfer(0x3f, f, line, need) != need) return false;
+    breakpoint();
+    const uint32_t where = base + bars[k];
+    if (where >= size) return false;
+    const uint32_t from = where > readbackmax - 1 ? where - (readbackmax - 1) : 0;
+    const uint16_t need = uint16_t(where - from + 1);
+    if (dosbarcall(0x4200, f, uint16_t(from >> 16), uint16_t(from)) < 0 ||
+        dosbarcall(0x3f00, f, need, dospointer(line)) != need)
+      return false;
     const int wants = hostwantsbar(f, line + need - 1, where, need - 1);
     if (wants < 0) return false;
     if (wants == 0) continue;
-    if (!seek(f, uint32_t(where), 0, &at) || transfer(0x40, f, "|", 1) != 1) return false;
+    if (dosbarcall(0x4200, f, uint16_t(where >> 16), uint16_t(where)) < 0 || dosbarcall(0x4000, f, 1, dospointer("|")) != 1)
+      return false;
     ++*stored;
   }
   return true;

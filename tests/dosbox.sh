@@ -87,15 +87,15 @@ also 'kept "listings that need no bar" "$B/c/PCB/LISTS/PLAIN.DIR" "$B/c/PCB/LIST
 
 # Headings keep their spaces, as on Linux, and /l shows the lines that get
 # a bar. A heading and a continuation line stand across the edges of the
-# 7 KiB blocks kez.exe reads, and one bar's line follows a line whose text
+# 24 KiB blocks kez.exe reads, and one bar's line follows a line whose text
 # ends 100 spaces before it, which the check at the store reads back for.
 headings() {
   perl -e 'my $s = " " x 32 . "The Tool Shop\r\n\r\n" . " " x 32 . "Graph-Clip Art\r\n";
     $s .= "X" . " " x 100 . "\r\n" . " " x 32 . "after a long line\r\n";
-    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 7168 - 40;
-    $s .= "x" x (7168 - 10 - length($s)) . "\r\n\r\n" . " " x 32 . "across the edge\r\n";
-    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 14336 - 60;
-    $s .= "x" x (14336 - 20 - length($s)) . "\r\n" . " " x 40 . "\e[1;31mred\r\n";
+    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 24576 - 40;
+    $s .= "x" x (24576 - 10 - length($s)) . "\r\n\r\n" . " " x 32 . "across the edge\r\n";
+    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 49152 - 60;
+    $s .= "x" x (49152 - 20 - length($s)) . "\r\n" . " " x 40 . "\e[1;31mred\r\n";
     print $s'
 }
 for args in "/c1 /n /l" "/c1 /l"; do
@@ -154,7 +154,7 @@ fi
 
 # Listings larger than 64 KiB, with a bar on each side of every edge of the
 # blocks that kez.exe reads (listblockmax), and a line whose spaces start at one.
-dosblock=7168
+dosblock=24576
 edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge
   perl -e 'my ($shift, $block) = @ARGV; my $out = "";
     for my $k (1 .. 10) {

@@ -31,6 +31,9 @@ inline void dosfarput(uint16_t seg, uint32_t off, uint8_t v) {
 // then the characters and a CR.
 extern "C" unsigned char dostail[];
 
+// The INT 24h handler's retries for the DOS call under way: 0 before each.
+extern "C" volatile uint8_t dosretries;
+
 // Set by the runtime's INT 23h handler at a Ctrl-C or Ctrl-Break; the host
 // layer ends the run at its next file call.
 extern "C" volatile uint8_t dosbreak;
