@@ -22,9 +22,10 @@ ENTRY(_start)
 PROVIDE(stackmax = 6 * 1024);
 stackmargin = 2 * 1024;
 /* The memory figure: what the build needs (about 47 KiB with Clang's code)
-   and room to grow, more than 64 KiB, so that the program's first 64 KiB
-   past its PSP are its own (DOSBox writes near the top of them as it starts
-   a program given less). */
+   and room to grow, more than 64 KiB: given a smaller block, a word near
+   the top of the program's first 64 KiB past its PSP changes under DOSBox
+   as it starts the program (the kez.exe of before this figure too), which
+   tests/dosbox.sh's held memory would count against kez.exe. */
 memkib = 72;
 
 SECTIONS
