@@ -19,7 +19,9 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
 get_filename_component(kez_cc ${CMAKE_CXX_COMPILER} NAME)
 set(kez_linkquiet)
 if(kez_cc MATCHES "clang")
-  set(kez_stack4 -mstack-alignment=4)
+  # The arguments of a call stored into the frame rather than pushed: Clang's
+  # -fstack-usage figure then counts them (src/dos/stack.awk).
+  set(kez_stack4 "-mstack-alignment=4 -mllvm -no-x86-call-frame-opt")
   set(kez_linkquiet -Wno-unused-command-line-argument)  # the compile flags, repeated at the link
 else()
   set(kez_stack4 -mpreferred-stack-boundary=2)
@@ -29,11 +31,13 @@ set(dosdir ${CMAKE_CURRENT_LIST_DIR}/../src/dos)
 # No C library but the project's own, and nothing that needs a C++ runtime.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-pie -fno-pic -fcf-protection=none -ffreestanding \
 -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-stack-protector \
-${kez_stack4} -ffunction-sections -fdata-sections \
+${kez_stack4} -ffunction-sections -fdata-sections -fstack-usage \
 -nostdinc -isystem ${KEZ_DOS_CC_INCLUDE} -isystem ${dosdir}/include")
 # Small before fast: the program must fit a floppy's corner and 128 KiB of memory.
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags for a Release build of kez.exe")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${kez_linkquiet} -m16 -nostdlib -static -no-pie -Wl,-m,elf_i386 -Wl,--no-check-sections \
--Wl,--gc-sections -Wl,--build-id=none")
+-Wl,--gc-sections -Wl,--build-id=none ${KEZ_DOS_LINKFLAGS}")
+# KEZ_DOS_LINKFLAGS adds to the link: tests/run.sh cuts the stack with it
+# (-Wl,--defsym=stackmax=N) to see the stack check fail.
 # Each program names its linker script: src/dos/dos.ld for kez.exe, an MZ
 # program of two segments; tests/dos/com.ld for the tests' fault.com.

@@ -170,6 +170,11 @@ bool hostfaulted(long* left);
 // gives both builds the same arguments.
 int hostsplitargs(char* line, char** argv);
 
+// Whether the command line reached the program whole. DOS hands a program
+// at most 126 characters of it, and a shell may cut a longer one without a
+// word; elsewhere it always does.
+bool hostcmdlinewhole();
+
 // Readies the process before anything else runs: output that has lost its
 // reader must fail as a write, never end the run.
 void hoststart();
@@ -180,10 +185,10 @@ char** hostargs(int argc, char** argv);
 
 #ifdef KEZ_DOS
 // Bytes of a listing read at a time. On DOS the block shares one 64 KiB
-// segment with the 500 records of the directory list, the stack, and the
-// texts that explain a failure; a read of 4 KiB costs a 386 no more than
-// the disk's own time.
-constexpr long listblockmax = 4 * 1024;
+// segment with the 100 records of the directory list, the stack and the
+// texts that explain a failure; a larger one saves DOS calls, which a 386
+// feels.
+constexpr long listblockmax = 24 * 1024;
 constexpr int listblockalign = 16;
 #else
 // Bytes of a listing read at a time: a multiple of every host's page size,

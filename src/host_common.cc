@@ -22,6 +22,10 @@ size_t hostexplainline(const char* text, const char* lineend, char* out, size_t 
   memcpy(out + n, lineend, end + 1);
   return n + end;
 }
+#ifndef KEZ_DOS
+// Here the program gets its command line as it was given.
+bool hostcmdlinewhole() { return true; }
+#endif
 
 int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before) {
   constexpr int64_t first = 31;  // a bar of the file's first line, which has no line before it

@@ -20,6 +20,10 @@ void breakpoint() {
 bool heldelsewhere(uint16_t error) { return error == 32 || error == 33; }
 constexpr uint32_t sharewait = uint32_t(hostsharewaitms * 182 / 10000);  // in ticks of the BIOS timer
 
+// The handles opened for writing, a bit each; DOS gives a program 20.
+constexpr int handlebits = 32;
+uint32_t written;
+
 uint32_t ticksince(uint32_t start) { return (dosticks() + dosticksaday - start) % dosticksaday; }
 
 uint16_t lasterror;  // of the last DOS call that failed
@@ -116,20 +120,43 @@ void explainio(hostfile f, const char* what, uint16_t error) {
 // they hold the same way); a character device (CON, NUL, a port) opens
 // too, and is refused at once by its device information. A file held
 // elsewhere is tried again, about every 1/9 s, for sharewait ticks, as
-// board software does, and then is refused.
+// board software does, and then is refused. A clock that does not move (a
+// resident program that swallows the timer's interrupt) must not make the
+// wait endless: the tries are counted too, and a pause between them also
+// ends after a few sweeps of the timer chip, which counts on whatever
+// becomes of its interrupt, or after a count of passes, should that chip
+// read still too. Each pass asks DOS whether a key waits (function 0Bh), at
+// which DOS looks for a Ctrl-C, so that one ends the wait at once.
+constexpr uint32_t sharepause = 2;                           // ticks between two tries
+constexpr int sharetries = int(sharewait / sharepause) + 2;  // what the clock allows, and one more
+constexpr int sharesweeps = 4;  // of the timer chip: a tick (55 ms) each, or half of one: 2 ticks at the least
+// A pass takes a microsecond at the least, on the fastest machine: 100,000
+// of them never end a pause before the clock would.
+constexpr long sharepasses = 100000;
+
 hostfile openregular(const char* dospath, uint16_t mode) {
   size_t n = strlen(dospath);
   if (n == 0 || n + 1 > hostpathmax) return hostnofile;
   const uint32_t start = dosticks();
   dosregs_struct r;
-  for (;;) {
+  for (int tries = 1;; tries++) {
     breakpoint();
     r = {uint16_t(0x3d40 | mode), 0, 0, dospointer(dospath), 0, 0, false};
     intdos(&r);
     if (!r.carry || !heldelsewhere(r.ax)) break;
     uint32_t tried = ticksince(start);
-    if (tried >= sharewait) break;
-    while (ticksince(start) < tried + 2) dosidle();
+    if (tried >= sharewait || tries >= sharetries) break;
+    uint16_t chip = dostimerchip();
+    int sweeps = 0;
+    for (long pass = 0; pass < sharepasses && sweeps < sharesweeps && ticksince(start) < tried + sharepause && !dosbreak;
+         pass++) {
+      dosidle();
+      dosregs_struct key = {0x0b00, 0, 0, 0, 0, 0, false};
+      intdos(&key);
+      uint16_t now = dostimerchip();
+      if (now > chip) sweeps++;  // back at its top: a sweep has ended
+      chip = now;
+    }
   }
   if (r.carry) {
     explainopen(dospath, r.ax, (mode & 3) != 0);
@@ -165,6 +192,17 @@ long transfer(uint16_t function, hostfile f, const void* buf, long n) {
   return r.carry ? -1 : long(r.ax);
 }
 
+// The DOS calls of the bars, the most a repair makes, without a register
+// block: AX, BX, CX and DX in; AX out, or -1 where DOS reports an error.
+long dosbarcall(uint16_t ax, hostfile f, uint16_t cx, uint16_t dx) {
+  uint16_t bx = uint16_t(f);
+  uint8_t carry;
+  dosretries = 0;
+  asm volatile("int $0x21\n\tsetc %1" : "+a"(ax), "=qm"(carry), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory", "cc");
+  if (carry) lasterror = ax;
+  return carry ? -1 : long(ax);
+}
+
 }  // namespace
 
 bool hostpath(const char* dospath, char* out, size_t outsize) {
@@ -180,7 +218,11 @@ bool hostreaddrives(char*, size_t) { return true; }
 // A read-only file does not open for writing: DOS refuses it itself.
 hostfile hostopenread(const char* dospath) { return openregular(dospath, 0); }
 
-hostfile hostopenupdate(const char* dospath) { return openregular(dospath, 2); }
+hostfile hostopenupdate(const char* dospath) {
+  hostfile f = openregular(dospath, 2);
+  if (f >= 0 && f < handlebits) written |= uint32_t(1) << f;
+  return f;
+}
 
 // INT 21h function 4300h, the attributes: no open, so nothing another node
 // holds is troubled. Only "file not found", "path not found" and "invalid
@@ -255,23 +297,26 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   (void)len;
   *stored = 0;
   if (hostfaulted(&hostfaults.writes)) return writefailed(f, faulterror);
-  uint32_t size, at;
+  uint32_t size;
   if (!seek(f, 0, 2, &size)) return writefailed(f, lasterror);
+  if (off < 0 || off > int64_t(UINT32_MAX)) return writefailed(f, 1);
+  const uint32_t base = uint32_t(off);
   unsigned char line[readbackmax];
   for (size_t k = 0; k < n; k++) {
-    int64_t where = off + bars[k];
-    if (where >= int64_t(size)) return cutshort(f);
-    uint32_t from = where > readbackmax - 1 ? uint32_t(where - (readbackmax - 1)) : 0;
-    long need = long(where - from) + 1;
-    if (!seek(f, from, 0, &at)) return writefailed(f, lasterror);
-    long got = transfer(0x3f, f, line, need);
+    breakpoint();
+    const uint32_t where = base + bars[k];
+    if (where >= size) return cutshort(f);
+    const uint32_t from = where > readbackmax - 1 ? where - (readbackmax - 1) : 0;
+    const uint16_t need = uint16_t(where - from + 1);
+    if (dosbarcall(0x4200, f, uint16_t(from >> 16), uint16_t(from)) < 0) return writefailed(f, lasterror);
+    const long got = dosbarcall(0x3f00, f, need, dospointer(line));
     if (got < 0) return writefailed(f, lasterror);
     if (got != need) return cutshort(f);
     const int wants = hostwantsbar(f, line + need - 1, where, need - 1);
     if (wants < 0) return false;
     if (wants == 0) continue;
-    if (!seek(f, uint32_t(where), 0, &at)) return writefailed(f, lasterror);
-    long put = transfer(0x40, f, "|", 1);
+    if (dosbarcall(0x4200, f, uint16_t(where >> 16), uint16_t(where)) < 0) return writefailed(f, lasterror);
+    const long put = dosbarcall(0x4000, f, 1, dospointer("|"));
     if (put < 0) return writefailed(f, lasterror);
     if (put != 1) return writefailed(f, 39);  // DOS's "disk full": nothing written
     ++*stored;
@@ -305,13 +350,27 @@ bool hostfileid(hostfile, const char* dospath, hostid_struct* id) {
 int64_t hostnexthole(hostfile, int64_t) { return INT64_MAX; }
 int64_t hostnextdata(hostfile, int64_t off) { return off; }
 
+// No Ctrl-C is looked for here: a listing whose bars failed is closed, and
+// its failure reported, before the key ends the run. What a Ctrl-C leaves
+// open the runtime closes at the end. DOS may keep a closed file's last
+// writes, its directory entry among them, in its buffers: those of a file
+// opened for writing are written at once, and a write that fails there is
+// the close's failure, a delayed write error.
 bool hostclose(hostfile f) {
-  breakpoint();
   dosregs_struct r = {0x3e00, uint16_t(f), 0, 0, 0, 0, false};
   intdos(&r);
-  if (r.carry) explainio(f, "closing ", r.ax);
+  bool ok = !r.carry;
+  if (!ok) explainio(f, "closing ", r.ax);
+  if (f >= 0 && f < handlebits && (written & uint32_t(1) << f) != 0) {
+    written &= ~(uint32_t(1) << f);
+    constexpr uint16_t writefault = 29;  // DOS's error for a write the disk refused
+    if (!dosflush()) {
+      explainio(f, "writing DOS's buffers for ", writefault);
+      ok = false;
+    }
+  }
   if (named_struct* n = nameof(f)) n->f = 0;
-  return !r.carry;
+  return ok;
 }
 
 void hostexplain(const char* text) {
@@ -322,6 +381,15 @@ void hostexplain(const char* text) {
 }
 
 void hoststart() {}
+
+// DOS's buffer holds 126 characters and the CR. A tail that fills it, or
+// whose count byte says 127 as some shells put there, may have been cut
+// (DOSBox cuts a longer one without a word), and what is left of it could
+// name another file or conference.
+bool hostcmdlinewhole() {
+  constexpr unsigned char tailfull = 126;
+  return dostail[0] < tailfull;
+}
 
 char** hostargs(int, char** argv) { return argv; }
 

@@ -12,7 +12,12 @@
 #include "host.h"
 
 constexpr int pathmax = 128;  // 127 characters and the NUL
-constexpr int listmax = 500;  // records the directory list holds at most
+// Records of the directory list read at a time, a run after another.
+#ifdef KEZ_DOS
+constexpr int listmax = 100;  // 10,000 bytes of the 64 KiB data segment, which the stack needs too
+#else
+constexpr int listmax = 500;
+#endif
 
 // The line that names the next file: line 31 of the main configuration
 // file, and line 31 of each conference's 33-line block in the

@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
   hostclearconsole();
   banner();
 
+  // Cut short, the command line could name another file or conference.
+  if (!hostcmdlinewhole()) end(exitrefused, "a command line DOS may have cut: 126 characters or more");
   readcmdline(argc, argv, pcbdat, &cnfnum, &opts);
   readdrives();
   readpcbdat(pcbdat, cnames);

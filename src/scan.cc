@@ -152,7 +152,47 @@ __attribute__((target("avx2"))) size_t findavx2(unsigned char* buf, size_t i, si
 }
 #endif
 
+#ifdef KEZ_DOS
+// On a 386 the search is the string instruction itself with the test of
+// maystart beside it, a few instructions a line: REPNE SCASB to the next
+// line feed, and on at once where the byte after it or the one 32 on is
+// no space, or where the line runs past the block's end.
+size_t findscasb(unsigned char* buf, size_t i, size_t n, found_struct* f) {
+  while (i < n) {
+    const unsigned char* p = buf + i;
+    size_t left = n - i;
+    asm volatile(
+        "1:\n\t"
+        "repne scasb\n\t"
+        "jne 2f\n\t"
+        "cmpl %3, %%ecx\n\t"
+        "jb 3f\n\t"
+        "cmpb $0x20, (%%edi)\n\t"
+        "jne 1b\n\t"
+        "cmpb $0x20, %c4(%%edi)\n\t"
+        "jne 1b\n\t"
+        "jmp 3f\n"
+        "2:\n\t"
+        "xorl %%edi, %%edi\n"
+        "3:"
+        : "+D"(p), "+c"(left)
+        : "a"(uint8_t('\n')), "i"(barcol), "i"(barcol - 1)
+        : "cc", "memory");
+    if (p == nullptr) return n;  // no line feed left
+    const size_t lf = size_t(p - 1 - buf);
+    if (left < size_t(barcol)) return lf;  // its line runs past the block's end
+    decide(buf, lf, f);
+    i = lf + 1;
+  }
+  return n;
+}
+#endif
+
 size_t findlines(unsigned char* buf, size_t i, size_t n, found_struct* f) {
+#ifdef KEZ_DOS
+  (void)searchkind;
+  return findscasb(buf, i, n, f);
+#endif
   switch (searchkind) {
 #ifdef KEZ_AVX2
     case searchavx2: return findavx2(buf, i, n, f);

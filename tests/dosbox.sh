@@ -59,11 +59,11 @@ dos() {
   # (An IF ERRORLEVEL line with a redirection makes its file even when false.)
   # (Labels R<run>K<code>: no two runs' labels alike, in DOS's 8 characters.)
   b "IF ERRORLEVEL 15 GOTO R${r}KX" "IF ERRORLEVEL 14 GOTO R${r}K14" "IF ERRORLEVEL 13 GOTO R${r}KX" \
-    "IF ERRORLEVEL 12 GOTO R${r}K12" "IF ERRORLEVEL 11 GOTO R${r}K11" "IF ERRORLEVEL 9 GOTO R${r}KX" \
-    "IF ERRORLEVEL 8 GOTO R${r}K8" "IF ERRORLEVEL 7 GOTO R${r}K7" \
+    "IF ERRORLEVEL 12 GOTO R${r}K12" "IF ERRORLEVEL 11 GOTO R${r}K11" "IF ERRORLEVEL 10 GOTO R${r}KX" \
+    "IF ERRORLEVEL 9 GOTO R${r}K9" "IF ERRORLEVEL 8 GOTO R${r}K8" "IF ERRORLEVEL 7 GOTO R${r}K7" \
     "IF ERRORLEVEL 6 GOTO R${r}K6" "IF ERRORLEVEL 5 GOTO R${r}K5" "IF ERRORLEVEL 4 GOTO R${r}K4" "IF ERRORLEVEL 3 GOTO R${r}KX" \
     "IF ERRORLEVEL 2 GOTO R${r}K2" "IF ERRORLEVEL 1 GOTO R${r}K1" "ECHO 0 > E:\\O\\$r.ERR" "GOTO R${r}E"
-  local k; for k in X 14 12 11 8 7 6 5 4 2 1; do b ":R${r}K$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
+  local k; for k in X 14 12 11 9 8 7 6 5 4 2 1; do b ":R${r}K$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
   b ":R${r}E"
 }
 # also CHECK: after DOSBox has run, CHECK is evaluated too for the last run, with $B its board.
@@ -98,15 +98,15 @@ also 'kept "listings that need no bar" "$B/c/PCB/LISTS/PLAIN.DIR" "$B/c/PCB/LIST
 
 # Headings keep their spaces, as on Linux, and /l shows the lines that get
 # a bar. A heading and a continuation line stand across the edges of the
-# 7 KiB blocks kez.exe reads, and one bar's line follows a line whose text
+# 24 KiB blocks kez.exe reads, and one bar's line follows a line whose text
 # ends 100 spaces before it, which the check at the store reads back for.
 headings() {
   perl -e 'my $s = " " x 32 . "The Tool Shop\r\n\r\n" . " " x 32 . "Graph-Clip Art\r\n";
     $s .= "X" . " " x 100 . "\r\n" . " " x 32 . "after a long line\r\n";
-    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 7168 - 40;
-    $s .= "x" x (7168 - 10 - length($s)) . "\r\n\r\n" . " " x 32 . "across the edge\r\n";
-    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 14336 - 60;
-    $s .= "x" x (14336 - 20 - length($s)) . "\r\n" . " " x 40 . "\e[1;31mred\r\n";
+    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 24576 - 40;
+    $s .= "x" x (24576 - 10 - length($s)) . "\r\n\r\n" . " " x 32 . "across the edge\r\n";
+    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 49152 - 60;
+    $s .= "x" x (49152 - 20 - length($s)) . "\r\n" . " " x 40 . "\e[1;31mred\r\n";
     print $s'
 }
 for args in "/c1 /n /l" "/c1 /l"; do
@@ -166,7 +166,7 @@ fi
 
 # Listings larger than 64 KiB, with a bar on each side of every edge of the
 # blocks that kez.exe reads (listblockmax), and a line whose spaces start at one.
-dosblock=4096
+dosblock=24576
 edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge
   perl -e 'my ($shift, $block) = @ARGV; my $out = "";
     for my $k (1 .. 10) {
@@ -378,6 +378,34 @@ broken >"$B/c/PCB/LISTS/Q"
 dirlist 'C:\PCB\LISTS\Q'
 DOSLINE='/p"C:\PCB"\PCBOARD.DAT /c""1 "/a"x' dos "quotes inside arguments" 0 "" -- "$PCB" /c1 /ax
 
+# A command tail that DOS may have cut: DOSBox cuts one of more than 126
+# characters without a word, and /c12 at its end would become /c1, or go,
+# and another conference be repaired. A tail of 126 characters or more (the
+# count byte at PSP offset 80h) is refused with code 7 before anything is
+# opened; one of 125 runs as ever. Each conference has a listing of its own.
+tailboard() {
+  newboard
+  local c
+  for c in $(seq 0 12); do
+    lines 30 "C:\\PCB\\DIR$c.LST" ' ' ' '
+    record "C:\\PCB\\LISTS\\L$c" >"$B/c/PCB/DIR$c.LST"
+    broken >"$B/c/PCB/LISTS/L$c"
+  done >"$B/c/PCB/CNAMES"
+}
+for len in 125 126 127 140; do
+  tailboard
+  pad=$(printf "%$((len - 27))s" "" | tr ' ' x)  # the tail: a space, $PCB, a space, the pad, a space and /c12
+  if [ "$len" = 125 ]; then
+    dos "a command tail of $len characters" 0 <(good '#  1  c:\pcb\lists\l12') -- "$PCB" "$pad" /c12
+    also 'same "the listing of conference 12, tail '"$len"'" "$B/c/PCB/LISTS/L12" < <(repaired)'
+  else
+    dos "a command tail of $len characters" 7 \
+      <(failed 7 'a command line DOS may have cut: 126 characters or more' 'Argument Refused') -- "$PCB" "$pad" /c12
+    dosonly
+    also 'kept "every listing, tail '"$len"'" "$B"/c/PCB/LISTS/*'
+  fi
+done
+
 # The screen, cleared in the colours under the cursor, without the blink
 # bit: fault.com blanks it in 9Eh (blinking yellow on blue) first.
 newboard
@@ -403,7 +431,7 @@ newboard
 L=$B/c/PCB/LISTS
 broken >"$L/A"
 dirlist 'C:\PCB\LISTS\A'
-b "LOADFIX -570 > NUL" "MEM > E:\\O\\MEM1.TXT"
+b "LOADFIX -$((632 - need + 16)) > NUL" "MEM > E:\\O\\MEM1.TXT"
 dos "too little memory" 8 <(printf 'Not enough memory for KEZ.EXE: it needs %s KiB.\n' "$need") -- "$PCB" /c1
 dosonly
 also 'same "the listing, with too little memory" "$B/c/PCB/LISTS/A" < <(broken)'
@@ -443,7 +471,7 @@ b "LOADFIX -F > NUL"
 newboard
 broken >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
-b "E:\\FAULT.COM /O:0" "E:\\FAULT.COM /H:60"
+b "E:\\FAULT.COM /O:0" "E:\\FAULT.COM /H:$((need - 12))"
 dos "too little memory, the memory past it held" 8 <(printf 'Not enough memory for KEZ.EXE: it needs %s KiB.\n' "$need") -- "$PCB" /c1
 dosonly
 b "E:\\FAULT.COM /V > E:\\O\\HELD.TXT" "E:\\FAULT.COM /F"

@@ -71,12 +71,12 @@ fd() {
   b "A:\\KEZ.EXE ${DOSLINE:-$*} > A:\\O\\$r.TXT"
   # (Labels R<run>K<code>: no two runs' labels alike, in DOS's 8 characters.)
   b "IF ERRORLEVEL 15 GOTO R${r}KX" "IF ERRORLEVEL 14 GOTO R${r}K14" "IF ERRORLEVEL 13 GOTO R${r}KX" \
-    "IF ERRORLEVEL 12 GOTO R${r}K12" "IF ERRORLEVEL 11 GOTO R${r}K11" "IF ERRORLEVEL 9 GOTO R${r}KX" \
-    "IF ERRORLEVEL 8 GOTO R${r}K8" "IF ERRORLEVEL 7 GOTO R${r}K7" \
+    "IF ERRORLEVEL 12 GOTO R${r}K12" "IF ERRORLEVEL 11 GOTO R${r}K11" "IF ERRORLEVEL 10 GOTO R${r}KX" \
+    "IF ERRORLEVEL 9 GOTO R${r}K9" "IF ERRORLEVEL 8 GOTO R${r}K8" "IF ERRORLEVEL 7 GOTO R${r}K7" \
     "IF ERRORLEVEL 6 GOTO R${r}K6" "IF ERRORLEVEL 5 GOTO R${r}K5" "IF ERRORLEVEL 4 GOTO R${r}K4" \
     "IF ERRORLEVEL 3 GOTO R${r}KX" "IF ERRORLEVEL 2 GOTO R${r}K2" "IF ERRORLEVEL 1 GOTO R${r}K1" \
     "ECHO 0 > A:\\O\\$r.ERR" "GOTO R${r}E"
-  local x; for x in X 14 12 11 8 7 6 5 4 2 1; do b ":R${r}K$x" "ECHO $x > A:\\O\\$r.ERR" "GOTO R${r}E"; done
+  local x; for x in X 14 12 11 9 8 7 6 5 4 2 1; do b ":R${r}K$x" "ECHO $x > A:\\O\\$r.ERR" "GOTO R${r}E"; done
   b ":R${r}E"
 }
 also() { rcheck[runs]="${rcheck[runs]}$1;"; }
@@ -87,6 +87,9 @@ fault() { b "A:\\FAULT.COM $*"; }
 seen() { b "A:\\FAULT.COM /R > A:\\O\\$runs.REC"; }
 
 # boot [ro]: the machine, from the batch file so far; ro write-protects B:.
+# With onbar set, QEMU's monitor gets that command once the first bars have
+# reached the board floppy (its image has changed), then afterkey, where
+# set, as a key pressed a moment later.
 boot() {
   b 'A:\QUIT.COM'
   gzip -dcf "$FLOPPY" >"$R/a.img"  # gzipped or not
@@ -100,10 +103,26 @@ boot() {
   attrib=
   local ro=; [ "${1:-}" != ro ] || ro=,readonly=on
   local start; start=$(date +%s.%N)
+  local mon=(-monitor none)
+  if [ -n "${onbar:-}" ]; then
+    cp "$R/b.img" "$R/b.before"
+    mkfifo "$R/mon.in" "$R/mon.out"
+    exec 7<>"$R/mon.in" 8<>"$R/mon.out"
+    mon=(-monitor none -chardev pipe,id=mon,path="$R/mon" -mon chardev=mon,mode=readline)
+  fi
   timeout -k 2 "${KEZ_FREEDOS_TIMEOUT:-30}" qemu-system-i386 -display none -m 16 -no-reboot \
     -drive file="$R/a.img",if=floppy,index=0,format=raw -drive file="$R/b.img",if=floppy,index=1,format=raw$ro \
-    -boot a -device isa-debug-exit,iobase=0xf4,iosize=0x04 -monitor none -serial file:"$R/serial.log" >"$R/qemu.log" 2>&1
+    -boot a -device isa-debug-exit,iobase=0xf4,iosize=0x04 "${mon[@]}" -serial file:"$R/serial.log" >"$R/qemu.log" 2>&1 &
+  local pid=$!
+  if [ -n "${onbar:-}" ]; then
+    while kill -0 $pid 2>/dev/null && cmp -s "$R/b.img" "$R/b.before"; do sleep 0.05; done
+    printf '%s\n' "$onbar" >&7
+    if [ -n "${afterkey:-}" ]; then sleep 0.2; printf 'sendkey %s\n' "$afterkey" >&7; fi
+  fi
+  wait $pid
   local rc=$?
+  if [ -n "${onbar:-}" ]; then exec 7>&- 8<&-; fi
+  onbar= afterkey=
   # The debug-exit port makes QEMU exit with 1; a timeout gives 124 or 137.
   [ "$rc" = 1 ] || fail "boot $boots: QEMU exits with $rc, not by the batch file's end (a prompt?)"
   awk -v b="$boots" -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "boot %d: %.1f s\n", b, e - s }'
@@ -203,6 +222,23 @@ dosonly
 b "A:\\FAULT.COM /T > A:\\O\\T${runs}B.TXT"
 also 'waited "the retries" "$R/o/T${r}A.TXT" "$R/o/T${r}B.TXT" 2.5 6'
 also 'same "the listing, never reached" "$B0/PCB/LISTS/A" < <(broken)'
+
+# DOS 3.3 or later: an older version (fault.com answers INT 21h function
+# 30h) ends the run at once with code 9, no file opened; 3.30 itself runs.
+for v in 2:11 3:20; do
+  fdboard
+  fault /O:0 /D:$v
+  fd "DOS ${v/:/.}" 9 <(printf 'Wrong DOS version for KEZ.EXE: it needs DOS 3.3 or later.\n') -- "$PCB" /c1
+  dosonly
+  seen
+  also 'rec "the opens under an old DOS" modes ""'
+done
+fdboard
+broken >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /O:0 /D:3:30
+fd "DOS 3.30" 0 "" -- "$PCB" /c1
+fault /O:0
 
 # A critical error on the first bar's write, with an inherited handler that
 # answers Abort: kez.exe's own answers Retry 3 times, then Fail, and the run
@@ -310,7 +346,55 @@ fd "1,200 records" 0 "" -- "$PCB" /c1
 also 'cases=$((cases + 1)); [ "$(grep -c "^#" "$out")" = 1200 ] || fail "$name: not 1,200 progress lines"'
 KEZ_FREEDOS_TIMEOUT=$((${KEZ_FREEDOS_TIMEOUT:-30} * 3)) boot
 
-# --- boot 4: handle 2, the console, on the serial port -------------------------
+# --- boot 4: the BIOS tick stopped ---------------------------------------------
+# A main configuration file held for good, as above, with the BIOS tick
+# stopped, as a resident program that swallows the timer's interrupt leaves
+# it: the tries are counted too, and each of the 29 pauses ends on the timer
+# chip's count (about 0.2 s in QEMU), so the run still ends, refused; and a
+# Ctrl-C at the second try ends it at once.
+newboot
+fdboard
+broken >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /O:65535
+fault /Z:1
+fd "a main configuration file held for good, the tick stopped" 1 <(cantopen "$(lc "$K")\\pcb\\pcboard.dat") -- "$PCB" /c1
+dosonly
+seen
+also 'rec "the tries with the tick stopped" modes "$(printf "64 %.0s" $(seq 29) | sed "s/ $//")"'
+also 'same "the listing, never reached with the tick stopped" "$B0/PCB/LISTS/A" < <(broken)'
+fault /O:65535 /C:2
+fd "a Ctrl-C in the wait, the tick stopped" 6 \
+  <(failed 6 'Ctrl-C or Ctrl-Break' 'Run Interrupted') -- "$PCB" /c1
+dosonly
+seen
+also 'rec "the tries before the Ctrl-C" modes "64 64"'
+fault /Z:0
+fault /O:0
+boot
+
+# --- boots 5 and 6: the board floppy ejected part way through a repair -----------
+# The listing needs 30,000 bars; once the first of them is on the floppy,
+# QEMU's monitor ejects it, then (in boot 6) a Ctrl-C is pressed. No prompt
+# may stop the batch file, not even at DOS's own closing of what kez.exe
+# held or writing what it left in DOS's buffers: the run ends with its
+# closing line, code 4, and the floppy holds whole bars only.
+for key in "" ctrl-c; do
+  newboot
+  b 'BREAK ON'
+  fdboard
+  perl -e 'print(((" " x 32) . "x\r\n") x 30000)' >"$L/BIG"
+  fddirlist "$K\\PCB\\LISTS\\BIG"
+  fd "the board floppy ejected mid-repair${key:+, then a Ctrl-C}" 4 \
+    <(failed 4 'b:\k1\pcb\lists\big' 'Error Reading or Writing File' '#  1  b:\k1\pcb\lists\big') -- "$PCB" /c1
+  dosonly
+  also 'onlybars "the listing on the ejected floppy" BIG'
+  also 'same "the batch file after the ejected run" "$R/o/ON.TXT" < <(printf "carried on\r\n")'
+  b "ECHO carried on> A:\\O\\ON.TXT"
+  onbar="eject -f floppy1" afterkey=$key boot
+done
+
+# --- boot 7: handle 2, the console, on the serial port -------------------------
 # CTTY AUX makes COM1 the console, whose handles kez.exe inherits: its
 # standard output goes to a file as ever, and what it writes to handle 2,
 # which no batch file can redirect, lands in QEMU's serial log, between

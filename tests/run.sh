@@ -75,6 +75,20 @@ dossuite() {
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DCMAKE_CXX_COMPILER="$cxx" \
     -DBUILD_TESTING=OFF -DKEZ_WERROR=ON >/dev/null
   cmake --build "$dir"
+  # The stack check: the same sources with a stack one byte short of the
+  # margin beyond the deepest chain must not build.
+  local need; need=$(sed -n 's/^kez.exe: the deepest chain takes \([0-9]*\) bytes.*/\1/p' "$dir/kez-stack.txt")
+  local margin; margin=$(sed -n 's/.* at least \([0-9]*\) wanted$/\1/p' "$dir/kez-stack.txt")
+  [ -n "$need" ] && [ -n "$margin" ] || { echo "$dir: no stack figures in $dir/kez-stack.txt"; exit 1; }
+  rm -rf "$dir-stackcut"
+  cmake -S . -B "$dir-stackcut" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DCMAKE_CXX_COMPILER="$cxx" -DBUILD_TESTING=OFF \
+    -DKEZ_WERROR=ON -DKEZ_DOS_LINKFLAGS="-Wl,--defsym=stackmax=$((need + margin - 1))" >/dev/null
+  if cmake --build "$dir-stackcut" --target kez >"$dir-stackcut.log" 2>&1 ||
+     ! grep -q "less than the $margin it must" "$dir-stackcut.log"; then
+    echo "$dir: a stack of $((need + margin - 1)) bytes, one short of the margin, built: $(tail -n 3 "$dir-stackcut.log")"; exit 1
+  fi
+  echo "$dir: the stack check refuses a stack of $((need + margin - 1)) bytes, one short: ok"
+  rm -rf "$dir-stackcut" "$dir-stackcut.log"
   local size; size=$(wc -c <"$dir/kez.exe")
   [ "$size" -le 32768 ] || { echo "$dir/kez.exe is $size bytes, more than 32 KiB"; exit 1; }
   echo "$dir/kez.exe: $size bytes"

@@ -14,7 +14,20 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-stackmax = 3 * 1024;   /* the deepest stage: a 1 KiB DOS text buffer, its line, the calls */
+/* The stack: the deepest chain of calls, as the compiler's figures give it,
+   and at least stackmargin more for what runs on it beside kez.exe's own
+   code: the hardware's interrupts, the BIOS, DOS and its critical-error
+   handler, network redirectors, resident programs. src/dos/stack.awk checks
+   it after the link. PROVIDE: a test build cuts it with --defsym. */
+PROVIDE(stackmax = 6 * 1024);
+stackmargin = 2 * 1024;
+/* The memory figure: what the build needs (74 KiB with Clang's code, its
+   data and the stack above them) and room to grow, more than 64 KiB: given
+   a smaller block, a word near
+   the top of the program's first 64 KiB past its PSP changes under DOSBox
+   as it starts the program (the kez.exe of before this figure too), which
+   tests/dosbox.sh's held memory would count against kez.exe. */
+memkib = 80;
 
 SECTIONS
 {
@@ -64,12 +77,14 @@ SECTIONS
     __bss_end = .;
   }
 
-  /* The stack tops the data segment's part in use. */
-  _stacktop = (__bss_end + stackmax + 15) & ~15;
+  /* The memory kez.exe needs, as its message, the README and the manual
+     page give it, whichever compiler built it: the PSP, the code and the
+     data segment up to the stack's top, which is what this leaves of it. The
+     stack tops the data segment's part in use, and holds stackmax at least. */
+  _memkib = memkib;
+  _stacktop = (_memkib * 1024 - 256 - _codeparas * 16) & ~15;
   _dataparas = _stacktop / 16;
-  /* The memory kez.exe needs, as its message gives it: the PSP, the code and
-     the data segment up to the stack's top, in KiB rounded up, two digits. */
-  _memkib = (256 + _codeparas * 16 + _stacktop + 1023) / 1024;
+  ASSERT(_stacktop >= __bss_end + stackmax, "kez.exe: less stack than stackmax in memkib KiB: raise memkib")
   _memtens = 48 + _memkib / 10;
   _memones = 48 + _memkib % 10;
 

@@ -104,6 +104,8 @@ int23:
 # (DOS before 3.0, and a few calls of later ones), the handler returns to the
 # program itself, as DOS documents it: the registers DOS saved are taken back
 # and the call returns with the carry set and error 83, "fail on INT 24".
+# Either way the failure is noted in dosfailed, for the calls that report
+# none of their own (a disk reset).
 int24:
     pushw %ds
     movw %cs:dataseg, %ds
@@ -115,7 +117,8 @@ int24:
     movb $1, %al
     popw %ds
     iret
-2:  popw %ds
+2:  movb $1, dosfailed
+    popw %ds
     testb $0x08, %ah
     jz 3f
     movb $3, %al
@@ -148,6 +151,7 @@ nomemory:
 extern "C" {
 volatile uint8_t dosbreak;    // set by the INT 23h handler
 volatile uint8_t dosretries;  // the INT 24h handler's retries for the DOS call under way
+volatile uint8_t dosfailed;
 }
 
 void intdos(dosregs_struct* r) {
@@ -158,6 +162,13 @@ void intdos(dosregs_struct* r) {
                :
                : "memory", "cc");
   r->carry = carry != 0;
+}
+
+bool dosflush() {
+  dosfailed = 0;
+  dosregs_struct r = {0x0d00, 0, 0, 0, 0, 0, false};
+  intdos(&r);
+  return dosfailed == 0;
 }
 
 void intbios(dosregs_struct* r) {
@@ -244,8 +255,38 @@ int printf(const char* format, ...) {
   return count;
 }
 
+// What kez.exe still holds at its end is closed here, under its own INT 24h
+// handler: a listing whose close failed, and every file a Ctrl-C left open.
+// DOS would close them itself, but only after it has put the parent's
+// handler back, and the shell's asks at the console when that close meets a
+// disk that has gone. A handle whose close fails again is taken out of the
+// handle table, so that DOS does not try it once more, and what the closes
+// left in DOS's buffers is written (dosflush) while kez.exe's handler still
+// answers. The table's size is at PSP offset 32h and where it lies at 34h (DOS
+// 3.0 and later); its first handles are the parent's standard ones.
+constexpr uint8_t dosfreehandle = 0xff;
+constexpr uint16_t dosstdhandles = 5;  // input, output, error, AUX and PRN
+static bool doshandletable;          // set once DOS is known to be 3.0 or later
+
+static void closeleft() {
+  if (!doshandletable) return;
+  bool closed = false;
+  uint16_t count = uint16_t(dosfarget(dospsp, 0x32) | dosfarget(dospsp, 0x33) << 8);
+  uint16_t off = uint16_t(dosfarget(dospsp, 0x34) | dosfarget(dospsp, 0x35) << 8);
+  uint16_t seg = uint16_t(dosfarget(dospsp, 0x36) | dosfarget(dospsp, 0x37) << 8);
+  for (uint16_t h = dosstdhandles; h < count; h++) {
+    if (dosfarget(seg, uint32_t(off) + h) == dosfreehandle) continue;
+    dosregs_struct r = {0x3e00, h, 0, 0, 0, 0, false};
+    intdos(&r);
+    dosfarput(seg, uint32_t(off) + h, dosfreehandle);
+    closed = true;
+  }
+  if (closed) dosflush();
+}
+
 void exit(int status) {
   fflush(&out);
+  closeleft();
   dosregs_struct r = {uint16_t(0x4c00 | (status & 0xff)), 0, 0, 0, 0, 0, false};
   intdos(&r);
   for (;;) {
@@ -283,19 +324,26 @@ void* memset(void* d, int c, size_t n) {
   return d;
 }
 
+// memcmp and memchr are the string instructions a 386 runs at a few clocks
+// a byte, REPE CMPSB and REPNE SCASB: the scan of a listing is made of
+// them. ES is the data segment, and the direction flag clear, throughout.
 int memcmp(const void* a, const void* b, size_t n) {
-  auto* p = static_cast<const unsigned char*>(a);
-  auto* q = static_cast<const unsigned char*>(b);
-  for (; n--; p++, q++)
-    if (*p != *q) return *p < *q ? -1 : 1;
-  return 0;
+  if (n == 0) return 0;
+  const void* p = a;
+  const void* q = b;
+  uint8_t differ;
+  asm volatile("repe cmpsb\n\tsetne %3" : "+S"(p), "+D"(q), "+c"(n), "=q"(differ) : : "cc", "memory");
+  if (!differ) return 0;
+  const unsigned char x = static_cast<const unsigned char*>(p)[-1], y = static_cast<const unsigned char*>(q)[-1];
+  return x < y ? -1 : 1;
 }
 
 void* memchr(const void* s, int c, size_t n) {
-  auto* p = static_cast<const unsigned char*>(s);
-  for (; n--; p++)
-    if (*p == static_cast<unsigned char>(c)) return const_cast<unsigned char*>(p);
-  return nullptr;
+  if (n == 0) return nullptr;
+  const void* p = s;
+  uint8_t found;
+  asm volatile("repne scasb\n\tsete %2" : "+D"(p), "+c"(n), "=q"(found) : "a"(uint8_t(c)) : "cc", "memory");
+  return found ? const_cast<unsigned char*>(static_cast<const unsigned char*>(p) - 1) : nullptr;
 }
 
 size_t strlen(const char* s) {
@@ -359,7 +407,22 @@ int64_t __moddi3(int64_t n, int64_t d) {
 extern "C" void (*__init_array_start[])();
 extern "C" void (*__init_array_end[])();
 
+// DOS 3.3, which the README names: deny-none opens need 3.0, and an older
+// DOS would end the run with a misleading "Error Opening File!". Its major
+// version comes in AL, its minor one, in hundredths, in AH.
+constexpr uint8_t dosmajormin = 3;
+constexpr uint8_t dosminormin = 30;
+constexpr int exitdosversion = 9;  // after 8, the memory check's
+
 void dosmain() {
+  dosregs_struct ver = {0x3000, 0, 0, 0, 0, 0, false};
+  intdos(&ver);
+  uint8_t major = uint8_t(ver.ax & 0xff), minor = uint8_t(ver.ax >> 8);
+  if (major < dosmajormin || (major == dosmajormin && minor < dosminormin)) {
+    printf("Wrong DOS version for KEZ.EXE: it needs DOS %d.%d or later.\n", int(dosmajormin), int(dosminormin / 10));
+    exit(exitdosversion);
+  }
+  doshandletable = true;
   static char args[tailmax];
   static char* argv[tailmax / 2 + 2];
   static char name[] = "KEZ.EXE";

@@ -2,6 +2,7 @@
 // at chosen calls of the program run next, as a real board's DOS may:
 //
 //   FAULT [/O:n[:err]] [/E:call:nth[:times[:allowed]]] [/C:nth] [/X:nth:off:byte] [/A]
+//         [/D:major:minor]
 //   FAULT /R     what the resident copy saw, one line each
 //   FAULT /T     the BIOS timer's ticks since midnight
 //   FAULT /K:hh  the whole screen blanked in colours hh (hex), the cursor at row 12, column 40
@@ -10,8 +11,12 @@
 //                it, its first 32 KiB filled with 5Ah; a program run next
 //                gets the hole, and whatever it writes past its memory lands
 //                in the held block (the resident copy owns it)
-//   FAULT /V     whether the held block still holds only 5Ah
+//   FAULT /V     whether the held block still held only 5Ah when the program
+//                run last ended
 //   FAULT /F     frees the held block
+//   FAULT /Z:1   stops the BIOS timer's tick (0040:006Ch), as a resident
+//                program that swallows the timer interrupt does; /Z:0 lets
+//                it run again
 //
 // The first run stays resident, hooking INT 21h; each later one hands its
 // settings to the resident copy (and empties what it recorded). Only a
@@ -33,7 +38,8 @@
 //               of that file becomes byte (both decimal): another node's change
 //               between the program's read and its write;
 //   /A          the program starts with an INT 24h handler that answers Abort
-//               (its parent's, as DOS hands it on), which counts its calls.
+//               (its parent's, as DOS hands it on), which counts its calls;
+//   /D:major:minor  INT 21h function 30h answers this DOS version.
 // Every open's mode byte (AL of 3Dh) is recorded.
 #include <cstdint>
 
@@ -52,6 +58,7 @@ __attribute__((section(".faultcfg"))) uint32_t f_xoff = 0;
 __attribute__((section(".faultcfg"))) uint8_t f_xbyte = 0;
 __attribute__((section(".faultcfg"))) uint8_t f_abort = 0;
 __attribute__((section(".faultcfg"))) uint16_t f_holdseg = 0;  // the block /H holds
+__attribute__((section(".faultcfg"))) uint16_t f_dosver = 0;  // AL the major version, AH the minor; 0: DOS's own
 // What the resident copy saw since its settings came.
 __attribute__((section(".faultrec"))) uint16_t f_calls = 0;   // file calls
 __attribute__((section(".faultrec"))) uint16_t f_opens = 0;
@@ -62,6 +69,7 @@ __attribute__((section(".faultrec"))) uint16_t f_breaks = 0;  // INT 23h calls m
 __attribute__((section(".faultrec"))) uint16_t f_aborts = 0;  // the Abort handler's calls
 __attribute__((section(".faultrec"))) uint8_t f_nmodes = 0;
 __attribute__((section(".faultrec"))) uint8_t f_modes[32] = {};
+__attribute__((section(".faultrec"))) uint16_t f_heldat = 0xfffe;  // at the program's end: the first change, 0xffff none
 __attribute__((section(".faultrec"))) uint8_t f_nanswers = 0;
 __attribute__((section(".faultrec"))) uint8_t f_answers[16] = {};
 extern char faultcfg_start[], faultcfg_end[], faultrec_start[], faultrec_end[];
@@ -89,8 +97,9 @@ _start:
     movw $0x4c00, %ax
     int $0x21
 
-    .globl old21, shellpsp, ourpsp, hook21, abort24
+    .globl old21, old08, shellpsp, ourpsp, hook21, abort24, tick08
 old21:    .long 0
+old08:    .long 0
 shellpsp: .word 0xffff
 ourpsp:   .word 0
 savesp:   .word 0
@@ -102,6 +111,14 @@ fakedev:  .word 0xffff, 0xffff, 0x0000, 0, 0
 abort24:
     incw %cs:f_aborts
     movb $2, %al
+    iret
+
+# The timer's interrupt, acknowledged and nothing more: the tick stands.
+tick08:
+    pushw %ax
+    movb $0x20, %al
+    outb %al, $0x20
+    popw %ax
     iret
 
 hook21:
@@ -117,6 +134,10 @@ hook21:
     cmpb $0x3e, %ah
     je candidate
     cmpb $0x42, %ah
+    je candidate
+    cmpb $0x30, %ah
+    je candidate
+    cmpb $0x4c, %ah
     je candidate
     cmpb $0x3f, %ah
     je 1f
@@ -166,8 +187,14 @@ onexec:
     jmp chain
 
 target:
+    cmpb $0x30, %ah
+    je onversion
+    cmpb $0x4c, %ah
+    je onexit
     movb %ah, %cs:curcall
     incw %cs:f_calls
+    cmpw $0, %cs:f_breaknth
+    je 3f
     pushw %ax
     movw %cs:f_calls, %ax
     cmpw %cs:f_breaknth, %ax
@@ -189,6 +216,40 @@ target:
     cmpb $0x3f, %cs:curcall
     je onread
     jmp chain
+
+# The program's end: the held block checked at once, before any program
+# loaded after it (fault.com /V among them) may put its stack there.
+onexit:
+    cmpw $0, %cs:f_holdseg
+    je chain
+    pushw %ax
+    pushw %cx
+    pushw %di
+    pushw %es
+    movw %cs:f_holdseg, %es
+    xorw %di, %di
+    movw $0x5a5a, %ax
+    movw $0x4000, %cx
+    cld
+    repe scasw
+    je 1f
+    subw $2, %di
+    movw %di, %cs:f_heldat
+    jmp 2f
+1:  movw $0xffff, %cs:f_heldat
+2:  popw %es
+    popw %di
+    popw %cx
+    popw %ax
+    jmp chain
+
+onversion:
+    cmpw $0, %cs:f_dosver
+    je chain
+    movw %cs:f_dosver, %ax
+    xorw %bx, %bx
+    xorw %cx, %cx
+    iret
 
 onread:
     incw %cs:f_reads
@@ -228,6 +289,8 @@ onopen:
 
 onwrite:
     incw %cs:f_writes
+    cmpw $0, %cs:f_xnth
+    je 7f
     pushw %ax
     movw %cs:f_writes, %ax
     cmpw %cs:f_xnth, %ax
@@ -350,9 +413,11 @@ retcarry:
 
 extern "C" {
 extern uint32_t old21;
+extern uint32_t old08;  // the timer's handler while /Z:1 holds the tick
 extern uint16_t shellpsp, ourpsp;
 void hook21();
 void abort24();
+void tick08();
 }
 
 namespace {
@@ -451,6 +516,18 @@ uint16_t codeseg() {
   return s;
 }
 
+// An interrupt vector, read and set in the table itself.
+uint32_t getvector(uint16_t n) {
+  uint16_t off, seg;
+  asm volatile("pushw %%es\n\txorw %%ax, %%ax\n\tmovw %%ax, %%es\n\tmovw %%es:(%%bx), %0\n\tmovw %%es:2(%%bx), %1\n\tpopw %%es"
+               : "=r"(off), "=r"(seg) : "b"(n * 4) : "ax", "memory");
+  return uint32_t(seg) << 16 | off;
+}
+void setvector(uint16_t n, uint32_t v) {
+  asm volatile("pushw %%es\n\txorw %%ax, %%ax\n\tmovw %%ax, %%es\n\tcli\n\tmovw %1, %%es:(%%bx)\n\tmovw %2, %%es:2(%%bx)\n\tsti\n\tpopw %%es"
+               : : "b"(n * 4), "r"(uint16_t(v)), "r"(uint16_t(v >> 16)) : "ax", "memory");
+}
+
 }  // namespace
 
 void faultmain() {
@@ -491,6 +568,27 @@ void faultmain() {
       f_xbyte = uint8_t(c);
     } else if (option == 'A') {
       f_abort = 1;
+    } else if (option == 'D') {
+      field(&a);
+      field(&b);
+      f_dosver = uint16_t(a | b << 8);
+    } else if (option == 'Z') {
+      // The resident copy keeps the timer's own handler while the tick stands.
+      field(&a);
+      regs check = {0xfa4b, 0, 0, 0, false};
+      int21(&check);
+      if (check.ax != 0x4bfa) return;
+      char* saved = reinterpret_cast<char*>(&old08);
+      farcopy(codeseg(), check.bx, saved, sizeof old08);
+      if (a != 0 && old08 == 0) {
+        old08 = getvector(8);
+        setvector(8, uint32_t(check.bx) << 16 | uint16_t(uintptr_t(&tick08)));
+      } else if (a == 0 && old08 != 0) {
+        setvector(8, old08);
+        old08 = 0;
+      }
+      farcopy(check.bx, codeseg(), saved, sizeof old08);
+      return;
     } else if (option == 'R') {
       report = true;
     } else if (option == 'T') {
@@ -543,7 +641,9 @@ void faultmain() {
       if (seg == 0) {
         put("no held memory\r\n");
       } else {
-        uint16_t at = heldchange(seg);
+        // As the resident copy found it when the program ended, where it did.
+        farcopy(codeseg(), check.bx, faultrec_start, uint16_t(faultrec_end - faultrec_start));
+        uint16_t at = f_heldat != 0xfffe ? f_heldat : heldchange(seg);
         if (at == 0xffff) {
           put("held memory intact\r\n");
         } else {

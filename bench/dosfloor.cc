@@ -1,0 +1,138 @@
+// dosfloor.com: the least a DOS program must do to look at a listing or to
+// repair it, for bench/dosbench.sh to set KEZ.EXE against:
+//
+//   DOSFLOOR FILE        a look: counts the lines that begin with 32 spaces
+//   DOSFLOOR FILE /W     a repair: writes the bar of each, a seek and a byte
+//
+// It reads 32 KiB at a time, moves to each line feed with REPNE SCASB and
+// tests the 32 bytes after it with REPE SCASB. It keeps none of kez's
+// guarantees (no read back before a bar, no line before looked at, no line
+// across the edge of a block), which is what makes it a floor.
+#include <cstdint>
+
+extern "C" void floormain();
+
+asm(R"(
+    .section .text.start, "ax"
+    .code16
+    .globl _start
+_start:
+    cld
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep stosb
+    movw $_stacktop, %sp
+    calll floormain
+    movw $0x4c00, %ax
+    int $0x21
+    .code16gcc
+    .text
+)");
+
+namespace {
+
+constexpr uint16_t blockmax = 32 * 1024;
+unsigned char block[blockmax];
+
+struct regs {
+  uint16_t ax, bx, cx, dx;
+  bool carry;
+};
+
+void int21(regs* r) {
+  uint8_t carry;
+  asm volatile("int $0x21\n\tsetc %4" : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "=qm"(carry) : : "memory", "cc");
+  r->carry = carry != 0;
+}
+
+void put(const char* s) {
+  uint16_t n = 0;
+  while (s[n]) n++;
+  regs r = {0x4000, 1, n, uint16_t(uintptr_t(s)), false};
+  int21(&r);
+}
+
+void putnumber(uint32_t v) {
+  char digits[12];
+  int n = sizeof digits - 1;
+  digits[n] = '\0';
+  do digits[--n] = char('0' + v % 10);
+  while ((v /= 10) != 0);
+  put(digits + n);
+}
+
+// The line feeds in the n bytes of block whose next 32 bytes are spaces:
+// the offset of each one's bar (the 32nd space) goes to found(). Returns
+// how many.
+template <class F>
+uint32_t scan(uint16_t n, F found) {
+  uint32_t count = 0;
+  const uint16_t start = uint16_t(uintptr_t(block));
+  uint16_t di = start;
+  uint16_t left = n;
+  for (;;) {
+    // REPNE SCASB: to the byte after the next line feed.
+    asm volatile("repne scasb" : "+D"(di), "+c"(left) : "a"(uint8_t('\n')) : "cc", "memory");
+    if (left < 32) return count;  // no line feed, or too near the end: the floor stops there
+    uint16_t at = di, cx = 32;
+    uint8_t zf;
+    asm volatile("repe scasb\n\tsetz %2" : "+D"(at), "+c"(cx), "=q"(zf) : "a"(uint8_t(' ')) : "cc", "memory");
+    if (zf && cx == 0) {
+      found(uint16_t(di - start + 31));
+      count++;
+    }
+  }
+}
+
+}  // namespace
+
+void floormain() {
+  static char name[128];
+  const unsigned char* tail;
+  asm("" : "=r"(tail) : "0"(uintptr_t(0x80)));
+  int len = tail[0], k = 0;
+  const unsigned char* p = tail + 1;
+  while (len > 0 && *p == ' ') p++, len--;
+  while (len > 0 && *p != ' ' && *p != '\r' && k < 127) name[k++] = char(*p++), len--;
+  name[k] = '\0';
+  bool write = false;
+  while (len > 0) {
+    if (p[0] == '/' && (p[1] == 'W' || p[1] == 'w')) write = true;
+    p++, len--;
+  }
+  regs open = {uint16_t(write ? 0x3d42 : 0x3d40), 0, 0, uint16_t(uintptr_t(name)), false};
+  int21(&open);
+  if (open.carry) {
+    put("dosfloor: cannot open the listing\r\n");
+    return;
+  }
+  const uint16_t f = open.ax;
+  uint32_t off = 0, bars = 0;
+  for (;;) {
+    regs rd = {0x3f00, f, blockmax, uint16_t(uintptr_t(block)), false};
+    int21(&rd);
+    if (rd.carry || rd.ax == 0) break;
+    const uint16_t got = rd.ax;
+    const uint32_t base = off;
+    bars += scan(got, [&](uint16_t at) {
+      if (!write) return;
+      uint32_t where = base + at;
+      regs sk = {0x4200, f, uint16_t(where >> 16), uint16_t(where), false};
+      int21(&sk);
+      regs wr = {0x4000, f, 1, uint16_t(uintptr_t("|")), false};
+      int21(&wr);
+    });
+    off += got;
+    if (write) {
+      regs sk = {0x4200, f, uint16_t(off >> 16), uint16_t(off), false};
+      int21(&sk);
+    }
+    if (got < blockmax) break;
+  }
+  regs cl = {0x3e00, f, 0, 0, false};
+  int21(&cl);
+  putnumber(bars);
+  put(write ? " bars written\r\n" : " lines need a bar\r\n");
+}
