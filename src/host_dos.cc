@@ -286,6 +286,23 @@ bool cutshort(hostfile f) {
 
 }  // namespace
 
+// hostwantsbar's check over a whole read back, in the 16-bit arithmetic a
+// 386 does in one instruction where hostwantsbar's offsets take several:
+// the bar and the 31 spaces before it, the line feed, and the 16 bytes of
+// the line before, which most often tell. Where those are blank the line
+// before is read on back, by hostwantsbar.
+constexpr int undecided = 2;
+int wantsbarhere(const unsigned char* line) {
+  static const char spaces[] = "                                ";  // 32
+  const unsigned char* p = line + readbackmax - 1;
+  if (memcmp(p - 31, spaces, 32) != 0 || p[-32] != '\n') return 0;
+  for (int k = 33; k < readbackmax; k++) {
+    if (p[-k] == '\n') return 0;
+    if (!blankbyte(p[-k])) return 1;
+  }
+  return undecided;
+}
+
 // One byte a bar, each written where it goes, and only where its line still
 // asks for it: the bytes that end at the bar are read back first (its line
 // and the end of the one before, which may lie in the block before; a line
@@ -312,7 +329,8 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
     const long got = dosbarcall(0x3f00, f, need, dospointer(line));
     if (got < 0) return writefailed(f, lasterror);
     if (got != need) return cutshort(f);
-    const int wants = hostwantsbar(f, line + need - 1, where, need - 1);
+    int wants = need == readbackmax ? wantsbarhere(line) : undecided;
+    if (wants == undecided) wants = hostwantsbar(f, line + need - 1, where, need - 1);
     if (wants < 0) return false;
     if (wants == 0) continue;
     if (dosbarcall(0x4200, f, uint16_t(where >> 16), uint16_t(where)) < 0) return writefailed(f, lasterror);
