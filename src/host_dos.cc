@@ -292,7 +292,7 @@ bool cutshort(hostfile f) {
 // the line before, which most often tell. Where those are blank the line
 // before is read on back, by hostwantsbar.
 constexpr int undecided = 2;
-int wantsbarhere(const unsigned char* line) {
+inline int wantsbarhere(const unsigned char* line) {
   static const char spaces[] = "                                ";  // 32
   const unsigned char* p = line + readbackmax - 1;
   if (memcmp(p - 31, spaces, 32) != 0 || p[-32] != '\n') return 0;
