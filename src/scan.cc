@@ -71,6 +71,8 @@ inline void decide(unsigned char* buf, size_t lf, found_struct* f) {
   f->bars[f->nb++] = uint32_t(lf + barcol);
 }
 
+// kez.exe has a search of its own, findscasb, below.
+#ifndef KEZ_DOS
 // The test of the vector passes: a line feed, a space after it, and a
 // space 32 bytes on, which most lines of text fail at once.
 inline bool maystart(const unsigned char* buf, size_t lf) { return buf[lf + 1] == ' ' && buf[lf + barcol] == ' '; }
@@ -85,6 +87,7 @@ size_t findmemchr(unsigned char* buf, size_t i, size_t n, found_struct* f) {
     i++;
   }
 }
+#endif
 
 // The vector passes make maystart's three compares for 32 line feeds at
 // once; the last bytes of a block, where those loads would run past it, go
@@ -190,9 +193,8 @@ size_t findscasb(unsigned char* buf, size_t i, size_t n, found_struct* f) {
 
 size_t findlines(unsigned char* buf, size_t i, size_t n, found_struct* f) {
 #ifdef KEZ_DOS
-  (void)searchkind;
   return findscasb(buf, i, n, f);
-#endif
+#else
   switch (searchkind) {
 #ifdef KEZ_AVX2
     case searchavx2: return findavx2(buf, i, n, f);
@@ -202,6 +204,7 @@ size_t findlines(unsigned char* buf, size_t i, size_t n, found_struct* f) {
 #endif
     default: return findmemchr(buf, i, n, f);
   }
+#endif
 }
 
 // The line continued from the block before (posi spaces of it seen), a
@@ -226,18 +229,6 @@ int continueline(unsigned char* buf, size_t n, int posi, bool afterblank, found_
   return posi;
 }
 
-// The state at the block's end when the line after the line feed at cut
-// runs past it: that of the last line, which starts after the last line
-// feed, fewer than 32 bytes from the end.
-int cutline(const unsigned char* buf, size_t cut, size_t n) {
-  size_t last = n - 1;
-  while (last > cut && buf[last] != '\n') last--;
-  int posi = linestart;
-  for (size_t k = last + 1; k < n; k++, posi++)
-    if (buf[k] != ' ') return linedone;
-  return posi;
-}
-
 }  // namespace
 
 int searchbest() {
@@ -258,20 +249,23 @@ int searchkind = searchbest();
 // The line continued from the block before is counted a byte at a time, as
 // is a line cut by this block's end; every line that starts and is decided
 // within the block goes to one pass of findlines. Then the line the block
-// ends in, read back from the end: whether it is blank so far, and whether
-// the line before it was.
+// ends in, read back from the end to its line feed: whether it is blank so
+// far, whether the line before it was, and, where findlines left it cut
+// (fewer than 32 bytes of it here), how many spaces it begins with.
 void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size_t* nbars) {
   found_struct f = {bars, 0, s->blank};
   size_t i = 0;
   int posi = s->posi;
   if (posi >= 0) posi = continueline(buf, n, posi, s->afterblank, &f, &i);
-  if (i < n) {
-    size_t cut = findlines(buf, i, n, &f);
-    posi = cut < n ? cutline(buf, cut, n) : linedone;
-  }
-  bool blank = true;
+  const bool cut = i < n && findlines(buf, i, n, &f) < n;
+  if (i < n && !cut) posi = linedone;
+  bool blank = true, spaces = true;
   size_t k = n;
-  for (; k > 0 && buf[k - 1] != '\n'; k--) blank = blank && blankbyte(buf[k - 1]);
+  for (; k > 0 && buf[k - 1] != '\n'; k--) {
+    blank = blank && blankbyte(buf[k - 1]);
+    spaces = spaces && buf[k - 1] == ' ';
+  }
+  if (cut) posi = spaces ? int(n - k) : linedone;
   if (k > 0) {
     s->afterblank = blankbefore(buf, k - 1, &f);
     s->blank = blank;
