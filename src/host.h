@@ -175,6 +175,17 @@ int hostsplitargs(char* line, char** argv);
 // word; elsewhere it always does.
 bool hostcmdlinewhole();
 
+#ifndef KEZ_DOS
+// The DOS path each open file came from, for the explanation of a read, a
+// write or a close that fails: remembered at the open, forgotten at the
+// close. hostnameof gives nullptr for a file it does not know. (On DOS the
+// host keeps the callers' own pointers: its data segment has no room for
+// copies.)
+void hostremembername(hostfile f, const char* dospath);
+const char* hostnameof(hostfile f);
+void hostforgetname(hostfile f);
+#endif
+
 // Readies the process before anything else runs: output that has lost its
 // reader must fail as a write, never end the run.
 void hoststart();

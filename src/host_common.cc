@@ -1,6 +1,7 @@
 // What the host layers of every system share.
 #include "host.h"
 
+#include <cstdio>
 #include <cstring>
 
 hostfaults_struct hostfaults = {-1, -1, nullptr};
@@ -23,6 +24,44 @@ size_t hostexplainline(const char* text, const char* lineend, char* out, size_t 
   return n + end;
 }
 #ifndef KEZ_DOS
+namespace {
+
+// The DOS paths of the files open now: a run holds three at once at most
+// (the conference-names file, a directory list, a listing), the tests a
+// few more.
+constexpr int namedmax = 8;
+constexpr size_t dospathmax = 128;  // the longest DOS path kez holds, and its NUL
+struct named_struct {
+  hostfile f;  // hostnofile: a free entry
+  char dospath[dospathmax];
+};
+named_struct named[namedmax] = {{hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""},
+                                {hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""}};
+
+named_struct* namedentry(hostfile f) {
+  for (named_struct& n : named)
+    if (n.f == f) return &n;
+  return nullptr;
+}
+
+}  // namespace
+
+void hostremembername(hostfile f, const char* dospath) {
+  if (named_struct* n = namedentry(hostnofile)) {
+    n->f = f;
+    snprintf(n->dospath, sizeof n->dospath, "%s", dospath);
+  }
+}
+
+const char* hostnameof(hostfile f) {
+  const named_struct* n = namedentry(f);
+  return n != nullptr ? n->dospath : nullptr;
+}
+
+void hostforgetname(hostfile f) {
+  if (named_struct* n = namedentry(f)) n->f = hostnofile;
+}
+
 // Here the program gets its command line as it was given.
 bool hostcmdlinewhole() { return true; }
 #endif

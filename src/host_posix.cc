@@ -391,38 +391,12 @@ void explainopen(const char* dospath, const char* path, const struct stat* st, i
   }
 }
 
-// The DOS paths of the files open now, for the explanation of a read, a
-// write or a close that fails: a run holds three at once at most (the
-// conference-names file, a directory list, a listing), the tests a few more.
-constexpr int namedmax = 8;
-constexpr size_t dospathmax = 128;  // the longest DOS path kez holds, and its NUL
-struct named_struct {
-  int fd;  // -1: a free entry
-  char dospath[dospathmax];
-};
-named_struct named[namedmax] = {{-1, ""}, {-1, ""}, {-1, ""}, {-1, ""}, {-1, ""}, {-1, ""}, {-1, ""}, {-1, ""}};
-
-void remembername(int fd, const char* dospath) {
-  for (named_struct& n : named) {
-    if (n.fd >= 0) continue;
-    n.fd = fd;
-    snprintf(n.dospath, sizeof n.dospath, "%s", dospath);
-    return;
-  }
-}
-
-named_struct* nameof(int fd) {
-  for (named_struct& n : named)
-    if (n.fd == fd) return &n;
-  return nullptr;
-}
-
 // A read, a write or a close of an open file failed: what, and why.
 void explainio(int fd, const char* what, const char* reason) {
-  const named_struct* n = nameof(fd);
+  const char* dospath = hostnameof(fd);
   static char path[hostpathmax];
-  if (n == nullptr || !hostpath(n->dospath, path, sizeof path)) strcpy(path, "?");
-  explainf("kez: %s %s (%s here) failed: %s.", what, n != nullptr ? n->dospath : "a file", path, reason);
+  if (dospath == nullptr || !hostpath(dospath, path, sizeof path)) strcpy(path, "?");
+  explainf("kez: %s %s (%s here) failed: %s.", what, dospath != nullptr ? dospath : "a file", path, reason);
 }
 
 // The file openregular opened last, and its identity from the fstat that
@@ -478,7 +452,7 @@ hostfile openregular(const char* dospath, int mode) {
     return hostnofile;
   }
   opened = {fd, uint64_t(st.st_dev), uint64_t(st.st_ino)};
-  remembername(fd, dospath);
+  hostremembername(fd, dospath);
   return fd;
 }
 
@@ -726,7 +700,7 @@ bool hostclose(hostfile f) {
   if (f == opened.fd) opened.fd = -1;
   bool ok = close(f) == 0 || errno == EINTR;
   if (!ok) explainio(f, "closing", strerror(errno));
-  if (named_struct* n = nameof(f)) n->fd = -1;
+  hostforgetname(f);
   return ok;
 }
 

@@ -344,39 +344,12 @@ void explainerror(const char* dospath, const wchar_t* path, DWORD error, bool up
   }
 }
 
-// The DOS paths of the files open now, for the explanation of a read, a
-// write or a close that fails: a run holds three at once at most, the
-// tests a few more.
-constexpr int namedmax = 8;
-constexpr size_t dospathmax = 128;  // the longest DOS path kez holds, and its NUL
-struct named_struct {
-  hostfile f;  // hostnofile: a free entry
-  char dospath[dospathmax];
-};
-named_struct named[namedmax] = {{hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""},
-                                {hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""}, {hostnofile, ""}};
-
-void remembername(hostfile f, const char* dospath) {
-  for (named_struct& n : named) {
-    if (n.f != hostnofile) continue;
-    n.f = f;
-    snprintf(n.dospath, sizeof n.dospath, "%s", dospath);
-    return;
-  }
-}
-
-named_struct* nameof(hostfile f) {
-  for (named_struct& n : named)
-    if (n.f == f) return &n;
-  return nullptr;
-}
-
 // A read, a write or a close of an open file failed: what, and why.
 void explainio(hostfile f, const char* what, const char* reason) {
-  const named_struct* n = nameof(f);
+  const char* dospath = hostnameof(f);
   static wchar_t path[widemax];
-  if (n == nullptr || !findwide(n->dospath, path, widemax)) wcscpy(path, L"?");
-  explainf("kez: %s %s (%s here) failed: %s.", what, n != nullptr ? n->dospath : "a file", shown(path), reason);
+  if (dospath == nullptr || !findwide(dospath, path, widemax)) wcscpy(path, L"?");
+  explainf("kez: %s %s (%s here) failed: %s.", what, dospath != nullptr ? dospath : "a file", shown(path), reason);
 }
 
 hostfile openregular(const char* dospath, DWORD access) {
@@ -437,7 +410,7 @@ hostfile openregular(const char* dospath, DWORD access) {
     explainopen(dospath, path, "not a file on a disk", "kez reads and repairs files on a disk only");
     return hostnofile;
   }
-  remembername(reinterpret_cast<hostfile>(h), dospath);
+  hostremembername(reinterpret_cast<hostfile>(h), dospath);
   return reinterpret_cast<hostfile>(h);
 }
 
@@ -604,7 +577,7 @@ int64_t hostnextdata(hostfile, int64_t off) { return off; }
 bool hostclose(hostfile f) {
   bool ok = CloseHandle(handle(f)) != 0;
   if (!ok) explainio(f, "closing", reasonof(GetLastError()));
-  if (named_struct* n = nameof(f)) n->f = hostnofile;
+  hostforgetname(f);
   return ok;
 }
 
