@@ -615,9 +615,8 @@ void showline(int64_t line, const unsigned char* text, size_t len) {
 // The end of a look's progress line: how many of the listing's lines would
 // get a bar.
 static void printcount(int64_t found) {
-  char count[24];  // an int64_t's 19 digits and more
-  *putnumber(count, found) = '\0';
-  printf("  (%s line%s would get a bar)\n", count, found == 1 ? "" : "s");
+  char count[numbermax];
+  printf("  (%s line%s would get a bar)\n", numbertext(count, found), found == 1 ? "" : "s");
   fflush(stdout);
 }
 
