@@ -100,29 +100,30 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
 // a mapping does not mark it on every file system (tmpfs leaves the time
 // alone), and a backup that goes by the time would miss the repair.
 void hosttouch(hostfile f);
-// A byte that leaves its line blank. A blank line ends a file's
-// description, so the line after it continues nothing and never gets a bar.
-inline bool blankbyte(unsigned char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
-// Whether the byte at p, offset at of file f, still asks for its bar: it
-// and the 31 bytes before it are spaces, the byte before those is a line
-// feed, and the line before that one is not blank (it holds a byte other
-// than a space, a tab or a CR, a bar of its own included). before bytes
-// before p are readable: at least 32, or all of them back to the file's
-// start. Where the line before is blank as far back as they reach, the
-// rest of it is read from f. 1 for a bar, 0 for none, -1 when that read
-// failed (hostpread has explained it).
-int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before);
-// Bytes read back for that check: the bar, the 31 spaces and the line feed
-// before it, and the last 16 bytes of the line before, which most often
-// tell (a description's text, its CR).
-constexpr int readbackmax = 1 + 31 + 1 + 16;
+// Whether the byte at p, offset at of file f, still asks for its bar by
+// the rule of rule.h, in the file as it is now: it and the 31 bytes before
+// it are spaces, the byte before those is a line feed, the first byte after
+// the line's leading spaces is no bar, and the line before is a file's
+// first line or holds a bar after a space first (a bar stored in this pass
+// counts). before bytes before p and after bytes after it are readable
+// (before at least 32, or all of them back to the file's start); past them
+// the file is read. 1 for a bar, 0 for none, -1 when a read failed
+// (hostpread has explained it).
+int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before, int64_t after);
+// Bytes read back for that check where nothing more is at hand: the bar,
+// the 31 spaces and the line feed before it, and the last bytes of the
+// line before, which often hold the whole of a short one.
+constexpr int readbackmax = 1 + 31 + 1 + 80;
+// Bytes read after the bar with them: its line's first byte after its
+// leading spaces is most often one or two on.
+constexpr int readaftermax = 15;
 // The stores of hostputbars, into the bytes of a mapped window, p standing
-// for offset off of the file and window bytes before it readable (at least
-// 32, or the file's start): each bar whose line still asks for it gets it,
+// for offset off of the file, window bytes before it and len bytes from it
+// on readable (the block): each bar whose line still asks for it gets it,
 // in order, so a line sees the bar of the line before. Returns how many
 // did; *failed is set when the file could not be read back.
-size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, const uint32_t* bars, size_t n,
-                     bool* failed);
+size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, int64_t len, const uint32_t* bars,
+                     size_t n, bool* failed);
 // What tells one file from another, whatever path led to it: its device
 // and inode on POSIX, its volume and file ID on Windows, and on DOS two
 // digests of the name DOS itself resolves for it (its true name, which

@@ -1,6 +1,8 @@
 // What the host layers of every system share.
 #include "host.h"
 
+#include "rule.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -66,54 +68,107 @@ void hostforgetname(hostfile f) {
 bool hostcmdlinewhole() { return true; }
 #endif
 
-int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before) {
-  constexpr int64_t first = 31;  // a bar of the file's first line, which has no line before it
-  static const unsigned char spaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  if (at <= first || before < 32) return 0;
-  // One compare of the line's first 32 bytes, the bar's own byte the last.
-  if (memcmp(p - 31, spaces, sizeof spaces) != 0 || p[-32] != '\n') return 0;
-  // The line before, back from its line feed: most often the byte before
-  // it already tells, or the CR and one more.
-  for (int64_t k = 33; k <= before; k++) {
-    if (p[-k] == '\n') return 0;
-    if (!blankbyte(p[-k])) return 1;
-  }
+namespace {
+
+// Bytes read from the file at a time where the check needs more than it
+// was given: a line before that is long, spaces that run on.
 #ifdef KEZ_DOS
-  constexpr long backmax = 32;  // bytes read back from the file at a time, on a stack of 3 KiB
+constexpr long stepmax = 512;  // on a stack of 6 KiB
 #else
-  constexpr long backmax = 512;  // bytes read back from the file at a time
+constexpr long stepmax = 4096;
 #endif
-  unsigned char back[backmax];
-  for (int64_t end = at - before; end > 0;) {
-    const long want = end < backmax ? long(end) : backmax;
-    const long got = hostpread(f, back, want, end - want);
-    if (got < 0) return -1;       // the host has said why
-    if (got != want) return 0;    // cut short meanwhile: the bars after it will find so
-    for (long k = want; k > 0; k--) {
-      if (back[k - 1] == '\n') return 0;
-      if (!blankbyte(back[k - 1])) return 1;
-    }
-    end -= want;
+
+// The first byte of f at or after off that is no space; nextnone at the
+// file's end, -2 where a read failed (hostpread has explained it).
+int nextbyte(hostfile f, int64_t off) {
+  unsigned char step[stepmax];
+  for (;;) {
+    const long got = hostpread(f, step, stepmax, off);
+    if (got < 0) return -2;
+    if (got == 0) return nextnone;
+    for (long k = 0; k < got; k++)
+      if (step[k] != ' ') return step[k];
+    off += got;
   }
-  return 0;  // the line before is the file's first, and blank
 }
 
-size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, const uint32_t* bars, size_t n,
-                     bool* failed) {
+// Whether the line that ends at the line feed at lf, offset at of f, is one
+// of a file's lines as far as the line itself tells: a file's first line, or
+// a continuation line. before bytes before lf are readable; past them the
+// line is read from f. 1, 0, or -1 where a read failed.
+int beforeinfile(hostfile f, const unsigned char* lf, int64_t at, int64_t before) {
+  bool bar = false;
+  int64_t k = 1;
+  for (; k <= before && lf[-k] != lfbyte; k++) bar = bar || lf[-k] == barbyte;
+  int64_t start = at - k + 1;  // where the line begins, once its line feed before it is found
+  if (k > before && at > before) {
+    // The rest of it is read back from the file.
+    unsigned char step[stepmax];
+    int64_t end = at - before;
+    start = 0;
+    while (end > 0) {
+      const long want = end < stepmax ? long(end) : stepmax;
+      const long got = hostpread(f, step, want, end - want);
+      if (got < 0) return -1;
+      if (got != want) return 0;  // cut short meanwhile: the bars after it will find so
+      long j = want;
+      for (; j > 0 && step[j - 1] != lfbyte; j--) bar = bar || step[j - 1] == barbyte;
+      if (j > 0) {
+        start = end - want + j;
+        break;
+      }
+      end -= want;
+    }
+  }
+  const size_t raw = size_t(at - start);
+  unsigned char head[headmax];
+  const size_t n = raw < size_t(headmax) ? raw : size_t(headmax);
+  if (at - start <= before) {
+    memcpy(head, lf - raw, n);
+  } else if (n > 0) {
+    const long got = hostpread(f, head, long(n), start);
+    if (got < 0) return -1;
+    if (got != long(n)) return 0;
+  }
+  return linekind(head, raw, bar) != textline ? 1 : 0;
+}
+
+}  // namespace
+
+int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before, int64_t after) {
+  static const unsigned char spaces[barcol] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                               ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                               ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  // A bar of the file's first line, which has no line before it, or one
+  // whose bytes before it the caller could not give.
+  if (at < barcol || before < barcol) return 0;
+  // One compare of the line's first 32 bytes, the bar's own byte the last.
+  if (memcmp(p - barat, spaces, barcol) != 0 || p[-barcol] != lfbyte) return 0;
+  // Its first byte after its leading spaces, most often the one after the
+  // one after the bar.
+  int64_t k = 1;
+  while (k <= after && p[k] == ' ') k++;
+  const int next = k <= after ? p[k] : nextbyte(f, at + k);
+  if (next == -2) return -1;
+  if (next == barbyte) return 0;
+  return beforeinfile(f, p - barcol, at - barcol, before - barcol);
+}
+
+size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, int64_t len, const uint32_t* bars,
+                     size_t n, bool* failed) {
   size_t stored = 0;
   *failed = false;
   for (size_t k = 0; k < n; k++) {
     unsigned char* b = p + bars[k];
     // Another program's byte stays, and so does a line it moved: the bar
     // goes only where the line still asks for it.
-    const int wants = hostwantsbar(f, b, off + bars[k], window + bars[k]);
+    const int wants = hostwantsbar(f, b, off + bars[k], window + bars[k], len - bars[k] - 1);
     if (wants < 0) {
       *failed = true;
       break;
     }
     if (wants == 0) continue;
-    *b = '|';
+    *b = barbyte;
     stored++;
   }
   return stored;

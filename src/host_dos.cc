@@ -286,30 +286,13 @@ bool cutshort(hostfile f) {
 
 }  // namespace
 
-// hostwantsbar's check over a whole read back, in the 16-bit arithmetic a
-// 386 does in one instruction where hostwantsbar's offsets take several:
-// the bar and the 31 spaces before it, the line feed, and the 16 bytes of
-// the line before, which most often tell. Where those are blank the line
-// before is read on back, by hostwantsbar.
-constexpr int undecided = 2;
-inline int wantsbarhere(const unsigned char* line) {
-  static const char spaces[] = "                                ";  // 32
-  const unsigned char* p = line + readbackmax - 1;
-  if (memcmp(p - 31, spaces, 32) != 0 || p[-32] != '\n') return 0;
-  for (int k = 33; k < readbackmax; k++) {
-    if (p[-k] == '\n') return 0;
-    if (!blankbyte(p[-k])) return 1;
-  }
-  return undecided;
-}
-
 // One byte a bar, each written where it goes, and only where its line still
-// asks for it: the bytes that end at the bar are read back first (its line
-// and the end of the one before, which may lie in the block before; a line
-// before that is blank at its end is read on back), so another program's
+// asks for it: the bytes around the bar are read back first (its line, the
+// end of the one before, which may lie in the block before, and a few after
+// it; where those do not tell, hostwantsbar reads on), so another program's
 // change since the block was read stays. A bar at or past the end of a file
 // cut short meanwhile would grow it again, so the length is taken first,
-// and a read back that comes up short ends the bars the same way.
+// and a read back that comes up short of the bar ends the bars the same way.
 bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored) {
   (void)len;
   *stored = 0;
@@ -318,19 +301,18 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   if (!seek(f, 0, 2, &size)) return writefailed(f, lasterror);
   if (off < 0 || off > int64_t(UINT32_MAX)) return writefailed(f, 1);
   const uint32_t base = uint32_t(off);
-  unsigned char line[readbackmax];
+  unsigned char line[readbackmax + readaftermax];
   for (size_t k = 0; k < n; k++) {
     breakpoint();
     const uint32_t where = base + bars[k];
     if (where >= size) return cutshort(f);
     const uint32_t from = where > readbackmax - 1 ? where - (readbackmax - 1) : 0;
-    const uint16_t need = uint16_t(where - from + 1);
+    const uint16_t upto = uint16_t(where - from + 1);
     if (dosbarcall(0x4200, f, uint16_t(from >> 16), uint16_t(from)) < 0) return writefailed(f, lasterror);
-    const long got = dosbarcall(0x3f00, f, need, dospointer(line));
+    const long got = dosbarcall(0x3f00, f, uint16_t(upto + readaftermax), dospointer(line));
     if (got < 0) return writefailed(f, lasterror);
-    if (got != need) return cutshort(f);
-    int wants = need == readbackmax ? wantsbarhere(line) : undecided;
-    if (wants == undecided) wants = hostwantsbar(f, line + need - 1, where, need - 1);
+    if (got < upto) return cutshort(f);
+    const int wants = hostwantsbar(f, line + upto - 1, where, upto - 1, got - upto);
     if (wants < 0) return false;
     if (wants == 0) continue;
     if (dosbarcall(0x4200, f, uint16_t(where >> 16), uint16_t(where)) < 0) return writefailed(f, lasterror);

@@ -483,22 +483,22 @@ void catchbus() {
 }
 
 // A one-byte write a bar, each where its line, read back just before, still
-// asks for it. A read back that comes up short finds the file cut short
-// meanwhile, which a write past its end would grow again.
+// asks for it. A read back that comes up short of the bar finds the file cut
+// short meanwhile, which a write past its end would grow again.
 bool writebars(int fd, int64_t off, const uint32_t* bars, size_t n, size_t* stored) {
   for (size_t k = 0; k < n; k++) {
     int64_t at = off + bars[k];
-    unsigned char line[readbackmax];
+    unsigned char line[readbackmax + readaftermax];
     const int64_t from = at >= readbackmax - 1 ? at - (readbackmax - 1) : 0;
-    const size_t want = size_t(at - from + 1);
+    const size_t upto = size_t(at - from + 1);  // the bytes up to the bar's, which must all be there
     ssize_t got;
-    do got = pread(fd, line, want, off_t(from));
+    do got = pread(fd, line, upto + readaftermax, off_t(from));
     while (got < 0 && errno == EINTR);
-    if (got != ssize_t(want)) {
+    if (got < ssize_t(upto)) {
       explainio(fd, "writing a bar into", got < 0 ? strerror(errno) : "another program cut it short meanwhile");
       return false;
     }
-    const int wants = hostwantsbar(fd, line + want - 1, at, int64_t(want) - 1);
+    const int wants = hostwantsbar(fd, line + upto - 1, at, int64_t(upto) - 1, int64_t(got) - int64_t(upto));
     if (wants < 0) return false;
     if (wants == 0) continue;
     ssize_t put;
@@ -654,7 +654,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   }
   storing = 1;
   bool failed;
-  *stored = hoststorebars(f, p, off, off - start, bars, n, &failed);
+  *stored = hoststorebars(f, p, off, off - start, len, bars, n, &failed);
   storing = 0;
   const bool unmapped = munmap(m, maplen) == 0;
   if (!unmapped) explainio(f, "writing a bar into", strerror(errno));

@@ -547,7 +547,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   if (ok) {
     unsigned char* p = static_cast<unsigned char*>(v) + (off - start);
     bool failed;
-    *stored = hoststorebars(f, p, off, off - start, bars, n, &failed);
+    *stored = hoststorebars(f, p, off, off - start, len, bars, n, &failed);
     ok = UnmapViewOfFile(v) != 0 && !failed;
   }
   if (!ok) explainio(f, "writing a bar into", reasonof(GetLastError()));

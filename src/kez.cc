@@ -599,13 +599,14 @@ void remembercounted(tally_struct* t, const hostid_struct& id) {
 }
 
 
-// With /l, a line that gets a bar. A listing's ANSI colour codes and
-// other control bytes would act on the console, so every byte that is not
-// printable ASCII shows as a dot.
-void showline(int64_t line, const unsigned char* text, size_t len) {
+// With /l, a line that gets a bar, or that has one where the board sees no
+// file (which kez leaves for the sysop to judge). A listing's ANSI colour
+// codes and other control bytes would act on the console, so every byte
+// that is not printable ASCII shows as a dot.
+void showline(int64_t line, const unsigned char* text, size_t len, bool stray) {
   char out[showcols + 1];
   char* p = putnumber(puttext(out, "  line "), line);
-  p = puttext(p, ": ");
+  p = puttext(p, stray ? " (no file above): " : ": ");
   for (size_t k = 0; k < len && p < out + showcols; k++)
     *p++ = text[k] >= 0x20 && text[k] < 0x7f ? char(text[k]) : '.';
   *p = '\0';
@@ -672,12 +673,14 @@ static bool repairlistings(dir_list_struct* list, int16_t numdir, int32_t done, 
     const bool told = look && listingid(pcb_f, dirfile, &id);
     const bool again = told && countedbefore(t, id);
     int64_t found = 0;
-    bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, look, &found, show && !look);
-    // With /l a look shows its lines after the count, from a second pass.
-    const bool showlook = look && show && ok && !again && found > 0;
+    const int how = look ? fixlook : show ? fixshow : 0;
+    bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, how, &found);
+    // With /l a look shows its lines after the count, from a second pass:
+    // the bars it would write, and those already where no file is.
+    const bool showlook = look && show && ok && !again;
     if (showlook) {
       printcount(found);
-      ok = fixlisting(pcb_f, block, listblockmax, bars, true, nullptr, true);
+      ok = fixlisting(pcb_f, block, listblockmax, bars, fixlook | fixshow);
     }
     ok = hostclose(pcb_f) && ok;
     if (told && !again && ok) remembercounted(t, id);

@@ -12,62 +12,163 @@
 #endif
 #endif
 
-void fixplain(unsigned char* buf, size_t n, scan_struct* s) {
+namespace {
+
+// Whether the line that s holds, now ended by its line feed, is one of a
+// file's lines: a file's first line, or a continuation line after one.
+inline bool endsinfile(const scan_struct* s) {
+  const int kind = linekind(s->head, size_t(s->len), s->bar);
+  return kind == fileline || (kind == contline && s->infile);
+}
+
+// The line in progress takes one more byte, other than a line feed.
+inline void takebyte(scan_struct* s, unsigned char ch) {
+  if (s->len < headmax) s->head[s->len] = ch;
+  if (s->len <= headmax) s->len++;
+  if (ch == barbyte) s->bar = true;
+}
+
+inline void newline(scan_struct* s) {
+  s->infile = endsinfile(s);
+  s->posi = linestart;
+  s->len = 0;
+  s->bar = false;
+}
+
+}  // namespace
+
+void fixplain(unsigned char* buf, size_t n, scan_struct* s, void (*stray)(size_t at, void* ctx), void* ctx) {
   for (size_t i = 0; i < n; i++) {
-    unsigned char ch = buf[i];
-    if (ch == '\n') {
-      s->afterblank = s->blank;
-      s->blank = true;
-      s->posi = linestart;
+    const unsigned char ch = buf[i];
+    if (ch == lfbyte) {
+      fixpending(buf, s, ch);
+      newline(s);
       continue;
     }
-    if (!blankbyte(ch)) s->blank = false;
-    s->posi = ch == ' ' && s->posi >= 0 ? s->posi + 1 : linedone;
-    if (s->posi == barcol) {
-      if (!s->afterblank) {
-        buf[i] = '|';
-        s->blank = false;
+    takebyte(s, ch);
+    if (s->posi < 0) continue;
+    if (ch == ' ') {
+      if (s->posi < barcol && ++s->posi == barcol && s->infile) {
+        s->pending = true;
+        s->pendingat = uint32_t(i);
       }
-      s->posi = linedone;
+      continue;
     }
+    // The first byte after the line's leading spaces.
+    if (s->pending)
+      fixpending(buf, s, ch);
+    else if (ch == barbyte && s->posi > 0 && !s->infile && stray != nullptr)
+      stray(i, ctx);
+    s->posi = linedone;
   }
+}
+
+void fixpending(unsigned char* buf, scan_struct* s, int next, uint32_t* bars, size_t* nbars) {
+  if (!s->pending) return;
+  s->pending = false;
+  if (next == barbyte) return;
+  buf[s->pendingat] = barbyte;
+  s->bar = true;
+  if (bars != nullptr) bars[(*nbars)++] = s->pendingat;
+}
+
+void fixhole(scan_struct* s, int64_t n) {
+  for (int64_t k = 0; k < n && s->len <= headmax; k++) takebyte(s, 0);
+  if (n > 0) s->posi = linedone;
 }
 
 namespace {
 
 const unsigned char spaces[barcol + 1] = "                                ";
+constexpr size_t nolf = SIZE_MAX;
 
 // The bars of the lines that start in a block, found by one pass over it.
-// A line is decided by its own first 32 bytes and by the line before it, so
-// the lines after the line feeds at i and on are decided each in turn: a
-// line feed is a candidate only where the byte after it and the byte 32 on
-// are spaces too (a repaired line has its bar there), and a candidate is
-// decided by one compare of 32 bytes, then by the bytes before its line
-// feed, read back to the first that is not blank (most often the one just
-// before, or the CR and one more). Each bar goes into the block as it is
-// found, so the line after a line of spaces that got one sees it. A line
-// that runs past the block's end is left to fixblock: the offset of its
-// line feed is returned, else n.
+// A line feed is a candidate only where the byte after it and the byte 32
+// on are spaces too (a repaired line has its bar there), and a candidate
+// by one compare of 32 bytes, then by the line before it: whether it is
+// one of a file's lines is read back from the bytes before the candidate,
+// a line at a time, as far as it takes: to a file's first line or a text
+// line, or to a line feed already decided (known), or into the block
+// before (entry). Lines are decided in order, so the walk back from one
+// candidate ends at the last one at the latest, and a byte is walked once.
+// Each bar goes into the block as it is found, so the line after it sees
+// it.
 struct found_struct {
+  unsigned char* buf;
+  size_t n;
   uint32_t* bars;
   size_t nb;
-  bool entryblank;  // the line the block starts in is blank up to the block
+  const scan_struct* entry;  // the state at the block's start
+  size_t knownlf;            // the last line feed decided, or nolf
+  bool knowninfile;          // whether the line it ends is one of a file's lines
+  bool pending;              // the block's last line waits for fixpending
+  size_t pendingat;
 };
 
-// Whether the line that ends at the line feed at lf is blank, as the
-// repair leaves it: read back to its own start, or into the block before.
-inline bool blankbefore(const unsigned char* buf, size_t lf, const found_struct* f) {
-  for (size_t k = lf; k > 0; k--) {
-    const unsigned char ch = buf[k - 1];
-    if (ch == '\n') return true;
-    if (!blankbyte(ch)) return false;
-  }
-  return f->entryblank;
+// The last line feed in buf[lo, end), or nolf.
+inline size_t lastlf(const unsigned char* buf, size_t lo, size_t end) {
+  while (end > lo)
+    if (buf[--end] == lfbyte) return end;
+  return nolf;
 }
 
-inline void decide(unsigned char* buf, size_t lf, found_struct* f) {
-  if (memcmp(buf + lf + 1, spaces, barcol) != 0 || blankbefore(buf, lf, f)) return;
-  buf[lf + barcol] = '|';
+// The line the block starts in, up to the line feed at end: its first
+// bytes may be the block before's.
+bool firstlineinfile(const found_struct* f, size_t end) {
+  const scan_struct* e = f->entry;
+  scan_struct s = *e;
+  for (size_t k = 0; k < end && s.len <= headmax; k++) takebyte(&s, f->buf[k]);
+  s.bar = e->bar || memchr(f->buf, barbyte, end) != nullptr;
+  return endsinfile(&s);
+}
+
+// Whether the line that the line feed at lf ends is one of a file's lines.
+bool infileat(found_struct* f, size_t lf) {
+  size_t end = lf;
+  bool r;
+  for (;;) {
+    if (end == f->knownlf) {
+      r = f->knowninfile;
+      break;
+    }
+    const size_t lo = f->knownlf == nolf ? 0 : f->knownlf + 1;
+    const size_t q = lastlf(f->buf, lo, end);
+    if (q == nolf && f->knownlf == nolf) {
+      r = firstlineinfile(f, end);
+      break;
+    }
+    const size_t start = q == nolf ? lo : q + 1;
+    const unsigned char* line = f->buf + start;
+    const size_t raw = end - start;
+    if (filefirstline(line, textlen(line, raw))) {
+      r = true;
+      break;
+    }
+    if (raw == 0 || line[0] != ' ' || memchr(line, barbyte, raw) == nullptr) {
+      r = false;
+      break;
+    }
+    end = start - 1;  // a continuation line: it is one of a file's lines if the line before it is
+  }
+  f->knownlf = lf;
+  f->knowninfile = r;
+  return r;
+}
+
+// The candidate after the line feed at lf, whose line has at least 32 bytes
+// in the block.
+inline void decide(found_struct* f, size_t lf) {
+  unsigned char* buf = f->buf;
+  if (memcmp(buf + lf + 1, spaces, barcol) != 0 || !infileat(f, lf)) return;
+  size_t k = lf + 1 + barcol;
+  while (k < f->n && buf[k] == ' ') k++;
+  if (k == f->n) {
+    f->pending = true;
+    f->pendingat = lf + barcol;
+    return;
+  }
+  if (buf[k] == barbyte) return;
+  buf[lf + barcol] = barbyte;
   f->bars[f->nb++] = uint32_t(lf + barcol);
 }
 
@@ -77,13 +178,13 @@ inline void decide(unsigned char* buf, size_t lf, found_struct* f) {
 // space 32 bytes on, which most lines of text fail at once.
 inline bool maystart(const unsigned char* buf, size_t lf) { return buf[lf + 1] == ' ' && buf[lf + barcol] == ' '; }
 
-size_t findmemchr(unsigned char* buf, size_t i, size_t n, found_struct* f) {
+void findmemchr(unsigned char* buf, size_t i, size_t n, found_struct* f) {
   for (;;) {
-    auto* lf = static_cast<const unsigned char*>(memchr(buf + i, '\n', n - i));
-    if (lf == nullptr) return n;
+    auto* lf = static_cast<const unsigned char*>(memchr(buf + i, lfbyte, n - i));
+    if (lf == nullptr) return;
     i = size_t(lf - buf);
-    if (i + barcol >= n) return i;
-    if (maystart(buf, i)) decide(buf, i, f);
+    if (i + barcol >= n) return;
+    if (maystart(buf, i)) decide(f, i);
     i++;
   }
 }
@@ -93,7 +194,7 @@ size_t findmemchr(unsigned char* buf, size_t i, size_t n, found_struct* f) {
 // once; the last bytes of a block, where those loads would run past it, go
 // to memchr.
 #ifdef KEZ_SSE2
-size_t findsse2(unsigned char* buf, size_t i, size_t n, found_struct* f) {
+void findsse2(unsigned char* buf, size_t i, size_t n, found_struct* f) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i sp = _mm_set1_epi8(' ');
   auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + k)); };
@@ -104,9 +205,9 @@ size_t findsse2(unsigned char* buf, size_t i, size_t n, found_struct* f) {
     b = _mm_and_si128(b, _mm_cmpeq_epi8(at(i + barcol + 16), sp));
     if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) continue;  // one test: most rounds have no candidate
     for (unsigned m = unsigned(_mm_movemask_epi8(a)) | unsigned(_mm_movemask_epi8(b)) << 16; m != 0; m &= m - 1)
-      decide(buf, i + size_t(__builtin_ctz(m)), f);
+      decide(f, i + size_t(__builtin_ctz(m)));
   }
-  return findmemchr(buf, i, n, f);
+  findmemchr(buf, i, n, f);
 }
 #endif
 
@@ -124,15 +225,14 @@ __attribute__((target("avx2"))) inline __m256i starts32(const unsigned char* buf
   return _mm256_and_si256(m, _mm256_cmpeq_epi8(load32(buf + i + 1), sp));
 }
 
-__attribute__((target("avx2"))) inline void decide32(unsigned char* buf, size_t i, __m256i starts,
-                                                     found_struct* f) {
+__attribute__((target("avx2"))) inline void decide32(size_t i, __m256i starts, found_struct* f) {
   for (unsigned bits = unsigned(_mm256_movemask_epi8(starts)); bits != 0; bits &= bits - 1)
-    decide(buf, i + size_t(__builtin_ctz(bits)), f);
+    decide(f, i + size_t(__builtin_ctz(bits)));
 }
 
 // 128 bytes a round, and one test for all of them: most rounds of a listing
 // have no line that may need a bar.
-__attribute__((target("avx2"))) size_t findavx2(unsigned char* buf, size_t i, size_t n, found_struct* f) {
+__attribute__((target("avx2"))) void findavx2(unsigned char* buf, size_t i, size_t n, found_struct* f) {
   const __m256i lf = _mm256_set1_epi8('\n');
   constexpr size_t round = 4 * 32;
   for (; i + round + barcol <= n; i += round) {
@@ -144,14 +244,14 @@ __attribute__((target("avx2"))) size_t findavx2(unsigned char* buf, size_t i, si
     const __m256i m3 = starts32(buf, i + 96, _mm256_cmpeq_epi8(v3, lf), v4);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m2, m3));
     if (_mm256_testz_si256(any, any)) continue;
-    decide32(buf, i, m0, f);
-    decide32(buf, i + 32, m1, f);
-    decide32(buf, i + 64, m2, f);
-    decide32(buf, i + 96, m3, f);
+    decide32(i, m0, f);
+    decide32(i + 32, m1, f);
+    decide32(i + 64, m2, f);
+    decide32(i + 96, m3, f);
   }
   for (; i + 2 * barcol <= n; i += 32)
-    decide32(buf, i, starts32(buf, i, _mm256_cmpeq_epi8(load32(buf + i), lf), load32(buf + i + 32)), f);
-  return findmemchr(buf, i, n, f);
+    decide32(i, starts32(buf, i, _mm256_cmpeq_epi8(load32(buf + i), lf), load32(buf + i + 32)), f);
+  findmemchr(buf, i, n, f);
 }
 #endif
 
@@ -160,7 +260,7 @@ __attribute__((target("avx2"))) size_t findavx2(unsigned char* buf, size_t i, si
 // maystart beside it, a few instructions a line: REPNE SCASB to the next
 // line feed, and on at once where the byte after it or the one 32 on is
 // no space, or where the line runs past the block's end.
-size_t findscasb(unsigned char* buf, size_t i, size_t n, found_struct* f) {
+void findscasb(unsigned char* buf, size_t i, size_t n, found_struct* f) {
   while (i < n) {
     const unsigned char* p = buf + i;
     size_t left = n - i;
@@ -181,52 +281,56 @@ size_t findscasb(unsigned char* buf, size_t i, size_t n, found_struct* f) {
         : "+D"(p), "+c"(left)
         : "a"(uint8_t('\n')), "i"(barcol), "i"(barcol - 1)
         : "cc", "memory");
-    if (p == nullptr) return n;  // no line feed left
+    if (p == nullptr) return;  // no line feed left
     const size_t lf = size_t(p - 1 - buf);
-    if (left < size_t(barcol)) return lf;  // its line runs past the block's end
-    decide(buf, lf, f);
+    if (left < size_t(barcol)) return;  // its line runs past the block's end
+    decide(f, lf);
     i = lf + 1;
   }
-  return n;
 }
 #endif
 
-size_t findlines(unsigned char* buf, size_t i, size_t n, found_struct* f) {
+void findlines(unsigned char* buf, size_t i, size_t n, found_struct* f) {
 #ifdef KEZ_DOS
-  return findscasb(buf, i, n, f);
+  findscasb(buf, i, n, f);
 #else
   switch (searchkind) {
 #ifdef KEZ_AVX2
-    case searchavx2: return findavx2(buf, i, n, f);
+    case searchavx2: findavx2(buf, i, n, f); break;
 #endif
 #ifdef KEZ_SSE2
-    case searchsse2: return findsse2(buf, i, n, f);
+    case searchsse2: findsse2(buf, i, n, f); break;
 #endif
-    default: return findmemchr(buf, i, n, f);
+    default: findmemchr(buf, i, n, f); break;
   }
 #endif
 }
 
-// The line continued from the block before (posi spaces of it seen), a
-// byte at a time until it is decided: by its 32nd space (a bar unless the
-// line before it is blank), by another byte, or by a line feed that ends
-// it. *i is where the search for line feeds goes on from (that byte or line
-// feed), n where the block ends first.
-int continueline(unsigned char* buf, size_t n, int posi, bool afterblank, found_struct* f, size_t* i) {
-  for (size_t k = 0; k < n; k++) {
-    *i = k;
-    if (buf[k] == '\n') return linestart;
-    if (buf[k] != ' ') return linedone;
-    if (++posi == barcol) {
-      if (!afterblank) {
-        buf[k] = '|';
-        f->bars[f->nb++] = uint32_t(k);
-      }
-      return linedone;
+// The line continued from the block before, while it holds only spaces
+// (posi of them so far): a byte at a time until it is decided, by its
+// first byte after the leading spaces or by a line feed that ends it, or
+// until the block ends. Returns where the search for line feeds goes on
+// from (that byte or line feed), n where the block ends first.
+size_t continueline(found_struct* f, int* posi) {
+  unsigned char* buf = f->buf;
+  const bool infile = f->entry->infile;
+  bool waiting = false;  // its 32nd space is here, after a file's line
+  size_t at = 0;
+  for (size_t k = 0; k < f->n; k++) {
+    const unsigned char ch = buf[k];
+    if (ch == ' ') {
+      if (*posi < barcol && ++*posi == barcol && infile) waiting = true, at = k;
+      continue;
     }
+    if (waiting && ch != barbyte) {
+      buf[at] = barbyte;
+      f->bars[f->nb++] = uint32_t(at);
+    }
+    if (ch != lfbyte) *posi = linedone;
+    return k;
   }
-  *i = n;
-  return posi;
+  if (waiting) f->pending = true, f->pendingat = at;
+  return f->n;
 }
 
 }  // namespace
@@ -246,33 +350,34 @@ int searchbest() {
 // guarded, and the guard pulls in more of the C++ runtime than kez needs.
 int searchkind = searchbest();
 
-// The line continued from the block before is counted a byte at a time, as
-// is a line cut by this block's end; every line that starts and is decided
-// within the block goes to one pass of findlines. Then the line the block
-// ends in, read back from the end to its line feed: whether it is blank so
-// far, whether the line before it was, and, where findlines left it cut
-// (fewer than 32 bytes of it here), how many spaces it begins with.
+// The line continued from the block before is counted a byte at a time;
+// every line that starts within the block goes to one pass of findlines.
+// Then the line the block ends in: whether the line before it is one of a
+// file's lines, its first bytes, and its leading spaces.
 void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size_t* nbars) {
-  found_struct f = {bars, 0, s->blank};
-  size_t i = 0;
-  int posi = s->posi;
-  if (posi >= 0) posi = continueline(buf, n, posi, s->afterblank, &f, &i);
-  const bool cut = i < n && findlines(buf, i, n, &f) < n;
-  if (i < n && !cut) posi = linedone;
-  bool blank = true, spaces = true;
-  size_t k = n;
-  for (; k > 0 && buf[k - 1] != '\n'; k--) {
-    blank = blank && blankbyte(buf[k - 1]);
-    spaces = spaces && buf[k - 1] == ' ';
-  }
-  if (cut) posi = spaces ? int(n - k) : linedone;
-  if (k > 0) {
-    s->afterblank = blankbefore(buf, k - 1, &f);
-    s->blank = blank;
+  const scan_struct entry = *s;
+  found_struct f = {buf, n, bars, 0, &entry, nolf, false, false, 0};
+  int posi = entry.posi;
+  size_t i = posi >= 0 ? continueline(&f, &posi) : 0;
+  if (i < n) findlines(buf, i, n, &f);
+  const size_t last = lastlf(buf, 0, n);
+  if (last == nolf) {
+    // The block is all of one line, the one carried in.
+    for (size_t k = 0; k < n && s->len <= headmax; k++) takebyte(s, buf[k]);
+    s->bar = s->bar || memchr(buf, barbyte, n) != nullptr;
+    s->posi = posi;
   } else {
-    s->blank = s->blank && blank;
+    s->infile = infileat(&f, last);
+    const size_t k = last + 1;
+    s->len = 0;
+    s->bar = memchr(buf + k, barbyte, n - k) != nullptr;
+    for (size_t j = k; j < n && s->len <= headmax; j++) takebyte(s, buf[j]);
+    size_t j = k;
+    while (j < n && buf[j] == ' ') j++;
+    s->posi = j < n ? linedone : n - k < size_t(barcol) ? int(n - k) : barcol;
   }
-  s->posi = posi;
+  s->pending = f.pending;
+  s->pendingat = uint32_t(f.pendingat);
   *nbars = f.nb;
 }
 
@@ -283,41 +388,91 @@ constexpr size_t showtextmax = showcols;  // bytes of a line taken: more than is
 // The line feeds in buf[from, to).
 int64_t linefeeds(const unsigned char* buf, size_t from, size_t to) {
   int64_t n = 0;
-  for (const void* lf; from < to && (lf = memchr(buf + from, '\n', to - from)) != nullptr; n++)
+  for (const void* lf; from < to && (lf = memchr(buf + from, lfbyte, to - from)) != nullptr; n++)
     from = size_t(static_cast<const unsigned char*>(lf) - buf) + 1;
   return n;
 }
 
-// The lines numbered from the block's first byte on: *line is the number
-// of the line that byte stands in. A bar's text is taken from the block,
-// or read from the file where it runs past the block's end.
-void showbars(hostfile f, const unsigned char* buf, size_t n, int64_t off, const uint32_t* bars, size_t nbars,
-              int64_t* line) {
-  size_t from = 0;
-  for (size_t k = 0; k < nbars; k++) {
-    *line += linefeeds(buf, from, bars[k]);
-    from = bars[k];
-    unsigned char more[showtextmax];
-    const unsigned char* text = buf + bars[k];
-    size_t len = n - bars[k] < showtextmax ? n - bars[k] : showtextmax;
-    if (len < showtextmax && memchr(text, '\n', len) == nullptr) {
-      const long got = hostpread(f, more, showtextmax, off + bars[k]);
-      if (got > 0) {
-        more[0] = '|';  // not in the file yet, or never with /n
-        text = more, len = size_t(got);
+// The lines that /l shows in a block, in order: the bars, and the bars
+// that stand where no file is. line is the number of the line the block's
+// first byte stands in; from, the byte it was counted to.
+struct shown_struct {
+  hostfile f;
+  const unsigned char* buf;
+  size_t n;
+  int64_t off;
+  const uint32_t* bars;
+  size_t nbars;
+  size_t next;  // the next of bars to show
+  size_t from;
+  int64_t* line;
+};
+
+// A line's text from its bar on, taken from the block, or read from the
+// file where it runs past the block's end.
+void showat(shown_struct* s, size_t at, bool stray) {
+  *s->line += linefeeds(s->buf, s->from, at);
+  s->from = at;
+  unsigned char more[showtextmax];
+  const unsigned char* text = s->buf + at;
+  size_t len = s->n - at < showtextmax ? s->n - at : showtextmax;
+  if (len < showtextmax && memchr(text, lfbyte, len) == nullptr) {
+    const long got = hostpread(s->f, more, showtextmax, s->off + int64_t(at));
+    if (got > 0) {
+      more[0] = barbyte;  // a bar not in the file yet, or never with /n
+      text = more, len = size_t(got);
+    }
+  }
+  const void* end = memchr(text, lfbyte, len);
+  if (end != nullptr) len = size_t(static_cast<const unsigned char*>(end) - text);
+  if (end != nullptr && len > 0 && text[len - 1] == '\r') len--;  // the line end of a CR LF listing
+  showline(*s->line, text, len, stray);
+}
+
+void showstray(size_t at, void* ctx) {
+  shown_struct* s = static_cast<shown_struct*>(ctx);
+  while (s->next < s->nbars && s->bars[s->next] < at) showat(s, s->bars[s->next++], false);
+  showat(s, at, true);
+}
+
+// The block as the repair leaves it, read again from the state before it
+// by the plain rule, which finds the bars where no file is: it writes no
+// bar of its own into a block already repaired.
+void showbars(hostfile f, unsigned char* buf, size_t n, int64_t off, const uint32_t* bars, size_t nbars,
+              int64_t* line, scan_struct before) {
+  shown_struct s = {f, buf, n, off, bars, nbars, 0, 0, line};
+  fixplain(buf, n, &before, showstray, &s);
+  while (s.next < nbars) showat(&s, bars[s.next++], false);
+  *line += linefeeds(buf, s.from, n);
+}
+
+// The first byte after the run of spaces that starts at off, for a bar
+// that fixpending decides; nextnone at the file's end. False when the file
+// could not be read.
+bool nextafterspaces(hostfile f, int64_t off, int* next) {
+  constexpr long stepmax = 512;
+  unsigned char step[stepmax];
+  for (;;) {
+    const long got = hostpread(f, step, stepmax, off);
+    if (got < 0) return false;
+    if (got == 0) {
+      *next = nextnone;
+      return true;
+    }
+    for (long k = 0; k < got; k++) {
+      if (step[k] != ' ') {
+        *next = step[k];
+        return true;
       }
     }
-    const void* end = memchr(text, '\n', len);
-    if (end != nullptr) len = size_t(static_cast<const unsigned char*>(end) - text);
-    if (end != nullptr && len > 0 && text[len - 1] == '\r') len--;  // the line end of a CR LF listing
-    showline(*line, text, len);
+    off += got;
   }
-  *line += linefeeds(buf, from, n);
 }
 
 }  // namespace
 
-bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bool look, int64_t* found, bool show) {
+bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, int how, int64_t* found) {
+  const bool look = (how & fixlook) != 0, show = (how & fixshow) != 0;
   scan_struct scan = scanstart;
   int64_t off = 0;
   int64_t line = 1;  // where show numbers the lines
@@ -333,7 +488,7 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bo
     if (off >= hole) {
       int64_t data = hostnextdata(f, off);
       if (data < 0) break;
-      if (data > off) scan.posi = linedone, scan.blank = false;
+      fixhole(&scan, data - off);
       off = data;
       hole = hostnexthole(f, off);
       if (hole <= off) hole = INT64_MAX;  // cannot tell: read on
@@ -345,10 +500,19 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bo
       ok = got == 0;
       break;
     }
+    const scan_struct before = scan;
     size_t nbars;
     fixblock(buf, size_t(got), &scan, bars, &nbars);
+    if (scan.pending) {
+      int next;
+      if (!nextafterspaces(f, off + got, &next)) {
+        ok = false;
+        break;
+      }
+      fixpending(buf, &scan, next, bars, &nbars);
+    }
     if (found != nullptr) *found += int64_t(nbars);
-    if (show) showbars(f, buf, size_t(got), off, bars, nbars, &line);
+    if (show) showbars(f, buf, size_t(got), off, bars, nbars, &line, before);
     if (nbars > 0 && !look) {
       if (hostfaults.beforebars != nullptr) hostfaults.beforebars();
       size_t put;

@@ -1,5 +1,7 @@
-// The repair of a listing: in every line that begins with 32 or more spaces,
-// the 32nd space becomes a bar. Bytes are never inserted or removed.
+// The repair of a listing, by the rule of rule.h: a line that begins with
+// 32 spaces gets its bar back over the 32nd where the line before it is one
+// of a file's lines, unless a bar follows its leading spaces already. Bytes
+// are never inserted or removed.
 #ifndef KEZ_SCAN_H
 #define KEZ_SCAN_H
 
@@ -7,34 +9,52 @@
 #include <cstdint>
 
 #include "host.h"
+#include "rule.h"
 
-constexpr int barcol = 32;      // the leading space that becomes the bar
-constexpr int linestart = 0;    // scan state at the first byte of a line
-constexpr int linedone = -1;    // scan state once a line needs nothing more
+constexpr int linestart = 0;    // the leading-space count at a line's first byte
+constexpr int linedone = -1;    // the count once the line holds a byte other than a space
 
 // Bars a block of n bytes can gain at most: two bars are at least a line
 // of 32 spaces and its line feed apart, and the first may be at offset 0.
 constexpr size_t barsmax(size_t n) { return n / (barcol + 1) + 1; }
 
 // Where the scan stands between one block and the next: in the line the
-// last block ended in.
+// last block ended in, the line in progress, as far as it went.
 struct scan_struct {
-  int posi;         // linestart, 1 to 31 leading spaces seen, or linedone
-  bool afterblank;  // the line before it is blank, or there is none: it gets no bar
-  bool blank;       // its bytes so far are spaces, tabs and CRs, and it got no bar
+  bool infile;   // the line before it is one of a file's lines
+  int posi;      // its leading spaces while it holds nothing else: linestart to barcol (32 or more), else linedone
+  int len;       // its bytes so far, up to headmax + 1 (headmax + 1: more than headmax)
+  bool bar;      // a bar stands in it
+  // Its 32 leading spaces run to the block's end after a file's line: its
+  // bar is due unless the first byte after its leading spaces, beyond the
+  // block, is a bar. fixpending decides before the next block is scanned.
+  bool pending;
+  uint32_t pendingat;  // where that bar goes, in the block
+  unsigned char head[headmax];  // its first bytes
 };
 // At a listing's first byte: its first line has no line before it.
-constexpr scan_struct scanstart = {linestart, true, true};
+constexpr scan_struct scanstart = {false, linestart, 0, false, false, 0, {}};
 
-// The rule a byte at a time: a line that begins with 32 spaces gets a bar
-// over the 32nd unless the line before it, as the repair leaves it, is
-// blank. s carries the state from one call to the next.
-void fixplain(unsigned char* buf, size_t n, scan_struct* s);
+// The rule a byte at a time, the plain account that the fast scan is held
+// against. s carries the state from one call to the next. With stray, each
+// line whose leading spaces are followed by a bar where no file is above
+// it is told, by the offset of that bar.
+void fixplain(unsigned char* buf, size_t n, scan_struct* s, void (*stray)(size_t at, void* ctx) = nullptr,
+              void* ctx = nullptr);
 
 // The same result as fixplain, and where it wrote: the offsets of the bars,
 // in ascending order, go to bars (room for barsmax(n)), their count to
 // *nbars.
 void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size_t* nbars);
+
+// The bar s->pending waits for, decided by next, the first byte after the
+// line's leading spaces past the block (nextnone at the file's end): written
+// into buf and added to bars (where given) unless next is a bar.
+void fixpending(unsigned char* buf, scan_struct* s, int next, uint32_t* bars = nullptr, size_t* nbars = nullptr);
+
+// A hole of a sparse listing, n NULs passed over unread: the state they
+// leave.
+void fixhole(scan_struct* s, int64_t n);
 
 // How fixblock finds the next line that may need a bar. searchkind starts
 // at searchbest(), the fastest this processor has; tests set each in turn.
@@ -44,21 +64,22 @@ constexpr int searchavx2 = 2;
 int searchbest();
 extern int searchkind;
 
+// What fixlisting does besides repairing.
+constexpr int fixlook = 1;  // write nothing: the file may be open for reading only
+constexpr int fixshow = 2;  // print each line that gets a bar, and each bar where no file is (showline)
+
 // Repairs an open listing in place, block by block through buf (with room
 // for barsmax(bufsize) offsets in bars). Of a block that needs bars, only
 // the bytes that become bars are written; a listing that needs none is
-// never written. With look, nothing is written at all: the file may be open
-// for reading only. found, where given, receives the count of lines that
-// needed a bar. With show, each of those lines is printed as it is found,
-// "  line N: " and its text from the bar on. False when a read or a write
-// failed; the scan stops there.
-bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, bool look = false,
-                int64_t* found = nullptr, bool show = false);
+// never written. found, where given, receives the count of lines that
+// needed a bar. False when a read or a write failed; the scan stops there.
+bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, int how = 0, int64_t* found = nullptr);
 
-// Provided by the program, not the scan: prints one line that gets a bar,
-// for /l, as "  line N: " and its text from the bar on (len bytes, its line
-// end not among them), cut to fit showcols columns.
+// Provided by the program, not the scan: prints one line for /l, "  line
+// N: " and its text from the bar on (len bytes, its line end not among
+// them), cut to fit showcols columns; stray: a bar that stands after the
+// line's leading spaces where the board sees no file, left as it is.
 constexpr int showcols = 79;  // an 80-column screen, without wrapping
-void showline(int64_t line, const unsigned char* text, size_t len);
+void showline(int64_t line, const unsigned char* text, size_t len, bool stray);
 
 #endif

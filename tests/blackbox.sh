@@ -113,8 +113,8 @@ expect "/a over exactly 65,536 conferences" 0 < <(good 'Conference 65535  c:\pcb
 
 newboard
 L=$B/c/PCB/LISTS
-{ printf 'FILE1.ZIP  1234  01-02-93  A file\n'; printf '%s more\n' "$(sp 40)"; sp 32; printf '\n%s\n' "$(sp 32)"; } >"$L/LF.DIR"
-{ printf 'FILE2.ZIP  1234  01-02-93  A file\r\n'; printf '%s| done\r\n' "$(sp 31)"; printf '%s| x\r\n' "$(sp 32)"; sp 33; } >"$L/CRLF.DIR"
+{ fline FILE1.ZIP; printf '\n%s more\n' "$(sp 40)"; sp 32; printf '\n%s\n' "$(sp 32)"; } >"$L/LF.DIR"
+{ fline FILE2.ZIP; printf '\r\n%s| done\r\n' "$(sp 31)"; printf '%s| x\r\n' "$(sp 32)"; sp 33; } >"$L/CRLF.DIR"
 cp "$here/data/notes-sample.dir" "$L/SAMPLE.DIR"
 printf 'no continuation lines here\n' >"$L/PLAIN.DIR"
 : >"$L/EMPTY.DIR"
@@ -124,8 +124,8 @@ progress=('#  1  c:\pcb\lists\lf.dir' '#  2  c:\pcb\lists\crlf.dir' '#  3  c:\pc
   '#  4  c:\pcb\lists\plain.dir' '#  5  c:\pcb\lists\empty.dir')
 kez "$PCB" /c1
 expect "five listings" 0 < <(good "${progress[@]}")
-same "LF lines" "$L/LF.DIR" < <(printf 'FILE1.ZIP  1234  01-02-93  A file\n%s%s more\n%s\n%s\n' "$(bar)" "$(sp 8)" "$(bar)" "$(bar)")
-same "CR LF lines" "$L/CRLF.DIR" < <(printf 'FILE2.ZIP  1234  01-02-93  A file\r\n%s done\r\n%s| x\r\n%s ' "$(bar)" "$(bar)" "$(bar)")
+same "LF lines" "$L/LF.DIR" < <(fline FILE1.ZIP; printf '\n%s%s more\n%s\n%s\n' "$(bar)" "$(sp 8)" "$(bar)" "$(bar)")
+same "CR LF lines" "$L/CRLF.DIR" < <(fline FILE2.ZIP; printf '\r\n%s done\r\n%s| x\r\n%s ' "$(bar)" "$(sp 32)" "$(bar)")
 same "a listing already repaired" "$L/SAMPLE.DIR" <"$here/data/notes-sample.dir"
 kept "listings that need no bar are not written" "$L/SAMPLE.DIR" "$L/PLAIN.DIR" "$L/EMPTY.DIR"
 written "repaired listings have the time of their repair" "$L/LF.DIR" "$L/CRLF.DIR"
@@ -293,18 +293,22 @@ expect "/n with /a" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' 'Confe
   '#  1  c:\pcb\lists\ro  (1 line would get a bar)' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a  (2 lines would get a bar)')
 kept "/n with /a writes nothing" "$L"/*
 posix && chmod u+w "$L/RO"
-# Headings: a line of 32 spaces first in a listing or after a blank line
+# Headings: a line of 32 spaces first in a listing or after a text line
 # continues no file and keeps its space; a chain of continuation lines after
 # a file's line gets its bars, a line of spaces among them too. /l shows each
-# line that gets a bar, its control bytes as dots, cut to 79 columns.
+# line that gets a bar, its control bytes as dots, cut to 79 columns, and a
+# bar that an earlier repair wrote under a rule line, where no file is,
+# which stays.
 heading() {  # the listing H, with its bars (1) or without (0)
   local b; if [ "$1" = 1 ]; then b=$(bar); else b=$(sp 32); fi
-  printf '%sThe Tool Shop\n\n%sGraph-Clip Art\nGAME.ZIP   12345  01-02-93  A door game\n' "$(sp 32)" "$(sp 32)"
+  printf '%sThe Tool Shop\n\n%sGraph-Clip Art\n%s\n' "$(sp 32)" "$(sp 32)" "$(fline GAME.ZIP 12345 01-02-93 'A door game')"
   printf '%sSector map\n%s%s\n%s\e[1;31mRed\e[0m text\n \t \n%s(empty)\n' "$b" "$b" "$(sp 8)" "$b" "$(sp 32)"
-  printf 'UTIL.ZIP  1  01-02-93  x\r\n%s%s\r\n' "$b" "$(printf 'x%.0s' $(seq 100))"
+  printf '%s\r\n%s%s\r\n' "$(fline UTIL.ZIP 1 01-02-93 x)" "$b" "$(printf 'x%.0s' $(seq 100))"
+  printf '%s\r\n%s a bar of old\r\n' "$(printf '=%.0s' $(seq 79))" "$(bar)"
 }
 shown=('  line 5: |Sector map' "  line 6: |$(sp 8)" '  line 7: |.[1;31mRed.[0m text'
   "  line 11: |$(printf 'x%.0s' $(seq 67))")
+stray='  line 13 (no file above): | a bar of old'
 dirlist 'C:\PCB\LISTS\H'
 heading 0 >"$L/H"
 old "$L/H"
@@ -312,18 +316,19 @@ kez "$PCB" /c1 /n
 expect "/n over headings" 5 < <(failed 5 '4 lines in 1 listing' 'Bars Missing' '#  1  c:\pcb\lists\h  (4 lines would get a bar)')
 kez "$PCB" /c1 /n /l
 expect "/n /l: each line that would get a bar" 5 < <(failed 5 '4 lines in 1 listing' 'Bars Missing' \
-  '#  1  c:\pcb\lists\h  (4 lines would get a bar)' "${shown[@]}")
+  '#  1  c:\pcb\lists\h  (4 lines would get a bar)' "${shown[@]}" "$stray")
 kept "/n /l writes nothing" "$L/H"
 kez "$PCB" /c1 /l
-expect "/l: each line that gets a bar" 0 < <(good '#  1  c:\pcb\lists\h' "${shown[@]}")
+expect "/l: each line that gets a bar" 0 < <(good '#  1  c:\pcb\lists\h' "${shown[@]}" "$stray")
 same "headings keep their spaces, continuation lines get their bars" "$L/H" < <(heading 1)
 kez "$PCB" /c1 /l /n
-expect "/l over a repaired listing shows nothing" 0 < <(good '#  1  c:\pcb\lists\h  (0 lines would get a bar)')
+expect "/l over a repaired listing shows the bar where no file is" 0 < <(good \
+  '#  1  c:\pcb\lists\h  (0 lines would get a bar)' "$stray")
 dirlist 'C:\PCB\LISTS\H' 'C:\PCB\LISTS\H'
 heading 0 >"$L/H"
 kez "$PCB" /c1 /l /n
 expect "/n /l: a listing counted above shows no lines" 5 < <(failed 5 '4 lines in 1 listing' 'Bars Missing' \
-  '#  1  c:\pcb\lists\h  (4 lines would get a bar)' "${shown[@]}" '#  2  c:\pcb\lists\h  (counted above)')
+  '#  1  c:\pcb\lists\h  (4 lines would get a bar)' "${shown[@]}" "$stray" '#  2  c:\pcb\lists\h  (counted above)')
 # A listing counts once, whatever names it: twice in one list, in another
 # case, through a second link, or through a list that two conferences share.
 dirlist 'C:\PCB\LISTS\A' 'c:\pcb\lists\a' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\LINK'
@@ -1066,14 +1071,14 @@ cases=$((cases + 1))
 streams() {
   newboard
   L=$B/c/PCB/LISTS
-  local f; for f in A B C; do { printf 'NAME%s.ZIP  12  A file\n' "$f"; sp 40; printf 'more\n'; } >"$L/$f"; done
+  local f; for f in A B C; do { fline "NAME$f.ZIP" 12; printf '\n'; sp 40; printf 'more\n'; } >"$L/$f"; done
   dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\C'
   (cd "$B" && eval "KEZ_DRIVE_C=\$(drive \"\$B/c\") timeout 20 setsid -w \${KEZ_WRAP:-} \$EMU \"\$KEZ\" \"\$PCB\" /c1 $2"
    echo $? >"$B/code")
   cases=$((cases + 1))
   [ "$(cat "$B/code")" = 0 ] || fail "$1: exit code $(cat "$B/code"), wanted 0"
   for f in A B C; do
-    same "$1: listing $f holds its bytes and a bar" "$L/$f" < <(printf 'NAME%s.ZIP  12  A file\n%s%smore\n' "$f" "$(bar)" "$(sp 8)")
+    same "$1: listing $f holds its bytes and a bar" "$L/$f" < <(fline "NAME$f.ZIP" 12; printf '\n%s%smore\n' "$(bar)" "$(sp 8)")
   done
 }
 for r in '>&- 2>/dev/null' '>&- 2>&-' '<&- >&- 2>&-' '<&- >&- 2>/dev/null' '>/dev/full 2>/dev/null'; do

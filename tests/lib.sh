@@ -16,10 +16,14 @@ PCB='/pC:\PCB\PCBOARD.DAT'
 
 sp() { printf "%${1}s" ""; }
 bar() { printf '%s|' "$(sp 31)"; }  # the start of a repaired line
-# A file's line: the continuation lines after it belong to that file. A
-# line of 32 spaces first in a listing, or after a blank line, continues
-# nothing and keeps its space.
-fileline() { printf 'FILE.ZIP  1234  01-02-93  A file\r\n'; }
+# A file's first line in the board's columns, without its line end: the
+# name in columns 1 to 12, the size flush right in column 21, the date at
+# 24, the description at 34. The continuation lines after it belong to that
+# file. A line of 32 spaces first in a listing, or after a text line,
+# continues nothing and keeps its space.
+#   fline [NAME [SIZE [DATE [DESCRIPTION]]]]
+fline() { printf '%-12s %8s  %s  %s' "${1:-FILE.ZIP}" "${2:-1234}" "${3:-01-02-93}" "${4:-A file}"; }
+fileline() { fline; printf '\r\n'; }
 broken() { fileline; sp 32; }    # a listing whose one continuation line lost its bar
 repaired() { fileline; bar; }    # the same, repaired
 
