@@ -1,50 +1,101 @@
 #!/usr/bin/env bash
-# KEZ.EXE against its floor at a 386's pace: DOSBox at cycles=fixed 7000,
-# a listing of 40,000 lines (2.8 MB) of which one in six needs a bar, made
-# here. A look (/n) and a repair by KEZ.EXE, and the same by dosfloor.com
-# (bench/dosfloor.cc: 32 KiB reads, REPNE SCASB to each line feed, REPE
-# SCASB over the next 32 bytes, a seek and a write for each bar), each run
-# ROUNDS times (3), timed by the BIOS tick before and after; it prints the
-# medians side by side and their ratio.
+# KEZ.EXE against its floor at a 386's pace: DOSBox at cycles=fixed 7000, in
+# one session for every run, each timed by the BIOS tick before and after,
+# ROUNDS times (KEZ_DOSBENCH_ROUNDS, 3), the medians printed side by side.
 #
-#   bench/dosbench.sh path/to/kez.exe path/to/dosfloor.com path/to/fault.com [ROUNDS]
+#   bench/dosbench.sh path/to/dosfloor.com path/to/fault.com KEZ.EXE [KEZ.EXE ...]
+#
+# Each KEZ.EXE given (the GCC and the Clang build, say) runs:
+# - a look (/n) and a repair of a listing of 40,000 lines (3 MB) in the
+#   board's columns, one line in six a continuation line that lost its bar,
+#   and of one four times as long, where the 55 ms tick weighs less;
+# - a repair of each shape of listing that makes a bar's check read far,
+#   beside its twin, the same lines with the long part moved after the bar's
+#   line: a file's line of 20,000 trailing blanks before each bar's line; a
+#   bar's line of 20,000 spaces before its text; a file's line of 1,000 bytes
+#   before each bar's line, so that the block edges fall inside it.
+# dosfloor.com (bench/dosfloor.cc) does the least the same job needs: a
+# look, a repair that seeks and writes each bar, and a repair that before
+# each bar also makes the read back KEZ.EXE makes, the same bytes, which is
+# what KEZ.EXE's repair is held against. Then a line a figure: pass or fail.
 #
 # DOSBox counts a cycle for each instruction and each pass of a string
-# instruction, and runs INT 21h itself, so this counts instructions rather
-# than a real 386's clocks.
+# instruction, and for a read of n bytes 4n more (to the end of its
+# millisecond at most), so this counts work much as a 386 with a disk cache
+# does, rather than its clocks.
 set -eu
-kez=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-floor=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-fault=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
-rounds=${4:-3}
+[ $# -ge 3 ] || { echo "usage: bench/dosbench.sh DOSFLOOR.COM FAULT.COM KEZ.EXE..."; exit 2; }
+abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+floor=$(abs "$1") fault=$(abs "$2"); shift 2
+kezes=(); for k in "$@"; do kezes+=("$(abs "$k")"); done
+rounds=${KEZ_DOSBENCH_ROUNDS:-3}
 command -v dosbox >/dev/null || { echo "bench/dosbench.sh needs dosbox"; exit 1; }
 w=$(mktemp -d "${TMPDIR:-/tmp}/kez-dosbench-XXXXXX")
 trap 'rm -rf "$w"' EXIT
 mkdir -p "$w/c/PCB" "$w/c/L" "$w/e"
 { for i in $(seq 30); do printf 'setting %d\r\n' "$i"; done; printf 'C:\\PCB\\CNAMES\r\n'; } >"$w/c/PCB/PCBOARD.DAT"
 { for i in $(seq 30); do printf 'x\r\n'; done; printf 'C:\\PCB\\DIR.LST\r\n \r\n \r\n'; } >"$w/c/PCB/CNAMES"
-printf '%-30s%-30s%-35s%s' 'C:\L\BIG.DIR' 'C:\FILES\' 'Listing' 'N' >"$w/c/PCB/DIR.LST"
-# Five lines of files, then a continuation line that lost its bar.
-perl -e 'for my $g (0 .. 40000 / 6 - 1) {
-    for my $k (0 .. 4) { printf "FILE%05d.ZIP  %7d  01-02-93  A file of the board, its description %02d\r\n", $g * 5 + $k, $g, $k }
-    print " " x 32, "and its continuation line, which lost its bar\r\n" }' >"$w/c/L/ORIG.DIR"
-cp "$kez" "$w/e/KEZ.EXE"; cp "$floor" "$w/e/FLOOR.COM"; cp "$fault" "$w/e/FAULT.COM"
-cases=(LOOK:"KEZ.EXE /pC:\\PCB\\PCBOARD.DAT /c0 /n" FLOORL:"FLOOR.COM C:\\L\\BIG.DIR"
-       REPAIR:"KEZ.EXE /pC:\\PCB\\PCBOARD.DAT /c0" FLOORR:"FLOOR.COM C:\\L\\BIG.DIR /W")
+printf '%-30s%-30s%-35s%s' 'C:\L\BIG.DIR' 'C:\FILES\' 'Listing' "$(printf '\001')" >"$w/c/PCB/DIR.LST"
+
+# listing GROUPS: five lines of files in the board's columns (the name in 1
+# to 12, the size flush right in 21, the date at 24), then a continuation
+# line that lost its bar, GROUPS times.
+listing() {
+  perl -e 'for my $g (0 .. $ARGV[0] - 1) {
+      for my $k (0 .. 4) { printf "F%07d.ZIP %8d  01-02-93  A file of the board, its description %02d\r\n", $g * 5 + $k, $g, $k }
+      print " " x 32, "and its continuation line, which lost its bar\r\n" }' -- "$1"
+}
+listing 6666 >"$w/c/L/BIG.ORG"
+listing 26664 >"$w/c/L/LONG.ORG"
+# shape KIND TWIN: 100 files of the shape, each with the continuation line
+# that needs its bar; TWIN 1 moves the long part after the bar's line.
+shape() {
+  perl -e 'my ($kind, $twin) = @ARGV;
+    for my $g (0 .. 99) {
+      my $file = sprintf "F%07d.ZIP %8d  01-02-93  A file of the board", $g, $g;
+      my $text = "its continuation line, which lost its bar";
+      my ($before, $bar) = ($file, " " x 32 . $text);
+      if ($kind eq "blanks") { $twin ? ($bar .= " " x 20000) : ($before .= " " x 20000) }
+      if ($kind eq "spaces") { $bar = $twin ? " " x 32 . $text . " " x 20000 : " " x 20032 . $text }
+      if ($kind eq "edges") { my $more = " " . "x" x 999; $twin ? ($bar .= $more) : ($before .= $more) }
+      print "$before\r\n$bar\r\n" }' -- "$1" "$2"
+}
+shapes=(blanks spaces edges)
+names=(BLANKS SPACES EDGES)
+for i in 0 1 2; do
+  shape "${shapes[i]}" 0 >"$w/c/L/${names[i]:0:6}0.ORG"
+  shape "${shapes[i]}" 1 >"$w/c/L/${names[i]:0:6}1.ORG"
+done
+cp "$floor" "$w/e/FLOOR.COM"; cp "$fault" "$w/e/FAULT.COM"
+for i in "${!kezes[@]}"; do cp "${kezes[i]}" "$w/e/KEZ$i.EXE"; done
+
+# The runs of a round, NAME:LISTING:COMMAND, the listing copied fresh to
+# C:\L\BIG.DIR before each.
+cases=()
+for l in BIG LONG; do
+  cases+=("FL$l:$l:FLOOR.COM C:\\L\\BIG.DIR" "FW$l:$l:FLOOR.COM C:\\L\\BIG.DIR /W" "FR$l:$l:FLOOR.COM C:\\L\\BIG.DIR /R")
+  for i in "${!kezes[@]}"; do
+    cases+=("L$i$l:$l:KEZ$i.EXE /pC:\\PCB\\PCBOARD.DAT /c0 /n" "R$i$l:$l:KEZ$i.EXE /pC:\\PCB\\PCBOARD.DAT /c0")
+  done
+done
+for i in "${!kezes[@]}"; do
+  for n in "${names[@]}"; do
+    for t in 0 1; do cases+=("S$i${n:0:3}$t:${n:0:6}$t:KEZ$i.EXE /pC:\\PCB\\PCBOARD.DAT /c0"); done
+  done
+done
 {
   printf '@ECHO OFF\r\n'
   for r in $(seq "$rounds"); do
     for c in "${cases[@]}"; do
-      name=${c%%:*} cmd=${c#*:}
-      printf 'COPY C:\\L\\ORIG.DIR C:\\L\\BIG.DIR > NUL\r\n'
-      printf 'FAULT.COM /T > %s%d.T0\r\n' "$name" "$r"
-      printf '%s > %s%d.OUT\r\n' "$cmd" "$name" "$r"
-      printf 'FAULT.COM /T > %s%d.T1\r\n' "$name" "$r"
+      IFS=: read -r name src cmd <<<"$c"
+      printf 'COPY C:\\L\\%s.ORG C:\\L\\BIG.DIR > NUL\r\n' "$src"
+      printf 'FAULT.COM /T > %s.T%d\r\n' "$name" "$r"
+      printf '%s > %s.O%d\r\n' "$cmd" "$name" "$r"
+      printf 'FAULT.COM /T > %s.U%d\r\n' "$name" "$r"
+      # The bytes each repair leaves, from the first round.
+      [ "$r" != 1 ] || [ "${name:0:1}" = L ] || printf 'COPY C:\\L\\BIG.DIR C:\\L\\%s.OUT > NUL\r\n' "$name"
     done
   done
-  printf 'COPY C:\\L\\BIG.DIR C:\\L\\FLOOR.DIR > NUL\r\n'
-  printf 'COPY C:\\L\\ORIG.DIR C:\\L\\BIG.DIR > NUL\r\n'
-  printf 'KEZ.EXE /pC:\\PCB\\PCBOARD.DAT /c0 > LAST.OUT\r\n'
   printf 'EXIT\r\n'
 } >"$w/e/B.BAT"
 cat >"$w/dosbox.conf" <<'EOF'
@@ -58,29 +109,57 @@ nosound=true
 [speaker]
 pcspeaker=false
 EOF
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 1200 \
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 3000 \
   dosbox -conf "$w/dosbox.conf" -noautoexec -c "mount e $w/e" -c "mount c $w/c" -c e: -c 'call B.BAT' -c exit \
   >"$w/dosbox.log" 2>&1 || { echo "DOSBox did not finish: $(tail -n 3 "$w/dosbox.log")"; exit 1; }
+
 # seconds NAME: the median of the rounds' times.
 seconds() {
   local r
   for r in $(seq "$rounds"); do
-    awk -v a="$(tr -d '\r' <"$w/e/$1$r.T0")" -v z="$(tr -d '\r' <"$w/e/$1$r.T1")" 'BEGIN { printf "%.2f\n", (z - a) / 18.2 }'
+    awk -v a="$(tr -d '\r' <"$w/e/$1.T$r")" -v z="$(tr -d '\r' <"$w/e/$1.U$r")" 'BEGIN { printf "%.2f\n", (z - a) / 18.2 }'
   done | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
 }
-lines=$(grep -c '' "$w/c/L/ORIG.DIR")
-bytes=$(wc -c <"$w/c/L/ORIG.DIR")
-bars=$(grep -c '^                                [^ ]' "$w/c/L/ORIG.DIR")
-echo "DOSBox at cycles=fixed 7000: a listing of $bytes bytes, $lines lines, $bars of them need a bar; medians of $rounds rounds"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "pass" : "FAIL") }'; }
+failed=0
+line() {  # line NAME SECONDS FLOOR-SECONDS TARGET
+  local r v; r=$(ratio "$2" "$3") v=$(verdict "$r" "$4")
+  [ "$v" = pass ] || failed=$((failed + 1))
+  printf '%-34s %7ss %7ss %6sx   within %sx: %s\n' "$1" "$2" "$3" "$r" "$4" "$v"
+}
+bars=$(grep -c '^                                [^ ]' "$w/c/L/BIG.ORG")
+echo "DOSBox at cycles=fixed 7000, medians of $rounds rounds. A listing of $(wc -c <"$w/c/L/BIG.ORG") bytes," \
+  "$(grep -c '' "$w/c/L/BIG.ORG") lines, $bars of them need a bar, and one four times as long."
 echo
-printf '%-10s %10s %10s %8s\n' '' 'KEZ.EXE' 'floor' 'ratio'
-for kind in look repair; do
-  K=$(tr a-z A-Z <<<"$kind")
-  k=$(seconds "$K") f=$(seconds "FLOOR${K:0:1}")
-  printf '%-10s %9ss %9ss %7sx\n' "$kind" "$k" "$f" "$(awk -v k="$k" -v f="$f" 'BEGIN { printf "%.1f", (f > 0 ? k / f : 0) }')"
+printf '%-34s %8s %8s %7s\n' '' 'KEZ.EXE' 'floor' 'ratio'
+for l in BIG LONG; do
+  fl=$(seconds "FL$l") fw=$(seconds "FW$l") fr=$(seconds "FR$l")
+  look=1.15 repair=1.3
+  [ $l = BIG ] || look=1.1 repair=1.25
+  size=3; [ $l = BIG ] || size=12
+  for i in "${!kezes[@]}"; do
+    line "KEZ$i.EXE look, $size MB" "$(seconds "L$i$l")" "$fl" "$look"
+    line "KEZ$i.EXE repair, $size MB" "$(seconds "R$i$l")" "$fr" "$repair"
+    printf '%-34s %7ss %7ss %6sx\n' "  against bars written alone" "$(seconds "R$i$l")" "$fw" \
+      "$(ratio "$(seconds "R$i$l")" "$fw")"
+  done
 done
 echo
-grep -a 'would get a bar' "$w/e/LOOK1.OUT" | tr -d '\r' | sed 's/^/KEZ.EXE: /'
-tr -d '\r' <"$w/e/FLOORL1.OUT" | sed 's/^/floor:   /'
-echo "bytes where the floor's repair and KEZ.EXE's differ: $(cmp -l "$w/c/L/BIG.DIR" "$w/c/L/FLOOR.DIR" | wc -l)" \
-  "(the floor leaves the lines across its blocks' edges alone)"
+printf '%-34s %8s %8s %7s\n' '' 'shape' 'twin' 'ratio'
+for i in "${!kezes[@]}"; do
+  for k in 0 1 2; do
+    n=${names[k]:0:3}
+    line "KEZ$i.EXE repair, ${shapes[k]}" "$(seconds "S$i${n}0")" "$(seconds "S$i${n}1")" 1.5
+  done
+done
+echo
+# Every repair of the same listing leaves the same bytes.
+for l in BIG LONG; do
+  for i in "${!kezes[@]}"; do
+    cmp -s "$w/e/R0$l.OUT" "$w/e/R$i$l.OUT" || { echo "KEZ$i.EXE's repair of $l differs from KEZ0.EXE's"; failed=$((failed + 1)); }
+  done
+done
+echo "KEZ.EXE: $(grep -a 'would get a bar' "$w/e/L0BIG.O1" | tr -d '\r' | sed 's/^ *//')"
+echo "floor:   $(tr -d '\r' <"$w/e/FLBIG.O1")"
+echo "figures missed: $failed"

@@ -3,11 +3,13 @@
 //
 //   DOSFLOOR FILE        a look: counts the lines that begin with 32 spaces
 //   DOSFLOOR FILE /W     a repair: writes the bar of each, a seek and a byte
+//   DOSFLOOR FILE /R     the same, each bar after the read back KEZ.EXE makes
+//                        before it: a seek and the same bytes read
 //
 // It reads 32 KiB at a time, moves to each line feed with REPNE SCASB and
 // tests the 32 bytes after it with REPE SCASB. It keeps none of kez's
-// guarantees (no read back before a bar, no line before looked at, no line
-// across the edge of a block), which is what makes it a floor.
+// guarantees (no look at what it reads back, no line before looked at, no
+// line across the edge of a block), which is what makes it a floor.
 #include <cstdint>
 
 extern "C" void floormain();
@@ -35,6 +37,11 @@ namespace {
 
 constexpr uint16_t blockmax = 32 * 1024;
 unsigned char block[blockmax];
+// KEZ.EXE's read back before a bar (src/host.h): the bar, the 32 bytes
+// before it, the line before of up to 80 bytes and its line feed, and 2
+// bytes after the bar.
+constexpr uint16_t readback = 1 + 31 + 1 + 80 + 1, readafter = 2;
+unsigned char back[readback + readafter];
 
 struct regs {
   uint16_t ax, bx, cx, dx;
@@ -97,9 +104,10 @@ void floormain() {
   while (len > 0 && *p == ' ') p++, len--;
   while (len > 0 && *p != ' ' && *p != '\r' && k < 127) name[k++] = char(*p++), len--;
   name[k] = '\0';
-  bool write = false;
+  bool write = false, readfirst = false;
   while (len > 0) {
     if (p[0] == '/' && (p[1] == 'W' || p[1] == 'w')) write = true;
+    if (p[0] == '/' && (p[1] == 'R' || p[1] == 'r')) write = readfirst = true;
     p++, len--;
   }
   regs open = {uint16_t(write ? 0x3d42 : 0x3d40), 0, 0, uint16_t(uintptr_t(name)), false};
@@ -119,6 +127,13 @@ void floormain() {
     bars += scan(got, [&](uint16_t at) {
       if (!write) return;
       uint32_t where = base + at;
+      if (readfirst) {
+        const uint32_t from = where > readback - 1 ? where - (readback - 1) : 0;
+        regs bk = {0x4200, f, uint16_t(from >> 16), uint16_t(from), false};
+        int21(&bk);
+        regs rb = {0x3f00, f, uint16_t(where - from + 1 + readafter), uint16_t(uintptr_t(back)), false};
+        int21(&rb);
+      }
       regs sk = {0x4200, f, uint16_t(where >> 16), uint16_t(where), false};
       int21(&sk);
       regs wr = {0x4000, f, 1, uint16_t(uintptr_t("|")), false};

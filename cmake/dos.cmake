@@ -33,8 +33,15 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-pie -fno-pic -fcf-protection=non
 -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-stack-protector \
 ${kez_stack4} -ffunction-sections -fdata-sections -fstack-usage \
 -nostdinc -isystem ${KEZ_DOS_CC_INCLUDE} -isystem ${dosdir}/include")
-# Small before fast: the program must fit a floppy's corner and 128 KiB of memory.
-set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags for a Release build of kez.exe")
+# Small before fast: the program must fit a floppy's corner and 128 KiB of
+# memory. Clang's -Os keeps code that its -Oz folds into calls, some 3 KiB
+# of it; the runtime has the 64-bit shifts -Oz calls for.
+if(kez_cc MATCHES "clang")
+  set(kez_small -Oz)
+else()
+  set(kez_small -Os)
+endif()
+set(CMAKE_CXX_FLAGS_RELEASE "${kez_small} -DNDEBUG" CACHE STRING "Flags for a Release build of kez.exe")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${kez_linkquiet} -m16 -nostdlib -static -no-pie -Wl,-m,elf_i386 -Wl,--no-check-sections \
 -Wl,--gc-sections -Wl,--build-id=none ${KEZ_DOS_LINKFLAGS}")
 # KEZ_DOS_LINKFLAGS adds to the link: tests/run.sh cuts the stack with it

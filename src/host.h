@@ -94,8 +94,10 @@ bool hostseek(hostfile f, int64_t off);
 // stays, and a line that moved is left alone. bars ascend and lie within
 // the len bytes at off. *stored counts the bars written. False when the
 // bars could not be written, the file having been cut short meanwhile
-// among them.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored);
+// among them. window (windowsize bytes, the block's buffer, which the bars
+// no longer need) is the host's to read the file back into.
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored,
+                 unsigned char* window, long windowsize);
 // Marks the file modified now, once bars were stored into it: a store into
 // a mapping does not mark it on every file system (tmpfs leaves the time
 // alone), and a backup that goes by the time would miss the repair.
@@ -111,12 +113,13 @@ void hosttouch(hostfile f);
 // (hostpread has explained it).
 int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before, int64_t after);
 // Bytes read back for that check where nothing more is at hand: the bar,
-// the 31 spaces and the line feed before it, and the last bytes of the
-// line before, which often hold the whole of a short one.
-constexpr int readbackmax = 1 + 31 + 1 + 80;
+// the 31 spaces and the line feed before it, and the line before back to
+// the line feed before it, where that is no longer than the board's own
+// lines (79 characters and a CR).
+constexpr int readbackmax = 1 + 31 + 1 + 80 + 1;
 // Bytes read after the bar with them: its line's first byte after its
 // leading spaces is most often one or two on.
-constexpr int readaftermax = 15;
+constexpr int readaftermax = 2;
 // The stores of hostputbars, into the bytes of a mapped window, p standing
 // for offset off of the file, window bytes before it and len bytes from it
 // on readable (the block): each bar whose line still asks for it gets it,

@@ -97,53 +97,48 @@ int nextbyte(hostfile f, int64_t off) {
 // a continuation line. before bytes before lf are readable; past them the
 // line is read from f. 1, 0, or -1 where a read failed.
 int beforeinfile(hostfile f, const unsigned char* lf, int64_t at, int64_t before) {
-  bool bar = false;
-  int64_t k = 1;
-  for (; k <= before && lf[-k] != lfbyte; k++) bar = bar || lf[-k] == barbyte;
-  int64_t start = at - k + 1;  // where the line begins, once its line feed before it is found
-  if (k > before && at > before) {
-    // The rest of it is read back from the file.
-    unsigned char step[stepmax];
-    int64_t end = at - before;
-    start = 0;
-    while (end > 0) {
-      const long want = end < stepmax ? long(end) : stepmax;
-      const long got = hostpread(f, step, want, end - want);
-      if (got < 0) return -1;
-      if (got != want) return 0;  // cut short meanwhile: the bars after it will find so
-      long j = want;
-      for (; j > 0 && step[j - 1] != lfbyte; j--) bar = bar || step[j - 1] == barbyte;
-      if (j > 0) {
-        start = end - want + j;
-        break;
-      }
-      end -= want;
-    }
+  const unsigned char* q = lastlinefeed(lf - before, size_t(before));
+  if (q != nullptr || at == before) {  // the whole line is at hand
+    const unsigned char* line = q != nullptr ? q + 1 : lf - before;
+    const size_t raw = size_t(lf - line);
+    const bool bar = raw > 0 && line[0] == ' ' && memchr(line, barbyte, raw) != nullptr;
+    return linekind(line, raw, bar) != textline ? 1 : 0;
   }
-  const size_t raw = size_t(at - start);
-  unsigned char head[headmax];
-  const size_t n = raw < size_t(headmax) ? raw : size_t(headmax);
-  if (at - start <= before) {
-    memcpy(head, lf - raw, n);
-  } else if (n > 0) {
-    const long got = hostpread(f, head, long(n), start);
+  // The rest of it is read back from the file, to the line feed before it.
+  bool bar = memchr(lf - before, barbyte, size_t(before)) != nullptr;
+  unsigned char step[stepmax];
+  int64_t end = at - before, start = 0;
+  while (end > 0) {
+    const long want = end < stepmax ? long(end) : stepmax;
+    const long got = hostpread(f, step, want, end - want);
     if (got < 0) return -1;
-    if (got != long(n)) return 0;
+    if (got != want) return 0;  // cut short meanwhile: the bars after it will find so
+    const unsigned char* lf2 = lastlinefeed(step, size_t(want));
+    const unsigned char* from = lf2 != nullptr ? lf2 + 1 : step;
+    bar = bar || memchr(from, barbyte, size_t(step + want - from)) != nullptr;
+    if (lf2 != nullptr) {
+      start = end - want + (from - step);
+      break;
+    }
+    end -= want;
   }
+  unsigned char head[headmax];
+  const size_t raw = size_t(at - start);
+  const long n = raw < size_t(headmax) ? long(raw) : headmax;
+  const long got = n > 0 ? hostpread(f, head, n, start) : 0;
+  if (got < 0) return -1;
+  if (got != n) return 0;
   return linekind(head, raw, bar) != textline ? 1 : 0;
 }
 
 }  // namespace
 
 int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before, int64_t after) {
-  static const unsigned char spaces[barcol] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                               ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                               ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   // A bar of the file's first line, which has no line before it, or one
   // whose bytes before it the caller could not give.
   if (at < barcol || before < barcol) return 0;
   // One compare of the line's first 32 bytes, the bar's own byte the last.
-  if (memcmp(p - barat, spaces, barcol) != 0 || p[-barcol] != lfbyte) return 0;
+  if (!barcolspaces(p - barat) || p[-barcol] != lfbyte) return 0;
   // Its first byte after its leading spaces, most often the one after the
   // one after the bar.
   int64_t k = 1;

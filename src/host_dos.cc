@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "rule.h"
 
 namespace {
 
@@ -286,14 +287,59 @@ bool cutshort(hostfile f) {
 
 }  // namespace
 
+namespace {
+
+// What a window of the file read back tells of a bar's check.
+constexpr int undecided = 2;  // not the line before the bar's: it begins before the window
+constexpr int readon = 3;     // not the bar's line's first byte after its leading spaces: past the window
+
+// hostwantsbar's check over a window of the file read back, win holding
+// got bytes of it, the bar at at: 1 or 0, or what more it takes. The
+// searches are the string instructions over 16-bit offsets, which a 386
+// runs at a clock or two a byte. filestart: the window starts at the
+// file's first byte. afterbar: at a bar this pass wrote just before the
+// window, whose line began with 31 spaces: a line before this bar's that
+// began before the window is that bar's line. fileend: the window ends at
+// the file's end.
+int checkwindow(const unsigned char* win, uint16_t at, uint16_t got, bool filestart, bool afterbar, bool fileend) {
+  const unsigned char* p = win + at;
+  if (at < barcol) return filestart ? 0 : undecided;  // the file's first line has no line before it
+  if (!barcolspaces(p - barat) || p[-barcol] != lfbyte) return 0;
+  const uint16_t after = uint16_t(got - at - 1);
+  const uint16_t lead = uint16_t(leadingspaces(p + 1, after));
+  if (lead < after && p[1 + lead] == barbyte) return 0;
+  const unsigned char* lf = p - barcol;
+  const unsigned char* q = lastlinefeed(win, uint16_t(lf - win));
+  int wants;
+  if (q == nullptr && !filestart) {
+    if (!afterbar) return undecided;
+    wants = 1;
+  } else {
+    const unsigned char* line = q != nullptr ? q + 1 : win;
+    const uint16_t raw = uint16_t(lf - line);
+    const bool bar = raw > 0 && line[0] == ' ' && memchr(line, barbyte, raw) != nullptr;
+    wants = linekind(line, raw, bar) != textline ? 1 : 0;
+  }
+  return wants == 1 && lead == after && !fileend ? readon : wants;
+}
+
+}  // namespace
+
 // One byte a bar, each written where it goes, and only where its line still
-// asks for it: the bytes around the bar are read back first (its line, the
-// end of the one before, which may lie in the block before, and a few after
-// it; where those do not tell, hostwantsbar reads on), so another program's
-// change since the block was read stays. A bar at or past the end of a file
-// cut short meanwhile would grow it again, so the length is taken first,
-// and a read back that comes up short of the bar ends the bars the same way.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored) {
+// asks for it: the bytes around the bar are read back first, its line and
+// the line before it, a few after the bar, and no more, since each byte
+// read costs a 386 more than its search. Where bars come close, that read
+// begins where the file stands just past the last bar, and a bar takes
+// three DOS calls: the read, a move back to the bar from where the read
+// left the file, the write; elsewhere a move to the read's start comes
+// first. A line before longer than the board writes is read again within
+// the whole block's buffer (which the bars no longer need); spaces that run
+// past the read are read on a buffer at a time. So another program's change
+// since the block was read stays. A bar at or past the end of a file cut
+// short meanwhile would grow it again, so the length is taken first, and a
+// read back that comes up short of the bar ends the bars the same way.
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored,
+                 unsigned char* window, long windowsize) {
   (void)len;
   *stored = 0;
   if (hostfaulted(&hostfaults.writes)) return writefailed(f, faulterror);
@@ -301,24 +347,55 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t
   if (!seek(f, 0, 2, &size)) return writefailed(f, lasterror);
   if (off < 0 || off > int64_t(UINT32_MAX)) return writefailed(f, 1);
   const uint32_t base = uint32_t(off);
-  unsigned char line[readbackmax + readaftermax];
+  const uint16_t most = uint16_t(windowsize);
+  uint32_t pos = size;  // where the file stands
+  uint32_t past = 0;    // just past the last bar written; 0 for none
   for (size_t k = 0; k < n; k++) {
     breakpoint();
     const uint32_t where = base + bars[k];
     if (where >= size) return cutshort(f);
-    const uint32_t from = where > readbackmax - 1 ? where - (readbackmax - 1) : 0;
-    const uint16_t upto = uint16_t(where - from + 1);
-    if (dosbarcall(0x4200, f, uint16_t(from >> 16), uint16_t(from)) < 0) return writefailed(f, lasterror);
-    const long got = dosbarcall(0x3f00, f, uint16_t(upto + readaftermax), dospointer(line));
-    if (got < 0) return writefailed(f, lasterror);
-    if (got < upto) return cutshort(f);
-    const int wants = hostwantsbar(f, line + upto - 1, where, upto - 1, got - upto);
+    uint16_t back = readbackmax - 1;
+    int wants;
+    uint16_t at, got;
+    for (;;) {
+      uint32_t from = where > back ? where - back : 0;
+      if (past != 0 && pos == past && pos >= from) from = pos;
+      if (from != pos && dosbarcall(0x4200, f, uint16_t(from >> 16), uint16_t(from)) < 0)
+        return writefailed(f, lasterror);
+      const uint16_t want = uint16_t(where - from + 1 + readaftermax);
+      const long read = dosbarcall(0x3f00, f, want, dospointer(window));
+      if (read < 0) return writefailed(f, lasterror);
+      pos = from + uint32_t(read);
+      if (uint32_t(read) <= where - from) return cutshort(f);
+      at = uint16_t(where - from), got = uint16_t(read);
+      wants = checkwindow(window, at, got, from == 0, from == past, got < want);
+      if (wants != undecided || back == most - 1 - readaftermax || where <= back) break;
+      back = uint16_t(most - 1 - readaftermax);  // the whole buffer back, once
+    }
+    // The spaces after the bar run on: read on, a buffer at a time.
+    while (wants == readon) {
+      const long read = dosbarcall(0x3f00, f, most, dospointer(window));
+      if (read < 0) return writefailed(f, lasterror);
+      pos += uint32_t(read);
+      const size_t lead = leadingspaces(window, size_t(read));
+      wants = lead < size_t(read) && window[lead] == barbyte ? 0 : lead < size_t(read) || read < most ? 1 : readon;
+    }
+    if (wants == undecided) {
+      // A line before longer than the buffer: read back from the file as
+      // far as it takes.
+      wants = hostwantsbar(f, window + at, where, at, got - at - 1);
+      pos = UINT32_MAX;
+    }
     if (wants < 0) return false;
     if (wants == 0) continue;
-    if (dosbarcall(0x4200, f, uint16_t(where >> 16), uint16_t(where)) < 0) return writefailed(f, lasterror);
+    // Back to the bar, from where the reads left the file.
+    const bool known = pos != UINT32_MAX;
+    const uint32_t to = known ? where - pos : where;
+    if (dosbarcall(known ? 0x4201 : 0x4200, f, uint16_t(to >> 16), uint16_t(to)) < 0) return writefailed(f, lasterror);
     const long put = dosbarcall(0x4000, f, 1, dospointer("|"));
     if (put < 0) return writefailed(f, lasterror);
     if (put != 1) return writefailed(f, 39);  // DOS's "disk full": nothing written
+    pos = past = where + 1;
     ++*stored;
   }
   return true;

@@ -27,6 +27,7 @@
 #define KEZ_RULE_H
 
 #include <cstddef>
+#include <cstring>
 
 constexpr int barcol = 32;          // the column of a continuation line's bar, as the board writes it
 constexpr int barat = barcol - 1;   // its offset in the line: 31 spaces stand before it
@@ -45,20 +46,19 @@ constexpr int nextnone = -1;
 
 namespace rule {
 
-inline bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline int twodigits(const unsigned char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+// A digit's value, or a value of 10 or more for any other byte.
+inline unsigned digit(unsigned char c) { return unsigned(c) - '0'; }
 
-// The 8 bytes at p: MM-DD-YY, 00-00-00 or ==-==-==.
+// The 8 bytes at p: MM-DD-YY, 00-00-00 or ==-==-==. The scan asks this of
+// the line before every line of 32 spaces, so it takes the fewest tests a
+// date that is one passes.
 inline bool date(const unsigned char* p) {
-  bool eq = true;
-  for (int k = 0; k < datelen; k++) eq = eq && (k == 2 || k == 5 ? p[k] == '-' : p[k] == '=');
-  if (eq) return true;
   if (p[2] != '-' || p[5] != '-') return false;
-  static const int digits[] = {0, 1, 3, 4, 6, 7};
-  for (int k : digits)
-    if (!digit(p[k])) return false;
-  const int month = twodigits(p), day = twodigits(p + 3);
-  if (month == 0 && day == 0 && p[6] == '0' && p[7] == '0') return true;
+  if (p[0] == '=') return p[1] == '=' && p[3] == '=' && p[4] == '=' && p[6] == '=' && p[7] == '=';
+  const unsigned m0 = digit(p[0]), m1 = digit(p[1]), d0 = digit(p[3]), d1 = digit(p[4]);
+  if (m0 > 9 || m1 > 9 || d0 > 9 || d1 > 9 || digit(p[6]) > 9 || digit(p[7]) > 9) return false;
+  const unsigned month = m0 * 10 + m1, day = d0 * 10 + d1;
+  if (month == 0 && day == 0) return p[6] == '0' && p[7] == '0';
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
@@ -86,6 +86,49 @@ inline bool filefirstline(const unsigned char* text, size_t len) {
 // The length of a line's text, of the raw bytes before its line feed: a CR
 // just before the line feed is none of it.
 inline size_t textlen(const unsigned char* line, size_t raw) { return raw > 0 && line[raw - 1] == '\r' ? raw - 1 : raw; }
+
+// The last line feed of the n bytes at p, or nullptr: where the line
+// before another begins. glibc's and the DOS runtime's search are many
+// times a loop's speed.
+inline const unsigned char* lastlinefeed(const unsigned char* p, size_t n) {
+#if defined(__GLIBC__) || defined(KEZ_DOS)
+  return static_cast<const unsigned char*>(memrchr(p, lfbyte, n));
+#else
+  while (n > 0)
+    if (p[--n] == lfbyte) return p + n;
+  return nullptr;
+#endif
+}
+
+// How many of the n bytes at p are spaces before the first that is not:
+// where a line's first byte after its leading spaces stands. On a 386 a
+// run of spaces is passed four bytes an instruction.
+inline size_t leadingspaces(const unsigned char* p, size_t n) {
+  size_t k = 0;
+#ifdef KEZ_DOS
+  size_t words = n / 4;
+  if (words > 0) {
+    const unsigned char* q = p;
+    asm volatile("repe scasl\n\tje 1f\n\tsubl $4, %%edi\n1:"
+                 : "+D"(q), "+c"(words)
+                 : "a"(0x20202020u)
+                 : "cc", "memory");
+    k = size_t(q - p);
+  }
+#endif
+  while (k < n && p[k] == ' ') k++;
+  return k;
+}
+
+// Whether the barcol bytes at p are spaces: where a line may need its bar.
+inline bool barcolspaces(const unsigned char* p) {
+#ifdef KEZ_DOS
+  return leadingspaces(p, barcol) == size_t(barcol);
+#else
+  static const unsigned char spaces[barcol + 1] = "                                ";
+  return memcmp(p, spaces, barcol) == 0;
+#endif
+}
 
 // The kind of a line of raw bytes before its line feed, of which head holds
 // the first (headmax where there are more), with a bar in it or not.

@@ -79,7 +79,6 @@ void fixhole(scan_struct* s, int64_t n) {
 
 namespace {
 
-const unsigned char spaces[barcol + 1] = "                                ";
 constexpr size_t nolf = SIZE_MAX;
 
 // The bars of the lines that start in a block, found by one pass over it.
@@ -107,9 +106,8 @@ struct found_struct {
 
 // The last line feed in buf[lo, end), or nolf.
 inline size_t lastlf(const unsigned char* buf, size_t lo, size_t end) {
-  while (end > lo)
-    if (buf[--end] == lfbyte) return end;
-  return nolf;
+  const unsigned char* q = lastlinefeed(buf + lo, end - lo);
+  return q != nullptr ? size_t(q - buf) : nolf;
 }
 
 // The line the block starts in, up to the line feed at end: its first
@@ -123,7 +121,9 @@ bool firstlineinfile(const found_struct* f, size_t end) {
 }
 
 // Whether the line that the line feed at lf ends is one of a file's lines.
-bool infileat(found_struct* f, size_t lf) {
+// before, where the search knows it, is the line feed before lf (nolf:
+// none known).
+bool infileat(found_struct* f, size_t lf, size_t before = nolf) {
   size_t end = lf;
   bool r;
   for (;;) {
@@ -132,7 +132,7 @@ bool infileat(found_struct* f, size_t lf) {
       break;
     }
     const size_t lo = f->knownlf == nolf ? 0 : f->knownlf + 1;
-    const size_t q = lastlf(f->buf, lo, end);
+    const size_t q = end == lf && before != nolf ? before : lastlf(f->buf, lo, end);
     if (q == nolf && f->knownlf == nolf) {
       r = firstlineinfile(f, end);
       break;
@@ -156,20 +156,21 @@ bool infileat(found_struct* f, size_t lf) {
 }
 
 // The candidate after the line feed at lf, whose line has at least 32 bytes
-// in the block.
-inline void decide(found_struct* f, size_t lf) {
+// in the block; before as for infileat. Returns where the search for line
+// feeds goes on: past the line's leading spaces where it begins with 32.
+inline size_t decide(found_struct* f, size_t lf, size_t before = nolf) {
   unsigned char* buf = f->buf;
-  if (memcmp(buf + lf + 1, spaces, barcol) != 0 || !infileat(f, lf)) return;
-  size_t k = lf + 1 + barcol;
-  while (k < f->n && buf[k] == ' ') k++;
+  if (!barcolspaces(buf + lf + 1) || !infileat(f, lf, before)) return lf + 1;
+  const size_t k = lf + 1 + barcol + leadingspaces(buf + lf + 1 + barcol, f->n - lf - 1 - barcol);
   if (k == f->n) {
     f->pending = true;
     f->pendingat = lf + barcol;
-    return;
+    return k;
   }
-  if (buf[k] == barbyte) return;
+  if (buf[k] == barbyte) return k;
   buf[lf + barcol] = barbyte;
   f->bars[f->nb++] = uint32_t(lf + barcol);
+  return k;
 }
 
 // kez.exe has a search of its own, findscasb, below.
@@ -259,33 +260,40 @@ __attribute__((target("avx2"))) void findavx2(unsigned char* buf, size_t i, size
 // On a 386 the search is the string instruction itself with the test of
 // maystart beside it, a few instructions a line: REPNE SCASB to the next
 // line feed, and on at once where the byte after it or the one 32 on is
-// no space, or where the line runs past the block's end.
+// no space, or where the line runs past the block's end. Each line feed it
+// passes is kept, so that a candidate's line before is known without a
+// search back.
 void findscasb(unsigned char* buf, size_t i, size_t n, found_struct* f) {
+  size_t before = nolf;  // the line feed before the one found
   while (i < n) {
     const unsigned char* p = buf + i;
+    const unsigned char* last = before == nolf ? nullptr : buf + before + 1;
     size_t left = n - i;
     asm volatile(
         "1:\n\t"
         "repne scasb\n\t"
         "jne 2f\n\t"
-        "cmpl %3, %%ecx\n\t"
+        "cmpl %4, %%ecx\n\t"
         "jb 3f\n\t"
         "cmpb $0x20, (%%edi)\n\t"
-        "jne 1b\n\t"
-        "cmpb $0x20, %c4(%%edi)\n\t"
-        "jne 1b\n\t"
-        "jmp 3f\n"
+        "jne 4f\n\t"
+        "cmpb $0x20, %c5(%%edi)\n\t"
+        "je 3f\n"
+        "4:\n\t"
+        "movl %%edi, %2\n\t"
+        "jmp 1b\n"
         "2:\n\t"
         "xorl %%edi, %%edi\n"
         "3:"
-        : "+D"(p), "+c"(left)
+        : "+D"(p), "+c"(left), "+r"(last)
         : "a"(uint8_t('\n')), "i"(barcol), "i"(barcol - 1)
         : "cc", "memory");
     if (p == nullptr) return;  // no line feed left
     const size_t lf = size_t(p - 1 - buf);
     if (left < size_t(barcol)) return;  // its line runs past the block's end
-    decide(f, lf);
-    i = lf + 1;
+    const size_t resume = decide(f, lf, last == nullptr ? nolf : size_t(last - 1 - buf));
+    before = lf;
+    i = resume;
   }
 }
 #endif
@@ -516,7 +524,7 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, in
     if (nbars > 0 && !look) {
       if (hostfaults.beforebars != nullptr) hostfaults.beforebars();
       size_t put;
-      ok = hostputbars(f, off, got, bars, nbars, &put);
+      ok = hostputbars(f, off, got, bars, nbars, &put, buf, bufsize);
       stored += put;
       if (!ok) break;
     }

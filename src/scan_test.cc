@@ -98,6 +98,8 @@ const std::vector<ScanCase>& cases() {
       {"day 32", fileline("01-32-93") + "\n" + sp(32) + "x\n", fileline("01-32-93") + "\n" + sp(32) + "x\n"},
       {"day 00", fileline("01-00-93") + "\n" + sp(32) + "x\n", fileline("01-00-93") + "\n" + sp(32) + "x\n"},
       {"month 12, day 31", fileline("12-31-99") + "\n" + sp(32) + "x\n", fileline("12-31-99") + "\n" + bar31 + "x\n"},
+      {"07-29-94", fileline("07-29-94") + "\n" + sp(32) + "x\n", fileline("07-29-94") + "\n" + bar31 + "x\n"},
+      {"a letter for a digit", fileline("07-2x-94") + "\n" + sp(32) + "x\n", fileline("07-2x-94") + "\n" + sp(32) + "x\n"},
       {"00-00-00", fileline("00-00-00") + "\n" + sp(32) + "x\n", fileline("00-00-00") + "\n" + bar31 + "x\n"},
       {"00-00-93", fileline("00-00-93") + "\n" + sp(32) + "x\n", fileline("00-00-93") + "\n" + sp(32) + "x\n"},
       {"==-==-==", fileline("==-==-==") + "\n" + sp(32) + "x\n", fileline("==-==-==") + "\n" + bar31 + "x\n"},

@@ -86,13 +86,13 @@ dos "no arguments: the usage text" 0 <(printf '%s%s' "$banner" "$usage") --
 
 newboard
 L=$B/c/PCB/LISTS
-{ printf 'FILE1.ZIP  1234  01-02-93  A file\r\n'; printf '%s more\r\n' "$(sp 40)"; sp 31; printf '| done\r\n'; sp 33; } >"$L/CRLF.DIR"
+{ fline FILE1.ZIP; printf '\r\n%s more\r\n' "$(sp 40)"; sp 31; printf '| done\r\n'; sp 33; } >"$L/CRLF.DIR"
 printf 'no continuation lines here\r\n' >"$L/PLAIN.DIR"
 : >"$L/EMPTY.DIR"
 dirlist 'C:\PCB\LISTS\CRLF.DIR' 'c:\pcb\lists\plain.dir' 'C:\PCB\LISTS\Empty.Dir'
 good '#  1  c:\pcb\lists\crlf.dir' '#  2  c:\pcb\lists\plain.dir' '#  3  c:\pcb\lists\empty.dir' >"$B/want"
 dos "three listings" 0 "$B/want" -- '/pC:\PCB\PCBOARD.DAT' /c1
-also 'same "the listing repaired" "$B/c/PCB/LISTS/CRLF.DIR" < <(printf "FILE1.ZIP  1234  01-02-93  A file\r\n%s%s more\r\n%s| done\r\n%s " "$(bar)" "$(sp 8)" "$(sp 31)" "$(bar)")'
+also 'same "the listing repaired" "$B/c/PCB/LISTS/CRLF.DIR" < <(fline FILE1.ZIP; printf "\r\n%s%s more\r\n%s| done\r\n%s " "$(bar)" "$(sp 8)" "$(sp 31)" "$(bar)")'
 also 'written "the repaired listing" "$B/c/PCB/LISTS/CRLF.DIR"'
 also 'kept "listings that need no bar" "$B/c/PCB/LISTS/PLAIN.DIR" "$B/c/PCB/LISTS/EMPTY.DIR" "$B/c/PCB/DIR1.LST"'
 
@@ -101,12 +101,13 @@ also 'kept "listings that need no bar" "$B/c/PCB/LISTS/PLAIN.DIR" "$B/c/PCB/LIST
 # 24 KiB blocks kez.exe reads, and one bar's line follows a line whose text
 # ends 100 spaces before it, which the check at the store reads back for.
 headings() {
-  perl -e 'my $s = " " x 32 . "The Tool Shop\r\n\r\n" . " " x 32 . "Graph-Clip Art\r\n";
-    $s .= "X" . " " x 100 . "\r\n" . " " x 32 . "after a long line\r\n";
-    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 24576 - 40;
-    $s .= "x" x (24576 - 10 - length($s)) . "\r\n\r\n" . " " x 32 . "across the edge\r\n";
-    $s .= "FILE.ZIP  1234  01-02-93  A file\r\n" . " " x 32 . "more\r\n" while length($s) < 49152 - 60;
-    $s .= "x" x (49152 - 20 - length($s)) . "\r\n" . " " x 40 . "\e[1;31mred\r\n";
+  perl -e 'my $f = sprintf("%-12s %8s  %s  ", "FILE.ZIP", "1234", "01-02-93");
+    my $s = " " x 32 . "The Tool Shop\r\n\r\n" . " " x 32 . "Graph-Clip Art\r\n" . "=" x 79 . "\r\n" . " " x 31 . "| old\r\n";
+    $s .= $f . "X" . " " x 100 . "\r\n" . " " x 32 . "after a long line\r\n";
+    $s .= $f . "A file\r\n" . " " x 32 . "more\r\n" while length($s) < 24576 - 40;
+    $s .= $f . "x" x (24576 - 10 - length($s) - length($f)) . "\r\n\r\n" . " " x 32 . "across the edge\r\n";
+    $s .= $f . "A file\r\n" . " " x 32 . "more\r\n" while length($s) < 49152 - 60;
+    $s .= $f . "x" x (49152 - 20 - length($s) - length($f)) . "\r\n" . " " x 40 . "\e[1;31mred\r\n";
     print $s'
 }
 for args in "/c1 /n /l" "/c1 /l"; do
@@ -169,10 +170,11 @@ fi
 dosblock=24576
 edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge
   perl -e 'my ($shift, $block) = @ARGV; my $out = "";
+    my $f = sprintf("%-12s %8s  %s  ", "FILE.ZIP", "1234", "01-02-93");
     for my $k (1 .. 10) {
       my $start = $k * $block + $shift - 31;
       my $fill = $start - length($out) - 1;
-      $out .= ("x" x ($fill - 1)) . "\r\n" . (" " x 40) . "end\r\n";
+      $out .= $f . ("x" x ($fill - 1 - length($f))) . "\r\n" . (" " x 40) . "end\r\n";
     }
     print $out;' -- "$1" "$dosblock"
 }
@@ -537,7 +539,8 @@ my ($seed, $dir) = @ARGV;
 srand($seed);
 sub pick { $_[int(rand(@_))] }
 sub put { my ($name, $bytes) = @_; open(my $f, '>', "$dir/$name") or die; binmode $f; print $f $bytes; close $f }
-my @pieces = (" " x 32, " " x 31, " " x 33, " " x 40 . "| x", " " x 31 . "|", "FILE.ZIP  1234  text",
+my @pieces = (" " x 32, " " x 31, " " x 33, " " x 40 . "| x", " " x 31 . "|", "FILE.ZIP          1234  01-02-93  text",
+              "FILE.ZIP          1234  13-02-93  text", "FILE.ZIP          1234  ARCHIVED", "=" x 20,
               "\r\n", "\n", "\n", "\r\n", "\x1a", "\t", "", " \t ", "X" . " " x 100, "\e[1;31m");
 my @listings;
 for my $i (1 .. 1 + int(rand(12))) {
@@ -599,7 +602,7 @@ lines 30 'C:\PCB\CNAMES' >"$P/c/PCB/PCBOARD.DAT"
 for c in $(seq 0 299); do
   lines 30 "C:\\PCB\\D$c.LST" ' ' ' '
   record "C:\\PCB\\LISTS\\L$c" >"$P/c/PCB/D$c.LST"
-  { printf 'FILE.ZIP  1234  text\r\n'; sp 32; printf 'more\r\n'; } >"$P/c/PCB/LISTS/L$c"
+  { fileline; sp 32; printf 'more\r\n'; } >"$P/c/PCB/LISTS/L$c"
 done >"$P/c/PCB/CNAMES"
 cp "$DOSKEZ" "$P/e/KEZ.EXE"; cp "$FAULT" "$P/e/FAULT.COM"
 printf '%s\r\n' '@ECHO OFF' 'FAULT.COM /T > T0.TXT' "KEZ.EXE $PCB /a > OUT.TXT" 'FAULT.COM /T > T1.TXT' EXIT >"$P/e/P.BAT"

@@ -136,7 +136,7 @@ boot() {
 newboot
 
 fdboard
-{ printf 'FILE1.ZIP  1234  01-02-93  A file\r\n'; printf '%s more\r\n' "$(sp 40)"; sp 31; printf '| done\r\n'; sp 33; } >"$L/CRLF.DIR"
+{ fline FILE1.ZIP; printf '\r\n%s more\r\n' "$(sp 40)"; sp 31; printf '| done\r\n'; sp 33; } >"$L/CRLF.DIR"
 printf 'no continuation lines here\r\n' >"$L/PLAIN.DIR"
 : >"$L/EMPTY.DIR"
 fddirlist "$K\\PCB\\LISTS\\CRLF.DIR" "$K\\PCB\\LISTS\\PLAIN.DIR" "$K\\PCB\\LISTS\\Empty.Dir"
@@ -310,7 +310,7 @@ also 'onlybars "the listings after a Ctrl-C" A B C'
 fdboard
 { fileline; sp 32; printf '\r\n'; sp 32; printf '\r\n'; } >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
-fault /X:1:74:120
+fault /X:1:81:120
 fd "a byte changed between the read and the write" 0 "" -- "$PCB" /c1
 dosonly
 also 'same "the listing" "$B0/PCB/LISTS/A" < <(fileline; bar; printf "\r\n"; sp 6; printf "x"; sp 25; printf "\r\n")'
@@ -383,7 +383,7 @@ for key in "" ctrl-c; do
   newboot
   b 'BREAK ON'
   fdboard
-  perl -e 'print(((" " x 32) . "x\r\n") x 30000)' >"$L/BIG"
+  { fileline; perl -e 'print(((" " x 32) . "x\r\n") x 30000)'; } >"$L/BIG"
   fddirlist "$K\\PCB\\LISTS\\BIG"
   fd "the board floppy ejected mid-repair${key:+, then a Ctrl-C}" 4 \
     <(failed 4 'b:\k1\pcb\lists\big' 'Error Reading or Writing File' '#  1  b:\k1\pcb\lists\big') -- "$PCB" /c1

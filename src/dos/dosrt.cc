@@ -324,7 +324,7 @@ void* memset(void* d, int c, size_t n) {
   return d;
 }
 
-// memcmp and memchr are the string instructions a 386 runs at a few clocks
+// memcmp, memchr and memrchr are the string instructions a 386 runs at a few clocks
 // a byte, REPE CMPSB and REPNE SCASB: the scan of a listing is made of
 // them. ES is the data segment, and the direction flag clear, throughout.
 int memcmp(const void* a, const void* b, size_t n) {
@@ -344,6 +344,15 @@ void* memchr(const void* s, int c, size_t n) {
   uint8_t found;
   asm volatile("repne scasb\n\tsete %2" : "+D"(p), "+c"(n), "=q"(found) : "a"(uint8_t(c)) : "cc", "memory");
   return found ? const_cast<unsigned char*>(static_cast<const unsigned char*>(p) - 1) : nullptr;
+}
+
+// REPNE SCASB backwards, with the direction flag set for it alone.
+void* memrchr(const void* s, int c, size_t n) {
+  if (n == 0) return nullptr;
+  const unsigned char* p = static_cast<const unsigned char*>(s) + n - 1;
+  uint8_t found;
+  asm volatile("std\n\trepne scasb\n\tcld\n\tsete %2" : "+D"(p), "+c"(n), "=q"(found) : "a"(uint8_t(c)) : "cc", "memory");
+  return found ? const_cast<unsigned char*>(p + 1) : nullptr;
 }
 
 size_t strlen(const char* s) {
@@ -395,6 +404,50 @@ int64_t __divmoddi4(int64_t n, int64_t d, int64_t* rem) {
   return (n < 0) != (d < 0) ? int64_t(0 - uq) : int64_t(uq);
 }
 int64_t __divdi3(int64_t n, int64_t d) { return __divmoddi4(n, d, nullptr); }
+// 64-bit shifts, which Clang calls for when it builds for the least code:
+// on the two halves, so that none of them is a 64-bit shift itself.
+union halves {
+  uint64_t whole;
+  uint32_t w[2];  // low, high
+};
+uint64_t __lshrdi3(uint64_t a, int b) {
+  halves h{a}, r{0};
+  if (b >= 32) {
+    r.w[0] = h.w[1] >> (b - 32);
+  } else if (b > 0) {
+    r.w[0] = h.w[0] >> b | h.w[1] << (32 - b);
+    r.w[1] = h.w[1] >> b;
+  } else {
+    r = h;
+  }
+  return r.whole;
+}
+uint64_t __ashldi3(uint64_t a, int b) {
+  halves h{a}, r{0};
+  if (b >= 32) {
+    r.w[1] = h.w[0] << (b - 32);
+  } else if (b > 0) {
+    r.w[1] = h.w[1] << b | h.w[0] >> (32 - b);
+    r.w[0] = h.w[0] << b;
+  } else {
+    r = h;
+  }
+  return r.whole;
+}
+int64_t __ashrdi3(int64_t a, int b) {
+  halves h{uint64_t(a)}, r{0};
+  const int32_t high = int32_t(h.w[1]);
+  if (b >= 32) {
+    r.w[0] = uint32_t(high >> (b - 32));
+    r.w[1] = uint32_t(high >> 31);
+  } else if (b > 0) {
+    r.w[0] = h.w[0] >> b | h.w[1] << (32 - b);
+    r.w[1] = uint32_t(high >> b);
+  } else {
+    r = h;
+  }
+  return int64_t(r.whole);
+}
 int64_t __moddi3(int64_t n, int64_t d) {
   int64_t r;
   __divmoddi4(n, d, &r);
