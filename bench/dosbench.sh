@@ -157,7 +157,7 @@ echo
 # Every repair of the same listing leaves the same bytes.
 for l in BIG LONG; do
   for i in "${!kezes[@]}"; do
-    cmp -s "$w/e/R0$l.OUT" "$w/e/R$i$l.OUT" || { echo "KEZ$i.EXE's repair of $l differs from KEZ0.EXE's"; failed=$((failed + 1)); }
+    cmp -s "$w/c/L/R0$l.OUT" "$w/c/L/R$i$l.OUT" || { echo "KEZ$i.EXE's repair of $l differs from KEZ0.EXE's"; failed=$((failed + 1)); }
   done
 done
 echo "KEZ.EXE: $(grep -a 'would get a bar' "$w/e/L0BIG.O1" | tr -d '\r' | sed 's/^ *//')"

@@ -94,10 +94,12 @@ bool hostseek(hostfile f, int64_t off);
 // stays, and a line that moved is left alone. bars ascend and lie within
 // the len bytes at off. *stored counts the bars written. False when the
 // bars could not be written, the file having been cut short meanwhile
-// among them. window (windowsize bytes, the block's buffer, which the bars
-// no longer need) is the host's to read the file back into.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored,
-                 unsigned char* window, long windowsize);
+// among them. lines, where given, holds the length of the line before
+// each bar's line as the scan found it, for the host to know how far its
+// check must read back; window (windowsize bytes, the block's buffer, which
+// the bars no longer need) is the host's to read the file back into.
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t* lines, size_t n,
+                 size_t* stored, unsigned char* window, long windowsize);
 // Marks the file modified now, once bars were stored into it: a store into
 // a mapping does not mark it on every file system (tmpfs leaves the time
 // alone), and a backup that goes by the time would miss the repair.
@@ -111,7 +113,9 @@ void hosttouch(hostfile f);
 // (before at least 32, or all of them back to the file's start); past them
 // the file is read. 1 for a bar, 0 for none, -1 when a read failed
 // (hostpread has explained it).
+#ifndef KEZ_DOS
 int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before, int64_t after);
+#endif
 // Bytes read back for that check where nothing more is at hand: the bar,
 // the 31 spaces and the line feed before it, and the line before back to
 // the line feed before it, where that is no longer than the board's own
@@ -141,8 +145,14 @@ bool hostfileid(hostfile f, const char* dospath, hostid_struct* id);
 // after a hole starts: a hole reads as NULs, in which no line needs a bar,
 // so the scan passes it over unread. hostnexthole gives INT64_MAX where the
 // system cannot tell (no hole then), hostnextdata -1 where no data follows.
+#ifdef KEZ_DOS
+// FAT has no holes: the scan's look for them folds away.
+inline int64_t hostnexthole(hostfile, int64_t) { return INT64_MAX; }
+inline int64_t hostnextdata(hostfile, int64_t off) { return off; }
+#else
 int64_t hostnexthole(hostfile f, int64_t off);
 int64_t hostnextdata(hostfile f, int64_t off);
+#endif
 // Closes the file; false when the system reports a delayed error.
 bool hostclose(hostfile f);
 

@@ -68,15 +68,14 @@ void hostforgetname(hostfile f) {
 bool hostcmdlinewhole() { return true; }
 #endif
 
+#ifndef KEZ_DOS
+// The check before a bar on the hosts that store bars through a mapping or
+// a read back of their own; kez.exe has its own, in host_dos.cc.
 namespace {
 
 // Bytes read from the file at a time where the check needs more than it
 // was given: a line before that is long, spaces that run on.
-#ifdef KEZ_DOS
-constexpr long stepmax = 512;  // on a stack of 6 KiB
-#else
 constexpr long stepmax = 4096;
-#endif
 
 // The first byte of f at or after off that is no space; nextnone at the
 // file's end, -2 where a read failed (hostpread has explained it).
@@ -102,7 +101,7 @@ int beforeinfile(hostfile f, const unsigned char* lf, int64_t at, int64_t before
     const unsigned char* line = q != nullptr ? q + 1 : lf - before;
     const size_t raw = size_t(lf - line);
     const bool bar = raw > 0 && line[0] == ' ' && memchr(line, barbyte, raw) != nullptr;
-    return linekind(line, raw, bar) != textline ? 1 : 0;
+    return linekind(line, raw, bar) != textkind ? 1 : 0;
   }
   // The rest of it is read back from the file, to the line feed before it.
   bool bar = memchr(lf - before, barbyte, size_t(before)) != nullptr;
@@ -128,7 +127,7 @@ int beforeinfile(hostfile f, const unsigned char* lf, int64_t at, int64_t before
   const long got = n > 0 ? hostpread(f, head, n, start) : 0;
   if (got < 0) return -1;
   if (got != n) return 0;
-  return linekind(head, raw, bar) != textline ? 1 : 0;
+  return linekind(head, raw, bar) != textkind ? 1 : 0;
 }
 
 }  // namespace
@@ -168,6 +167,8 @@ size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, 
   }
   return stored;
 }
+
+#endif
 
 size_t hostdosname(const char* name, size_t len, char* out) {
   while (len > 0 && (name[len - 1] == ' ' || name[len - 1] == '.')) len--;

@@ -522,8 +522,8 @@ bool hostseek(hostfile f, int64_t off) {
 // the file's size as it is now, so a file cut short meanwhile makes the
 // view fail instead of growing the file again; while the view exists,
 // Windows refuses to cut the file.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, size_t n, size_t* stored, unsigned char*,
-                 long) {
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t*, size_t n,
+                 size_t* stored, unsigned char*, long) {
   *stored = 0;
   if (hostfaulted(&hostfaults.writes)) {
     explainio(f, "writing a bar into", reasonof(faulterror));

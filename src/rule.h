@@ -132,13 +132,13 @@ inline bool barcolspaces(const unsigned char* p) {
 
 // The kind of a line of raw bytes before its line feed, of which head holds
 // the first (headmax where there are more), with a bar in it or not.
-constexpr int textline = 0;
-constexpr int contline = 1;  // a continuation line: a file's line where the line before it is one
-constexpr int fileline = 2;  // a file's first line
+constexpr int textkind = 0;
+constexpr int contkind = 1;  // a continuation line: a file's line where the line before it is one
+constexpr int filekind = 2;  // a file's first line
 inline int linekind(const unsigned char* head, size_t raw, bool bar) {
   const size_t text = raw <= size_t(headmax) ? textlen(head, raw) : raw;
-  if (filefirstline(head, text)) return fileline;
-  return raw > 0 && head[0] == ' ' && bar ? contline : textline;
+  if (filefirstline(head, text)) return filekind;
+  return raw > 0 && head[0] == ' ' && bar ? contkind : textkind;
 }
 
 #endif

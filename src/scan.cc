@@ -17,31 +17,57 @@ namespace {
 // Whether the line that s holds, now ended by its line feed, is one of a
 // file's lines: a file's first line, or a continuation line after one.
 inline bool endsinfile(const scan_struct* s) {
-  const int kind = linekind(s->head, size_t(s->len), s->bar);
-  return kind == fileline || (kind == contline && s->infile);
+  const int kind = linekind(s->head, s->len, s->bar);
+  return kind == filekind || (kind == contkind && s->infile);
 }
 
-// The line in progress takes one more byte, other than a line feed.
+// The line in progress takes one more byte, other than a line feed. Its
+// bars count only where its first byte is a space: no other line can be a
+// continuation line, and a long one is not searched for them.
 inline void takebyte(scan_struct* s, unsigned char ch) {
-  if (s->len < headmax) s->head[s->len] = ch;
-  if (s->len <= headmax) s->len++;
-  if (ch == barbyte) s->bar = true;
+  if (s->len < uint32_t(headmax)) s->head[s->len] = ch;
+  if (s->len != UINT32_MAX) s->len++;
+  if (ch == barbyte && s->head[0] == ' ') s->bar = true;
+}
+
+// And n bytes at once, of which only the first few go to its head.
+inline void takebytes(scan_struct* s, const unsigned char* p, size_t n) {
+  size_t k = 0;
+  for (; k < n && s->len < uint32_t(headmax); k++) takebyte(s, p[k]);
+  const size_t rest = n - k;
+  s->len = UINT32_MAX - s->len < rest ? UINT32_MAX : s->len + uint32_t(rest);
+  if (!s->bar && s->len > 0 && s->head[0] == ' ' && memchr(p + k, barbyte, rest) != nullptr) s->bar = true;
 }
 
 inline void newline(scan_struct* s) {
   s->infile = endsinfile(s);
+  s->linebefore = s->len;
   s->posi = linestart;
   s->len = 0;
   s->bar = false;
 }
 
+// The pending bar decided by ch, the first byte after its line's leading
+// spaces: written into buf where it arose in this block, else told due.
+inline void decidepending(unsigned char* buf, scan_struct* s, unsigned char ch) {
+  s->pending = false;
+  if (ch == barbyte) return;
+  s->bar = true;
+  if (s->pendingat == earlier)
+    s->due = true;
+  else
+    buf[s->pendingat] = barbyte;
+}
+
 }  // namespace
 
 void fixplain(unsigned char* buf, size_t n, scan_struct* s, void (*stray)(size_t at, void* ctx), void* ctx) {
+  s->due = false;
+  if (s->pending) s->pendingat = earlier;
   for (size_t i = 0; i < n; i++) {
     const unsigned char ch = buf[i];
     if (ch == lfbyte) {
-      fixpending(buf, s, ch);
+      if (s->pending) decidepending(buf, s, ch);
       newline(s);
       continue;
     }
@@ -56,24 +82,18 @@ void fixplain(unsigned char* buf, size_t n, scan_struct* s, void (*stray)(size_t
     }
     // The first byte after the line's leading spaces.
     if (s->pending)
-      fixpending(buf, s, ch);
+      decidepending(buf, s, ch);
     else if (ch == barbyte && s->posi > 0 && !s->infile && stray != nullptr)
       stray(i, ctx);
     s->posi = linedone;
   }
 }
 
-void fixpending(unsigned char* buf, scan_struct* s, int next, uint32_t* bars, size_t* nbars) {
-  if (!s->pending) return;
-  s->pending = false;
-  if (next == barbyte) return;
-  buf[s->pendingat] = barbyte;
-  s->bar = true;
-  if (bars != nullptr) bars[(*nbars)++] = s->pendingat;
-}
-
 void fixhole(scan_struct* s, int64_t n) {
-  for (int64_t k = 0; k < n && s->len <= headmax; k++) takebyte(s, 0);
+  int64_t k = 0;
+  for (; k < n && s->len < uint32_t(headmax); k++) takebyte(s, 0);
+  const uint64_t rest = uint64_t(n - k);
+  s->len = UINT32_MAX - s->len < rest ? UINT32_MAX : s->len + uint32_t(rest);
   if (n > 0) s->posi = linedone;
 }
 
@@ -96,13 +116,23 @@ struct found_struct {
   unsigned char* buf;
   size_t n;
   uint32_t* bars;
+  uint16_t* lines;  // where given, the length of each bar's line before
   size_t nb;
-  const scan_struct* entry;  // the state at the block's start
+  scan_struct* entry;        // the state at the block's start
   size_t knownlf;            // the last line feed decided, or nolf
   bool knowninfile;          // whether the line it ends is one of a file's lines
-  bool pending;              // the block's last line waits for fixpending
+  size_t knownline;          // and that line's length
+  bool pending;              // the block's last line waits for a block to come
   size_t pendingat;
 };
+
+inline uint16_t linelength(size_t n) { return n < UINT16_MAX ? uint16_t(n) : UINT16_MAX; }
+
+inline void addbar(found_struct* f, size_t at, size_t line) {
+  f->buf[at] = barbyte;
+  if (f->lines != nullptr) f->lines[f->nb] = linelength(line);
+  f->bars[f->nb++] = uint32_t(at);
+}
 
 // The last line feed in buf[lo, end), or nolf.
 inline size_t lastlf(const unsigned char* buf, size_t lo, size_t end) {
@@ -113,38 +143,40 @@ inline size_t lastlf(const unsigned char* buf, size_t lo, size_t end) {
 // The line the block starts in, up to the line feed at end: its first
 // bytes may be the block before's.
 bool firstlineinfile(const found_struct* f, size_t end) {
-  const scan_struct* e = f->entry;
-  scan_struct s = *e;
-  for (size_t k = 0; k < end && s.len <= headmax; k++) takebyte(&s, f->buf[k]);
-  s.bar = e->bar || memchr(f->buf, barbyte, end) != nullptr;
+  scan_struct s = *f->entry;
+  takebytes(&s, f->buf, end);
   return endsinfile(&s);
 }
 
-// Whether the line that the line feed at lf ends is one of a file's lines.
-// before, where the search knows it, is the line feed before lf (nolf:
-// none known).
-bool infileat(found_struct* f, size_t lf, size_t before = nolf) {
+// Whether the line that the line feed at lf ends is one of a file's lines;
+// its length to *line. before, where the search knows it, is the line feed
+// before lf (nolf: none known).
+bool infileat(found_struct* f, size_t lf, size_t* line, size_t before = nolf) {
   size_t end = lf;
   bool r;
+  *line = 0;
   for (;;) {
     if (end == f->knownlf) {
+      if (end == lf) *line = f->knownline;
       r = f->knowninfile;
       break;
     }
     const size_t lo = f->knownlf == nolf ? 0 : f->knownlf + 1;
     const size_t q = end == lf && before != nolf ? before : lastlf(f->buf, lo, end);
     if (q == nolf && f->knownlf == nolf) {
+      if (end == lf) *line = SIZE_MAX - end < f->entry->len ? SIZE_MAX : f->entry->len + end;
       r = firstlineinfile(f, end);
       break;
     }
     const size_t start = q == nolf ? lo : q + 1;
-    const unsigned char* line = f->buf + start;
+    const unsigned char* text = f->buf + start;
     const size_t raw = end - start;
-    if (filefirstline(line, textlen(line, raw))) {
+    if (end == lf) *line = raw;
+    if (filefirstline(text, textlen(text, raw))) {
       r = true;
       break;
     }
-    if (raw == 0 || line[0] != ' ' || memchr(line, barbyte, raw) == nullptr) {
+    if (raw == 0 || text[0] != ' ' || memchr(text, barbyte, raw) == nullptr) {
       r = false;
       break;
     }
@@ -152,6 +184,7 @@ bool infileat(found_struct* f, size_t lf, size_t before = nolf) {
   }
   f->knownlf = lf;
   f->knowninfile = r;
+  f->knownline = *line;
   return r;
 }
 
@@ -160,16 +193,26 @@ bool infileat(found_struct* f, size_t lf, size_t before = nolf) {
 // feeds goes on: past the line's leading spaces where it begins with 32.
 inline size_t decide(found_struct* f, size_t lf, size_t before = nolf) {
   unsigned char* buf = f->buf;
-  if (!barcolspaces(buf + lf + 1) || !infileat(f, lf, before)) return lf + 1;
+  if (!barcolspaces(buf + lf + 1)) return lf + 1;
+  // Most often the line before, which the search found, is a file's first
+  // line: told at once, without a walk.
+  size_t line = before != nolf ? lf - before - 1 : 0;
+  if (before != nolf && filefirstline(buf + before + 1, textlen(buf + before + 1, line))) {
+    f->knownlf = lf, f->knowninfile = true, f->knownline = line;
+  } else if (!infileat(f, lf, &line, before)) {
+    return lf + 1;
+  }
   const size_t k = lf + 1 + barcol + leadingspaces(buf + lf + 1 + barcol, f->n - lf - 1 - barcol);
   if (k == f->n) {
     f->pending = true;
     f->pendingat = lf + barcol;
     return k;
   }
-  if (buf[k] == barbyte) return k;
-  buf[lf + barcol] = barbyte;
-  f->bars[f->nb++] = uint32_t(lf + barcol);
+  if (buf[k] != barbyte) {
+    buf[lf + barcol] = barbyte;
+    if (f->lines != nullptr) f->lines[f->nb] = linelength(line);
+    f->bars[f->nb++] = uint32_t(lf + barcol);
+  }
   return k;
 }
 
@@ -314,31 +357,36 @@ void findlines(unsigned char* buf, size_t i, size_t n, found_struct* f) {
 #endif
 }
 
+
 // The line continued from the block before, while it holds only spaces
-// (posi of them so far): a byte at a time until it is decided, by its
-// first byte after the leading spaces or by a line feed that ends it, or
-// until the block ends. Returns where the search for line feeds goes on
-// from (that byte or line feed), n where the block ends first.
-size_t continueline(found_struct* f, int* posi) {
+// (*posi of them so far): until it is decided, by its first byte after the
+// leading spaces or by a line feed that ends it, or until the block ends.
+// A bar that a block before left pending is told due here. Returns where
+// the search for line feeds goes on from (that byte or line feed), n where
+// the block ends first.
+size_t continueline(found_struct* f, scan_struct* s, int* posi) {
   unsigned char* buf = f->buf;
-  const bool infile = f->entry->infile;
-  bool waiting = false;  // its 32nd space is here, after a file's line
-  size_t at = 0;
-  for (size_t k = 0; k < f->n; k++) {
-    const unsigned char ch = buf[k];
-    if (ch == ' ') {
-      if (*posi < barcol && ++*posi == barcol && infile) waiting = true, at = k;
-      continue;
-    }
-    if (waiting && ch != barbyte) {
-      buf[at] = barbyte;
-      f->bars[f->nb++] = uint32_t(at);
-    }
-    if (ch != lfbyte) *posi = linedone;
+  scan_struct* e = f->entry;
+  const size_t k = leadingspaces(buf, f->n);  // its leading spaces in this block
+  bool waiting = e->pending;                  // for the first byte after them
+  size_t at = earlier;                        // where its bar goes in this block; earlier: in a block before
+  if (*posi < barcol) {
+    const size_t need = size_t(barcol - *posi);  // spaces to its 32nd
+    if (k >= need && e->infile) waiting = true, at = need - 1;
+    *posi += int(k < need ? k : need);
+  }
+  if (k == f->n) {  // the block ends among them
+    if (waiting) f->pending = true, f->pendingat = at;
     return k;
   }
-  if (waiting) f->pending = true, f->pendingat = at;
-  return f->n;
+  if (waiting && buf[k] != barbyte) {
+    if (at == earlier)
+      s->due = s->bar = e->bar = true;  // its bar is in a block before: the line holds one all the same
+    else
+      addbar(f, at, e->linebefore);
+  }
+  if (buf[k] != lfbyte) *posi = linedone;
+  return k;
 }
 
 }  // namespace
@@ -358,34 +406,35 @@ int searchbest() {
 // guarded, and the guard pulls in more of the C++ runtime than kez needs.
 int searchkind = searchbest();
 
-// The line continued from the block before is counted a byte at a time;
-// every line that starts within the block goes to one pass of findlines.
-// Then the line the block ends in: whether the line before it is one of a
-// file's lines, its first bytes, and its leading spaces.
-void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size_t* nbars) {
-  const scan_struct entry = *s;
-  found_struct f = {buf, n, bars, 0, &entry, nolf, false, false, 0};
+// The line continued from the block before is decided first; every line
+// that starts within the block goes to one pass of findlines. Then the line
+// the block ends in: whether the line before it is one of a file's lines,
+// its first bytes, its length and its leading spaces.
+void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size_t* nbars, uint16_t* lines) {
+  scan_struct entry = *s;
+  found_struct f = {buf, n, bars, lines, 0, &entry, nolf, false, 0, false, 0};
+  s->due = false;
   int posi = entry.posi;
-  size_t i = posi >= 0 ? continueline(&f, &posi) : 0;
+  size_t i = posi >= 0 ? continueline(&f, s, &posi) : 0;
   if (i < n) findlines(buf, i, n, &f);
   const size_t last = lastlf(buf, 0, n);
   if (last == nolf) {
     // The block is all of one line, the one carried in.
-    for (size_t k = 0; k < n && s->len <= headmax; k++) takebyte(s, buf[k]);
-    s->bar = s->bar || memchr(buf, barbyte, n) != nullptr;
+    takebytes(s, buf, n);
     s->posi = posi;
   } else {
-    s->infile = infileat(&f, last);
+    size_t line;
+    s->infile = infileat(&f, last, &line);
+    s->linebefore = line < UINT32_MAX ? uint32_t(line) : UINT32_MAX;
     const size_t k = last + 1;
     s->len = 0;
-    s->bar = memchr(buf + k, barbyte, n - k) != nullptr;
-    for (size_t j = k; j < n && s->len <= headmax; j++) takebyte(s, buf[j]);
-    size_t j = k;
-    while (j < n && buf[j] == ' ') j++;
-    s->posi = j < n ? linedone : n - k < size_t(barcol) ? int(n - k) : barcol;
+    s->bar = false;
+    takebytes(s, buf + k, n - k);
+    const size_t lead = leadingspaces(buf + k, n - k);
+    s->posi = k + lead < n ? linedone : lead < size_t(barcol) ? int(lead) : barcol;
   }
   s->pending = f.pending;
-  s->pendingat = uint32_t(f.pendingat);
+  s->pendingat = f.pendingat == earlier ? earlier : uint32_t(f.pendingat);
   *nbars = f.nb;
 }
 
@@ -454,39 +503,56 @@ void showbars(hostfile f, unsigned char* buf, size_t n, int64_t off, const uint3
   *line += linefeeds(buf, s.from, n);
 }
 
-// The first byte after the run of spaces that starts at off, for a bar
-// that fixpending decides; nextnone at the file's end. False when the file
-// could not be read.
-bool nextafterspaces(hostfile f, int64_t off, int* next) {
-  constexpr long stepmax = 512;
-  unsigned char step[stepmax];
-  for (;;) {
-    const long got = hostpread(f, step, stepmax, off);
-    if (got < 0) return false;
-    if (got == 0) {
-      *next = nextnone;
-      return true;
-    }
-    for (long k = 0; k < got; k++) {
-      if (step[k] != ' ') {
-        *next = step[k];
-        return true;
-      }
-    }
-    off += got;
-  }
+
+// A bar decided due after its block: its line's text read from the file,
+// the bar at its front; line is the number of the line the block now read
+// starts in, where that bar's line ended.
+void showfile(hostfile f, int64_t at, int64_t line) {
+  unsigned char text[showtextmax];
+  const long got = hostpread(f, text, showtextmax, at);
+  if (got <= 0) return;
+  text[0] = barbyte;
+  size_t len = size_t(got);
+  const void* end = memchr(text, lfbyte, len);
+  if (end != nullptr) len = size_t(static_cast<const unsigned char*>(end) - text);
+  if (end != nullptr && len > 0 && text[len - 1] == '\r') len--;
+  showline(line, text, len, false);
 }
 
 }  // namespace
 
 bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, int how, int64_t* found) {
   const bool look = (how & fixlook) != 0, show = (how & fixshow) != 0;
+#ifdef KEZ_DOS
+  // The length of each bar's line before, which the host reads back.
+  static uint16_t lines[barsmax(listblockmax)];
+#else
+  uint16_t* const lines = nullptr;  // a mapping, or a read back that reads on, costs nothing to find it
+#endif
   scan_struct scan = scanstart;
   int64_t off = 0;
   int64_t line = 1;  // where show numbers the lines
   size_t stored = 0;  // bars written into the file so far
   if (found != nullptr) *found = 0;
   bool ok = true;
+  int64_t pendingoff = 0;   // where the pending bar goes in the file
+  uint16_t pendingline = 0;  // and the length of the line before its line
+  // A bar a block left pending, decided due: counted and shown first, and
+  // written alone, before the bars of the block that decided it (whose
+  // first line's bar may follow it), the file read back into the block's
+  // buffer once nothing else needs it.
+  auto carriedseen = [&]() {
+    if (found != nullptr) ++*found;
+    if (show) showfile(f, pendingoff, line);
+  };
+  auto carriedput = [&]() {
+    if (look) return true;
+    const uint32_t at = 0;
+    size_t put;
+    const bool done = hostputbars(f, pendingoff, 1, &at, &pendingline, 1, &put, buf, bufsize);
+    stored += put;
+    return done;
+  };
   // A hole reads as NULs, which end any line and start none that needs a
   // bar: the scan goes on after it, unread, in the state NULs leave. Holes
   // are asked for once the first block is full: a listing of one block, as
@@ -496,6 +562,12 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, in
     if (off >= hole) {
       int64_t data = hostnextdata(f, off);
       if (data < 0) break;
+      if (data > off && scan.pending) {  // a NUL is the first byte after its leading spaces
+        scan.pending = false;
+        carriedseen();
+        ok = carriedput();
+        if (!ok) break;
+      }
       fixhole(&scan, data - off);
       off = data;
       hole = hostnexthole(f, off);
@@ -510,23 +582,24 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, in
     }
     const scan_struct before = scan;
     size_t nbars;
-    fixblock(buf, size_t(got), &scan, bars, &nbars);
-    if (scan.pending) {
-      int next;
-      if (!nextafterspaces(f, off + got, &next)) {
-        ok = false;
-        break;
-      }
-      fixpending(buf, &scan, next, bars, &nbars);
-    }
+    fixblock(buf, size_t(got), &scan, bars, &nbars, lines);
+    if (scan.due) carriedseen();
     if (found != nullptr) *found += int64_t(nbars);
     if (show) showbars(f, buf, size_t(got), off, bars, nbars, &line, before);
+    if (scan.due && !carriedput()) {
+      ok = false;
+      break;
+    }
     if (nbars > 0 && !look) {
       if (hostfaults.beforebars != nullptr) hostfaults.beforebars();
       size_t put;
-      ok = hostputbars(f, off, got, bars, nbars, &put, buf, bufsize);
+      ok = hostputbars(f, off, got, bars, lines, nbars, &put, buf, bufsize);
       stored += put;
       if (!ok) break;
+    }
+    if (scan.pending && scan.pendingat != earlier) {
+      pendingoff = off + scan.pendingat;
+      pendingline = scan.linebefore < UINT16_MAX ? uint16_t(scan.linebefore) : UINT16_MAX;
     }
     // A short read is the end of the file as it is now: one more read could
     // only meet bytes appended since, which a run a moment earlier would
@@ -534,6 +607,11 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, in
     if (got < want) break;
     off += got;
     if (off == got) hole = hostnexthole(f, off);
+  }
+  // At the file's end, nothing follows a pending bar's leading spaces.
+  if (ok && scan.pending) {
+    carriedseen();
+    ok = carriedput();
   }
   if (stored > 0) hosttouch(f);  // once a listing, whatever else happened
   return ok;

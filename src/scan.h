@@ -23,17 +23,20 @@ constexpr size_t barsmax(size_t n) { return n / (barcol + 1) + 1; }
 struct scan_struct {
   bool infile;   // the line before it is one of a file's lines
   int posi;      // its leading spaces while it holds nothing else: linestart to barcol (32 or more), else linedone
-  int len;       // its bytes so far, up to headmax + 1 (headmax + 1: more than headmax)
-  bool bar;      // a bar stands in it
-  // Its 32 leading spaces run to the block's end after a file's line: its
-  // bar is due unless the first byte after its leading spaces, beyond the
-  // block, is a bar. fixpending decides before the next block is scanned.
+  uint32_t len;  // its bytes so far, UINT32_MAX at most
+  bool bar;      // a bar stands in it, its first byte a space
+  // Its 32 leading spaces run to a block's end after a file's line: its
+  // bar is due unless the first byte after its leading spaces, in a block
+  // still to come, is a bar.
   bool pending;
-  uint32_t pendingat;  // where that bar goes, in the block
+  uint32_t pendingat;  // where that bar goes, in the block it arose in: earlier for a block before that
+  bool due;            // the last block decided a pending bar of a block before it: it is due
+  uint32_t linebefore;  // the length of the line before it, UINT32_MAX at most
   unsigned char head[headmax];  // its first bytes
 };
+constexpr uint32_t earlier = UINT32_MAX;
 // At a listing's first byte: its first line has no line before it.
-constexpr scan_struct scanstart = {false, linestart, 0, false, false, 0, {}};
+constexpr scan_struct scanstart = {false, linestart, 0, false, false, 0, false, 0, {}};
 
 // The rule a byte at a time, the plain account that the fast scan is held
 // against. s carries the state from one call to the next. With stray, each
@@ -44,13 +47,10 @@ void fixplain(unsigned char* buf, size_t n, scan_struct* s, void (*stray)(size_t
 
 // The same result as fixplain, and where it wrote: the offsets of the bars,
 // in ascending order, go to bars (room for barsmax(n)), their count to
-// *nbars.
-void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size_t* nbars);
-
-// The bar s->pending waits for, decided by next, the first byte after the
-// line's leading spaces past the block (nextnone at the file's end): written
-// into buf and added to bars (where given) unless next is a bar.
-void fixpending(unsigned char* buf, scan_struct* s, int next, uint32_t* bars = nullptr, size_t* nbars = nullptr);
+// *nbars; where lines is given, the length of the line before each bar's
+// line to lines (UINT16_MAX at most), which the host's check at the store
+// reads back.
+void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size_t* nbars, uint16_t* lines = nullptr);
 
 // A hole of a sparse listing, n NULs passed over unread: the state they
 // leave.

@@ -32,13 +32,6 @@ string fileline(const string& date = "01-02-93", const string& desc = "A door ga
 const string fl = fileline() + "\n";
 const string rule79 = string(79, '=') + "\n";
 
-// The first byte after the run of spaces at from, as fixlisting finds it
-// in the file.
-int nextafter(const string& s, size_t from) {
-  while (from < s.size() && s[from] == ' ') from++;
-  return from < s.size() ? static_cast<unsigned char>(s[from]) : nextnone;
-}
-
 struct ScanCase {
   const char* name;
   string in;
@@ -134,11 +127,12 @@ const std::vector<ScanCase>& cases() {
   return all;
 }
 
-// The plain rule over a whole listing, up to its end.
+// The plain rule over a whole listing, up to its end, where nothing follows
+// the leading spaces of a bar left pending.
 string plain(string s) {
   scan_struct st = scanstart;
   fixplain(reinterpret_cast<unsigned char*>(&s[0]), s.size(), &st);
-  fixpending(reinterpret_cast<unsigned char*>(&s[0]), &st, nextnone);
+  if (st.pending) s[st.pendingat] = '|';
   return s;
 }
 
@@ -152,25 +146,41 @@ TEST(Scan, SecondRunChangesNothing) {
 
 bool operator==(const scan_struct& a, const scan_struct& b) {
   return a.infile == b.infile && a.posi == b.posi && a.len == b.len && a.bar == b.bar && a.pending == b.pending &&
-         memcmp(a.head, b.head, size_t(std::min(a.len, headmax))) == 0;
+         a.linebefore == b.linebefore && memcmp(a.head, b.head, std::min(a.len, uint32_t(headmax))) == 0;
 }
 
-// fixblock over s[at, at + len), its pending bar decided from the bytes
-// after it, checking that the offsets it reports are exactly the bytes it
-// changed, in order.
-void block(string& s, size_t at, size_t len, scan_struct* st) {
-  string before = s.substr(at, len);
-  std::vector<uint32_t> bars(barsmax(len));
-  size_t nbars = 0;
-  unsigned char* p = reinterpret_cast<unsigned char*>(&s[0]) + at;
-  fixblock(p, len, st, bars.data(), &nbars);
-  fixpending(p, st, nextafter(s, at + len), bars.data(), &nbars);
-  ASSERT_LE(nbars, bars.size());
-  std::vector<uint32_t> changed;
-  for (size_t k = 0; k < len; k++)
-    if (s[at + k] != before[k]) changed.push_back(uint32_t(k));
-  EXPECT_EQ(std::vector<uint32_t>(bars.begin(), bars.begin() + long(nbars)), changed) << "block at " << at;
-}
+// A listing repaired a block at a time, as fixlisting does: a bar a block
+// leaves pending goes in where a later block tells it due, or at the end.
+struct Blocks {
+  scan_struct st = scanstart;
+  size_t pendingat = 0;  // in the whole listing
+
+  // fixblock over s[at, at + len), checking that the offsets it reports
+  // are exactly the bytes it changed in the block, in order.
+  void block(string& s, size_t at, size_t len) {
+    string before = s.substr(at, len);
+    std::vector<uint32_t> bars(barsmax(len));
+    std::vector<uint16_t> lines(bars.size());
+    size_t nbars = 0;
+    fixblock(reinterpret_cast<unsigned char*>(&s[0]) + at, len, &st, bars.data(), &nbars, lines.data());
+    ASSERT_LE(nbars, bars.size());
+    std::vector<uint32_t> changed;
+    for (size_t k = 0; k < len; k++)
+      if (s[at + k] != before[k]) changed.push_back(uint32_t(k));
+    EXPECT_EQ(std::vector<uint32_t>(bars.begin(), bars.begin() + long(nbars)), changed) << "block at " << at;
+    // Each bar's line before, by its length.
+    for (size_t k = 0; k < nbars; k++) {
+      const size_t lf = at + bars[k] - barcol, start = s.rfind('\n', lf - 1);
+      EXPECT_EQ(lines[k], std::min<size_t>(lf - (start == string::npos ? 0 : start + 1), UINT16_MAX));
+    }
+    if (st.due) s[pendingat] = '|';
+    if (st.pending && st.pendingat != earlier) pendingat = at + st.pendingat;
+  }
+  void finish(string& s) {
+    if (st.pending) s[pendingat] = '|';
+    st.pending = false;
+  }
+};
 
 // Runs a test once with every search this processor has.
 template <class F>
@@ -188,11 +198,13 @@ TEST(Scan, BlocksCutAnywhere) {
   everysearch([] {
     for (const ScanCase& c : cases()) {
       for (size_t cut = 0; cut <= c.in.size(); cut++) {
+        SCOPED_TRACE(string(c.name) + ", cut at " + std::to_string(cut));
         string s = c.in;
-        scan_struct st = scanstart;
-        block(s, 0, cut, &st);
-        block(s, cut, s.size() - cut, &st);
-        EXPECT_EQ(s, c.out) << c.name << ", cut at " << cut;
+        Blocks b;
+        b.block(s, 0, cut);
+        b.block(s, cut, s.size() - cut);
+        b.finish(s);
+        EXPECT_EQ(s, c.out);
       }
     }
   });
@@ -360,18 +372,19 @@ TEST(Scan, FastEqualsPlainOnRandomListings) {
       string in = randomlisting(rng, size_t(rng() % 4000));
       // Cut into blocks of random sizes, now and then a single byte.
       string got = in;
-      scan_struct st = scanstart;
+      Blocks b;
       for (size_t at = 0; at < got.size();) {
         size_t len = std::min(got.size() - at, size_t(rng() % 4 == 0 ? 1 : rng() % 700 + 1));
-        block(got, at, len, &st);
+        b.block(got, at, len);
         at += len;
       }
+      // The plain rule cut the same way, the state carried.
       scan_struct whole = scanstart;
       string want = in;
       fixplain(reinterpret_cast<unsigned char*>(&want[0]), want.size(), &whole);
-      fixpending(reinterpret_cast<unsigned char*>(&want[0]), &whole, nextnone);
-      ASSERT_EQ(got, want) << "round " << round;
-      ASSERT_TRUE(st == whole) << "round " << round;
+      ASSERT_TRUE(b.st == whole) << "round " << round;
+      b.finish(got);
+      ASSERT_EQ(got, plain(in)) << "round " << round;
     }
   });
 }
@@ -387,9 +400,10 @@ TEST(Scan, BlockEdgesAtEveryPlace) {
       string want = plain(in);
       for (size_t cut = 0; cut <= in.size(); cut++) {
         string got = in;
-        scan_struct st = scanstart;
-        block(got, 0, cut, &st);
-        block(got, cut, got.size() - cut, &st);
+        Blocks b;
+        b.block(got, 0, cut);
+        b.block(got, cut, got.size() - cut);
+        b.finish(got);
         ASSERT_EQ(got, want) << lead << " " << cut;
       }
     }
@@ -667,7 +681,7 @@ bool wantsbar(const string& s, size_t b) {
   while (start > 0 && s[start - 1] != '\n') start--;
   const string line = s.substr(start, b - 32 - start);
   return linekind(reinterpret_cast<const unsigned char*>(line.data()), line.size(), line.find('|') != string::npos) !=
-         textline;
+         textkind;
 }
 
 int beforebarscalls;

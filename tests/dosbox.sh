@@ -117,6 +117,23 @@ for args in "/c1 /n /l" "/c1 /l"; do
   dos "headings, $args" "" "" -- "$PCB" $args
 done
 
+# The lines before bars that make kez.exe's check read back far or twice:
+# a file's line longer than the board writes (its start and its end read
+# back), one longer than the 24 KiB block, across the blocks' edges, a
+# continuation line before whose bar stands past its first 80 bytes, and a
+# bar's line whose leading spaces run on for 30,000 bytes, as Linux has them.
+newboard
+perl -e 'my $f = sprintf("%-12s %8s  %s  ", "FILE.ZIP", "1234", "01-02-93");
+  for my $n (50, 81, 82, 200, 5000, 30000) {
+    print $f, "x" x $n, "\r\n", " " x 32, "after a line of ", $n, "\r\n";
+    print " " x 31, "|", " " x $n, "\r\n", " " x 32, "after a bar and ", $n, "\r\n";
+    print " " x 2, "x" x $n, " | late bar\r\n", " " x 32, "after a late bar\r\n";
+    print $f, "y\r\n", " " x ($n + 32), "text\r\n", " " x ($n + 32), "| a bar further on\r\n";
+  }' >"$B/c/PCB/LISTS/FAR"
+dirlist 'C:\PCB\LISTS\FAR'
+dos "lines before bars that are long" "" "" -- "$PCB" /c1
+also 'written "the listing of long lines" "$B/c/PCB/LISTS/FAR"'
+
 newboard
 dirlist 'C:\PCB\LISTS\GONE.DIR'
 dos "a listing missing" 1 <(cantopen 'C:\PCB\LISTS\GONE.DIR') -- '/pc:\pcb\pcboard.dat' /c1

@@ -316,6 +316,19 @@ dosonly
 also 'same "the listing" "$B0/PCB/LISTS/A" < <(fileline; bar; printf "\r\n"; sp 6; printf "x"; sp 25; printf "\r\n")'
 fault /O:0
 
+# The same with the second bar's line before made text, its first byte a
+# space, before the first bar: a file's line of 300 bytes, whose start
+# kez.exe reads back apart from its end.
+fdboard
+long=$(fline FILE.ZIP 1234 01-02-93 "$(printf 'x%.0s' $(seq 300))")
+{ fileline; sp 32; printf 'y\r\n%s\r\n' "$long"; sp 32; printf 'z\r\n'; } >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /X:1:76:32
+fd "a long line before made text between the read and the write" 0 "" -- "$PCB" /c1
+dosonly
+also 'same "the listing" "$B0/PCB/LISTS/A" < <(fileline; bar; printf "y\r\n %s\r\n" "${long:1}"; sp 32; printf "z\r\n")'
+fault /O:0
+
 boot
 
 # --- boot 2: the board floppy write-protected ----------------------------------
