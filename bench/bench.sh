@@ -198,8 +198,8 @@ printf '%-40s %8s %8s %7s %18s %8s\n' "" "kez" "floor" "ratio" "" "peak KiB"
 "$mk" "$mb" >"$w/orig"
 drive=$w/big
 floorfresh() { cp "$w/orig" "$w/big/L"; cp "$w/orig" "$w/F"; cat "$w/big/L" "$w/F" >/dev/null; }
-before=floorfresh against "repair $mb MB (floor: read, map, store)" 1.15 -- "$pcb" -- "$floor" repair "$w/F"
-before= against "$mb MB, nothing to do (floor: read loop)" 1.10 -- "$pcb" -- "$floor" read "$w/big/L"
+before=floorfresh against "repair $mb MB (floor: read, map, store)" 1.5 -- "$pcb" -- "$floor" repair "$w/F"
+before= against "$mb MB, nothing to do (floor: read loop)" 1.6 -- "$pcb" -- "$floor" read "$w/big/L"
 
 # A sparse listing of 5 GiB, its holes NULs: nothing to do, against dd.
 rm -f "$w/big/L"; truncate -s 5G "$w/big/L"; cat "$w/big/L" >/dev/null

@@ -47,11 +47,11 @@ listing() {
 }
 listing 6666 >"$w/c/L/BIG.ORG"
 listing 26664 >"$w/c/L/LONG.ORG"
-# shape KIND TWIN: 100 files of the shape, each with the continuation line
+# shape KIND TWIN: 300 files of the shape, each with the continuation line
 # that needs its bar; TWIN 1 moves the long part after the bar's line.
 shape() {
   perl -e 'my ($kind, $twin) = @ARGV;
-    for my $g (0 .. 99) {
+    for my $g (0 .. 299) {
       my $file = sprintf "F%07d.ZIP %8d  01-02-93  A file of the board", $g, $g;
       my $text = "its continuation line, which lost its bar";
       my ($before, $bar) = ($file, " " x 32 . $text);
