@@ -135,17 +135,21 @@ int beforeinfile(hostfile f, const unsigned char* lf, int64_t at, int64_t before
 int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before, int64_t after) {
   // A bar of the file's first line, which has no line before it, or one
   // whose bytes before it the caller could not give.
-  if (at < barcol || before < barcol) return 0;
-  // One compare of the line's first 32 bytes, the bar's own byte the last.
+  if (at < barcol || before < barcol || p[-barcol] != lfbyte) return 0;
+  // The line before first, then the bar's own line, whose bytes the store
+  // right after depends on most: another program that saves the listing
+  // meanwhile moves them first of all.
+  const int infile = beforeinfile(f, p - barcol, at - barcol, before - barcol);
+  if (infile <= 0) return infile;
+  // One compare of the line's first 32 bytes, the bar's own byte the last,
+  // then its first byte after its leading spaces, most often the one after
+  // the one after the bar.
   if (!barcolspaces(p - barat) || p[-barcol] != lfbyte) return 0;
-  // Its first byte after its leading spaces, most often the one after the
-  // one after the bar.
   int64_t k = 1;
   while (k <= after && p[k] == ' ') k++;
   const int next = k <= after ? p[k] : nextbyte(f, at + k);
   if (next == -2) return -1;
-  if (next == barbyte) return 0;
-  return beforeinfile(f, p - barcol, at - barcol, before - barcol);
+  return next == barbyte ? 0 : 1;
 }
 
 size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, int64_t len, const uint32_t* bars,

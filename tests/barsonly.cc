@@ -1,11 +1,14 @@
 // Checks a listing that another program saved while kez repaired it: the
 // bytes the other program wrote, but for bars, each where its line, in what
-// the other program wrote, begins with 31 spaces and the bar's own space,
-// after a line that is not blank.
+// the other program wrote, begins with 31 spaces and the bar's own space
+// and has no bar after its leading spaces, after a file's first line or a
+// continuation line (rule.h), as the repair left it.
 //
 //   barsonly SAVED GOT
 #include <cstdio>
 #include <vector>
+
+#include "rule.h"
 
 namespace {
 
@@ -21,19 +24,23 @@ std::vector<unsigned char> slurp(const char* path) {
 }
 
 // Whether the line of byte b, in saved, asks for its bar there: it begins
-// with 32 spaces, and the line before it, as the repair left it (in got,
-// its bar included), is not blank.
+// with 32 spaces and no bar after its leading spaces, and the line before
+// it, as the repair left it (in got, its bar included), is a file's first
+// line or a continuation line.
 bool wantsbar(const std::vector<unsigned char>& saved, const std::vector<unsigned char>& got, size_t b) {
   if (b < 32) return false;
   for (size_t k = b - 31; k <= b; k++)
     if (saved[k] != ' ') return false;
   if (saved[b - 32] != '\n') return false;
-  for (size_t k = b - 32; k > 0; k--) {
-    unsigned char ch = got[k - 1];
-    if (ch == '\n') return false;
-    if (ch != ' ' && ch != '\t' && ch != '\r') return true;
-  }
-  return false;
+  size_t next = b + 1;
+  while (next < saved.size() && saved[next] == ' ') next++;
+  if (next < saved.size() && saved[next] == '|') return false;
+  size_t start = b - 32;
+  while (start > 0 && got[start - 1] != '\n') start--;
+  const size_t raw = b - 32 - start;
+  bool bar = false;
+  for (size_t k = start; k < b - 32; k++) bar = bar || got[k] == '|';
+  return linekind(&got[start], raw, bar) != textkind;
 }
 
 }  // namespace
