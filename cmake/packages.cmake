@@ -11,10 +11,10 @@
 # The version in the archives' names, and the Debian package's, is the one
 # the banner shows, read from the program's sources so that the two cannot
 # disagree.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/kez.cc kez_version_line REGEX "version = \"[0-9]+\\.[0-9]+\";")
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/run.cc kez_version_line REGEX "version = \"[0-9]+\\.[0-9]+\";")
 string(REGEX REPLACE ".*\"([0-9]+\\.[0-9]+)\".*" "\\1" KEZ_VERSION "${kez_version_line}")
 if(NOT KEZ_VERSION MATCHES "^[0-9]+\\.[0-9]+$")
-  message(FATAL_ERROR "kez: no version text found in src/kez.cc")
+  message(FATAL_ERROR "kez: no version text found in src/run.cc")
 endif()
 string(REPLACE "." "" kez_version_digits ${KEZ_VERSION})
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kez.h"
+#include "cmdline.h"
 #include "model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,12 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       args.back() += char(data[i]);
   }
-  char pcbdat[pathmax] = "";
-  int32_t cnfnum = 0, want = 0;
+  static run_struct run;
+  run = run_struct{};
+  int32_t want = 0;
   for (std::string& a : args) {
     std::string arg = a;
-    int16_t code = readswitch(&arg[0], pcbdat, &cnfnum);
-    CHECK(strlen(pcbdat) < size_t(pathmax));
+    int16_t code = readswitch(&arg[0], &run);
+    CHECK(strlen(run.pcbdat) < size_t(pathmax));
     // A refused argument: one that begins with "-", or a /c in which
     // strtoll finds no number.
     bool refused = !a.empty() && a[0] == '-';
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(code == exitok || code == exitrefused || (code == exitopen && arg.compare(0, 2, "/p") == 0));
     if (code != exitok) return 0;  // the run ends here
     for (char c : arg) CHECK(!(c >= 'A' && c <= 'Z'));
-    CHECK(cnfnum == want);
+    CHECK(run.cnfnum == want);
   }
   return 0;
 }

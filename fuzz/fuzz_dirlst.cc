@@ -1,7 +1,7 @@
 // The directory list: records of four fields read as lines, against the model.
 #include <cstring>
 
-#include "kez.h"
+#include "dirlst.h"
 #include "model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 // the model, byte for byte and NULs included.
 #include <cstring>
 
-#include "kez.h"
+#include "dostext.h"
 #include "model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 // the first two bytes, the file from the rest.
 #include <cstring>
 
-#include "kez.h"
+#include "config.h"
 #include "model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,37 +2,46 @@
 //
 // Follows the board's main configuration file to the conference-names file
 // (or on a 15.x board the binary one beside it), that to the conference's
-// directory list, and repairs every listing the list names. main owns all
-// the run's data; each stage fills what it is given.
-#include "kez.h"
+// directory list, and repairs every listing the list names. Each stage
+// takes the run and goes on from the last one's result; the first that
+// fails ends the run, which ends in one place.
+#include "cmdline.h"
+#include "conffile.h"
+#include "config.h"
+#include "repair.h"
+#include "run.h"
+
+namespace {
+
+// Cut short, the command line could name another file or conference.
+bool readcmdlinewhole(run_struct* run) {
+  return hostcmdlinewhole() || failed(run, exitrefused, "a command line DOS may have cut: 126 characters or more");
+}
+
+// The conference /c names, or every one with /a (a /c beside /a has no
+// say), and their listings. The conference file and the entry it is read
+// into are off the stack, which is small on DOS.
+bool fixconferences(run_struct* run, const char* cnames) {
+  static conffile_struct conf;
+  static conference_struct e;
+  if (run->all) return fixallcnf(run, cnames, &conf, &e);
+  return readcnames(run, cnames, &conf, &e) && fixpcbdir(run, &e);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  char pcbdat[pathmax] = "";  // left empty, it opens nothing and fails as code 1
+  static run_struct run;  // with its table of the listings seen, too large for the stack
   char cnames[pathmax];
-  char dirlst[pathmax];
-  int32_t cnfnum = 0;
-  int opts = 0;
-  static dir_list_struct list[listmax];
-  upload_struct uploads;  // /u: the conference's upload listings
-  static tally_struct tally;
 
   hoststart();
   argv = hostargs(argc, argv);
-  readhelp(argc, argv);  // asked for the usage or the version: the screen stays as it is
-  hostclearconsole();
-  banner();
-
-  // Cut short, the command line could name another file or conference.
-  if (!hostcmdlinewhole()) end(exitrefused, "a command line DOS may have cut: 126 characters or more");
-  readcmdline(argc, argv, pcbdat, &cnfnum, &opts);
-  readdrives();
-  readpcbdat(pcbdat, cnames);
-  if (opts & optall) {  // every conference: a /c beside /a has no say
-    fixallcnf(cnames, list, opts, &tally);
-  } else {
-    upload_struct* up = (opts & optupload) != 0 ? &uploads : nullptr;
-    readcnames(cnames, cnfnum, dirlst, up);
-    fixpcbdir(dirlst, up, list, opts, &tally);
+  // Asked for the usage or the version, the screen stays as it is.
+  if (readhelp(argc, argv, &run)) {
+    hostclearconsole();
+    banner();
+    readcmdlinewhole(&run) && readcmdline(argc, argv, &run) && readdrives(&run) && readpcbdat(&run, cnames) &&
+        fixconferences(&run, cnames);
   }
-  endrun(opts, &tally);
+  endrun(&run);
 }

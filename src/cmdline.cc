@@ -1,0 +1,152 @@
+// The command line, read as a DOS program reads its switches: a slash and a
+// letter, in either case, a later one over an earlier one, anything else
+// passed over, but for the few mistakes that would silently change the job.
+#include "cmdline.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dostext.h"
+
+namespace {
+
+// The switches past /p and /c, which stand alone: "/new" is no /n, so an
+// old batch file's odd argument does not turn a repair into a look. A new
+// one is a field of the run and a line here.
+struct switch_struct {
+  char letter;
+  bool run_struct::*on;
+};
+const switch_struct alone[] = {
+    {'a', &run_struct::all},
+    {'n', &run_struct::look},
+    {'u', &run_struct::upload},
+    {'l', &run_struct::show},
+};
+
+char asciilower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool sameignoringcase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; a++, b++)
+    if (asciilower(*a) != asciilower(*b)) return false;
+  return *a == *b;
+}
+
+// The ways to ask for the usage: DOS's own, and those of other systems'
+// tools, which a sysop new to DOS tries first.
+bool ishelp(const char* arg) {
+  static const char* const forms[] = {"/?", "/h", "-h", "-?", "--help"};
+  for (const char* form : forms)
+    if (sameignoringcase(arg, form)) return true;
+  return false;
+}
+
+bool isspacebyte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// "/c%d": white space, a sign, digits. Numbers past 32 bits stop at the
+// nearest end of that range, which no conference reaches, so no number ever
+// stands for another. False for no digits, with *cnfnum left as it was.
+bool readcnfnum(const char* s, int32_t* cnfnum) {
+  while (isspacebyte(*s)) s++;
+  bool negative = *s == '-';
+  if (*s == '-' || *s == '+') s++;
+  if (*s < '0' || *s > '9') return false;
+  int64_t n = 0;
+  for (; *s >= '0' && *s <= '9'; s++)
+    if (n <= INT32_MAX) n = n * 10 + (*s - '0');
+  if (negative) n = -n;
+  *cnfnum = n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : int32_t(n);
+  return true;
+}
+
+// "/p%s": white space, then the path up to the next white space. False
+// when the path does not fit pcbdat, which then holds its first 127
+// characters.
+bool readpath(const char* s, char* pcbdat) {
+  while (isspacebyte(*s)) s++;
+  size_t n = 0;
+  while (s[n] && !isspacebyte(s[n])) n++;
+  if (n == 0) return true;
+  bool fits = n <= size_t(pathmax - 1);
+  if (!fits) n = pathmax - 1;
+  memcpy(pcbdat, s, n);
+  pcbdat[n] = '\0';
+  return fits;
+}
+
+// A refused argument: the usage, and what was wrong with it.
+void refuse(const char* arg) {
+  usage();
+  if (arg[0] == '-') {
+    explain(arg, " is refused: kez's switches begin with a slash (/p, /c, /a, /n), and this one would be ignored.");
+    explain("give it with a slash, as in /c1 or /n; /? shows the usage.");
+  } else {
+    explain(arg, " is refused: /c takes a conference number, and without one the run would repair conference 0.");
+    explain("give the number with the switch, as in /c4.");
+  }
+}
+
+}  // namespace
+
+bool readhelp(int argc, char** argv, run_struct* run) {
+  bool showversion = false;
+  for (int k = 1; k < argc; k++) {
+    if (ishelp(argv[k])) {
+      banner();
+      usage();
+      printf("\n");
+      run->worst.code = exithelp;
+      return false;
+    }
+    showversion = showversion || sameignoringcase(argv[k], "--version");
+  }
+  if (!showversion) return true;
+  printf("kez %s\n", version);
+  run->worst.code = exithelp;
+  return false;
+}
+
+// What would silently change the job is refused: "-n" and "-c1", which read
+// as no switch at all and would turn a look into a repair, and a /c without
+// a number ("/cgames", "/c" before "1"), which would repair conference 0.
+int16_t readswitch(char* arg, run_struct* run) {
+  if (arg[0] == '-') return exitrefused;
+  lowercase(arg);
+  if (arg[0] != '/' || arg[1] == '\0') return exitok;
+  const char option = arg[1];
+  if (option == 'c' && !readcnfnum(arg + 2, &run->cnfnum)) return exitrefused;
+  if (option == 'p') return readpath(arg + 2, run->pcbdat) ? exitok : exitopen;
+  if (arg[2] != '\0') return exitok;
+  for (const switch_struct& s : alone)
+    if (option == s.letter) run->*s.on = true;
+  return exitok;
+}
+
+// A path too long for pcbdat ends the run before anything is opened: cut
+// short, it could name some other file.
+bool readcmdline(int argc, char** argv, run_struct* run) {
+  if (argc <= 1) {
+    usage();
+    printf("\n");
+    run->worst.code = exithelp;
+    return false;
+  }
+  for (int k = 1; k < argc; k++) {
+    char given[pathmax];  // the argument as given, for a refusal's cause
+    size_t n = strlen(argv[k]);
+    if (n > size_t(pathmax - 1)) n = pathmax - 1;
+    memcpy(given, argv[k], n);
+    given[n] = '\0';
+    const int16_t code = readswitch(argv[k], run);
+    if (code == exitrefused) {
+      refuse(given);
+      return failed(run, exitrefused, given);
+    }
+    if (code != exitok) {
+      explain("the /p path is longer than 127 characters; cut short, it could name another file.");
+      explain("give the main configuration file by a shorter path, such as /pC:\\PCB\\PCBOARD.DAT.");
+      return failed(run, code, run->pcbdat);
+    }
+  }
+  return true;
+}

@@ -1,0 +1,109 @@
+// The command line, called directly. What the program prints and how it
+// exits is tested end to end in tests/blackbox.sh.
+#include "cmdline.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using std::string;
+using std::vector;
+
+namespace {
+
+// The switches that stand alone, as letters: "an" for /a and /n.
+string alone(const run_struct& run) {
+  return string(run.all ? "a" : "") + (run.look ? "n" : "") + (run.upload ? "u" : "") + (run.show ? "l" : "");
+}
+
+struct CmdCase {
+  vector<string> args;
+  string pcbdat;
+  int32_t cnfnum;
+  string alone = "";
+};
+
+TEST(ReadCmdLine, Switches) {
+  const CmdCase cases[] = {
+      {{"/PC:\\PCB\\PCBOARD.DAT"}, "c:\\pcb\\pcboard.dat", 0},
+      {{"/C4"}, "", 4},
+      {{"/c4", "/pd:\\x"}, "d:\\x", 4},
+      {{"/c4x"}, "", 4},
+      {{"/c+4"}, "", 4},
+      {{"/c04"}, "", 4},
+      {{"/c-1"}, "", -1},
+      {{"/c 7"}, "", 7},
+      {{"/c70000"}, "", 70000},
+      {{"/c2147483647"}, "", INT32_MAX},
+      {{"/c99999999999999999999"}, "", INT32_MAX},
+      {{"/c-99999999999999999999"}, "", INT32_MIN},
+      {{"/c4", "/c5"}, "", 5},
+      {{"p:\\x", "c5"}, "", 0},
+      {{"/x5", "/", "//c5"}, "", 0},
+      {{"/pa", "/pb"}, "b", 0},
+      {{"/pa", "/p"}, "a", 0},
+      {{"/p c:\\my dir\\x"}, "c:\\my", 0},
+      {{"/p\tb"}, "b", 0},
+      {{"/ pa"}, "", 0},
+      {{"/p" + string(127, 'x')}, string(127, 'x'), 0},
+      {{"/a"}, "", 0, "a"},
+      {{"/N"}, "", 0, "n"},
+      {{"/A", "/n"}, "", 0, "an"},
+      {{"/c4", "/a"}, "", 4, "a"},
+      {{"/u", "/L"}, "", 0, "ul"},
+      {{"/new", "/all", "/a1", "/n "}, "", 0, ""},  // /a and /n stand alone
+  };
+  for (const CmdCase& c : cases) {
+    vector<string> args = c.args;
+    vector<char*> argv{const_cast<char*>("kez")};
+    for (string& a : args) argv.push_back(&a[0]);
+    static run_struct run;
+    run = run_struct{};
+    EXPECT_TRUE(readcmdline(int(argv.size()), argv.data(), &run));
+    string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(run.pcbdat, c.pcbdat) << shown;
+    EXPECT_EQ(run.cnfnum, c.cnfnum) << shown;
+    EXPECT_EQ(alone(run), c.alone) << shown;
+  }
+}
+
+// What would silently change the job is refused, and leaves what the
+// switches before it set; the switches that look alike are taken.
+TEST(ReadCmdLine, Refusals) {
+  const struct {
+    const char* arg;
+    int16_t code;
+    int32_t cnfnum;
+  } cases[] = {
+      {"/c", exitrefused, 9},     {"/cx", exitrefused, 9},   {"/cgames", exitrefused, 9}, {"/c-", exitrefused, 9},
+      {"/c+", exitrefused, 9},    {"/c -x", exitrefused, 9}, {"/c\t", exitrefused, 9},   {"-c1", exitrefused, 9},
+      {"-n", exitrefused, 9},     {"-", exitrefused, 9},     {"--dry-run", exitrefused, 9}, {"-/c1", exitrefused, 9},
+      {"/c+4", exitok, 4},        {"/c-1", exitok, -1},      {"/c 7", exitok, 7},         {"/C4X", exitok, 4},
+      {"p:\\x", exitok, 9},     {"c-1", exitok, 9},        {"/x-1", exitok, 9},         {"/-c1", exitok, 9},
+  };
+  for (const auto& c : cases) {
+    string arg = c.arg;
+    static run_struct run;
+    run = run_struct{};
+    run.cnfnum = 9;
+    EXPECT_EQ(readswitch(&arg[0], &run), c.code) << c.arg;
+    EXPECT_EQ(run.cnfnum, c.cnfnum) << c.arg;
+    EXPECT_EQ(alone(run), "") << c.arg;
+  }
+  string longpath = "/p" + string(128, 'x');
+  static run_struct run;
+  run = run_struct{};
+  EXPECT_EQ(readswitch(&longpath[0], &run), exitopen);
+}
+
+TEST(ReadCmdLine, LowercasesTheArgumentsInPlace) {
+  char arg[] = "/PD:\\PCB\\X.DAT";
+  char* argv[] = {const_cast<char*>("kez"), arg};
+  static run_struct run;
+  run = run_struct{};
+  readcmdline(2, argv, &run);
+  EXPECT_STREQ(arg, "/pd:\\pcb\\x.dat");
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The conference file, text or binary, read a conference at a time.
+#include "conffile.h"
+
+#include <cstdio>
+#include <cstring>
+
+void keepname(char* textline, char* out) {
+  size_t n = strlen(textline);
+  if (n > 0 && textline[n - 1] == '\n') textline[n - 1] = '\0';
+  strcpy(out, lowercase(textline));
+}
+
+bool readfield(const char* field, int width, char* out) {
+  const char* nul = static_cast<const char*>(memchr(field, '\0', size_t(width)));
+  if (nul == nullptr) return false;
+  memcpy(out, field, size_t(nul - field) + 1);
+  lowercase(out);
+  return true;
+}
+
+namespace {
+
+// The conference file a 15.x board reads, <cnames>.@@@, into out (pathmax
+// bytes), where it exists. A name whose last part has its dot already has
+// none beside it: DOS would read the second dot's part as cut off
+// (CNAMES.DAT.@@@ opens CNAMES.DAT, the text file itself).
+bool binaryname(const char* cnames, char* out) {
+  size_t n = strlen(cnames);
+  if (n == 0 || n + binaryextlen > size_t(pathmax - 1)) return false;
+  for (size_t k = n; k > 0 && cnames[k - 1] != '\\' && cnames[k - 1] != '/' && cnames[k - 1] != ':'; k--)
+    if (cnames[k - 1] == '.') return false;
+  memcpy(out, cnames, n);
+  memcpy(out + n, binaryext, binaryextlen + 1);
+  return hostexists(out);
+}
+
+// A block's line 15 or 18, as an upload listing's path, into out. False
+// where it is longer than a directory-list record's path: no board writes
+// one so long, and cut short it could name some other file.
+bool keepupload(char* textline, char* out) {
+  size_t n = strlen(textline);
+  if (n > 0 && textline[n - 1] == '\n') textline[n - 1] = '\0';
+  rtrim(lowercase(textline));
+  out[0] = '\0';
+  if (strlen(textline) >= size_t(uploadpathmax)) return false;
+  strcpy(out, textline);
+  return true;
+}
+
+// The block of conference n from the text file, which stands at its start
+// (after the blocks before it, skipped where they are not wanted). Line
+// 31 names its directory list, lines 15 and 18 its upload listings; one of
+// those too long for a record's path counts only where line 31 names a file
+// area. A file that ends before a block's line 31 is cut short: for /c
+// where the conference wanted is past it, for /a where a block is begun
+// (conference 0's always: every board has it); a file that ends with a
+// whole block, or after a line 31, just ends the walk.
+int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e) {
+  char textline[pathmax];
+  // More than the conferences kez serves: the file is out of step with any
+  // board, and the conferences past the last are neither repaired nor
+  // passed over in silence. A read that fails there is no end either.
+  if (n > cnfmax) {
+    c->ended = true;
+    if (!dosgets(&c->text, textline, pathmax) && !c->text.failed) return confend;
+    if (!c->text.failed)
+      explain(c->path, " holds more than 65,536 conferences, more than any board: the walk ends after 65535.");
+    return exiteof;
+  }
+  bool named = false, intact = true;
+  int posi = 0;  // the lines of the block read
+  for (; c->next <= n; c->next++) {
+    const bool wanted = c->next == n;
+    named = false, intact = true;
+    for (posi = 0; posi < cnfblock && dosgets(&c->text, textline, pathmax); posi++) {
+      c->lines++;
+      if (!wanted) continue;
+      if (c->uploads && (posi == publicline - 1 || posi == privateline - 1))
+        intact = keepupload(textline, e->uploads.file[posi == publicline - 1 ? 0 : 1]) && intact;
+      if (posi != nameline - 1) continue;
+      keepname(textline, e->dirlst);
+      named = true;
+      if (!walk) break;  // /c needs no more of the file
+    }
+    if (posi < cnfblock) c->ended = true;
+    if (c->ended && !named) break;
+  }
+  if (c->text.failed) return exiteof;  // the host layer has told why
+  if (!named) {
+    if (walk && posi == 0 && n > 0) return confend;
+    if (c->lines < nameline)
+      explain(c->path, " holds ", c->lines, " lines, not even conference 0's 31: it may be no conference-names file.");
+    else if (walk)
+      explain(c->path, " ends inside the block of conference ", n, ", before its line 31.");
+    else
+      explain("conference ", n, " is past the board's last conference, ", (c->lines - nameline) / cnfblock, ": ",
+              c->path, " holds ", c->lines, " lines.");
+    return exiteof;
+  }
+  if (e->dirlst[0] != '\0' && !intact) {
+    explain("line 15 or 18 of the block of conference ", n, " in ", c->path,
+            " is longer than the 30 characters of a listing's path.");
+    return exiteof;
+  }
+  if (e->dirlst[0] == '\0' && !walk)
+    explain("conference ", n, " has no file area: line ", int64_t(n) * cnfblock + nameline, " of ", c->path,
+            " is empty.");
+  return exitok;
+}
+
+// How a conference's record of the binary file came out.
+enum record_enum {
+  recordread,    // its fields are in e
+  recordpast,    // the file does not hold it whole: past the last conference
+  recordbad,     // a field without its NUL: out of sync with the board
+  recordfailed,  // a read failed
+};
+
+// Conference n's record: its directory list and, with /u where the
+// conference has a file area, its upload listings. Only these fields are
+// read, each where it stands, so no record has to fit the DOS data segment.
+int readrecord(conffile_struct* c, int32_t n, conference_struct* e) {
+  const int64_t start = binaryheader + int64_t(n) * binaryrecord;
+  // DirNameLoc to the record's end, in one read that tells too whether the
+  // record is whole: a partial last record is none.
+  char tail[binaryrecord - dirnameat];
+  long got = hostpread(c->records, tail, long(sizeof tail), start + dirnameat);
+  if (got < 0) return recordfailed;
+  if (got < long(sizeof tail)) return recordpast;
+  if (!readfield(tail, dirnamewidth, e->dirlst)) return recordbad;
+  if (!c->uploads || e->dirlst[0] == '\0') return recordread;
+  char fields[privateat + uploadwidth - publicat];  // UpldDir to PrivDir's end
+  if (hostpread(c->records, fields, long(sizeof fields), start + publicat) != long(sizeof fields)) return recordfailed;
+  static_assert(uploadwidth <= uploadpathmax, "an upload field fits a record's path");
+  const int at[uploadmax] = {0, privateat - publicat};
+  for (int k = 0; k < uploadmax; k++) {
+    if (!readfield(fields + at[k], uploadwidth, e->uploads.file[k])) return recordbad;
+    rtrim(e->uploads.file[k]);
+  }
+  return recordread;
+}
+
+// The binary file's header, read once, before its first record: the record
+// size that every 15.x release writes. Then the record of conference n; a
+// record out of sync fails that conference alone: every other record stands
+// where it did.
+int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e) {
+  if (c->next == 0) {
+    unsigned char header[binaryheader];
+    if (hostpread(c->records, header, binaryheader, 0) != binaryheader ||
+        (header[0] | header[1] << 8) != binaryrecord) {
+      c->ended = true;
+      explain(c->path, " does not begin with the record size 548 of every 15.x release: it is out of sync with the board.");
+      return exiteof;
+    }
+  }
+  c->next = n + 1;
+  const int got = readrecord(c, n, e);
+  if (got == recordpast) {
+    c->ended = true;
+    if (!walk)
+      explain("conference ", n, " is past the board's last conference: ", c->path, " holds no whole record for it.");
+    else if (n == 0)  // every board has conference 0
+      explain(c->path, " holds no whole record, not even conference 0's: it may be no conference file.");
+    return walk && n > 0 ? confend : exiteof;
+  }
+  // Past conference 65535 a whole record is one more than kez serves: the
+  // file is out of step with any board. A read that fails ends the walk.
+  if (got == recordfailed || n > cnfmax) {
+    c->ended = true;
+    if (got != recordfailed)  // a read that failed the host layer has told
+      explain(c->path, " holds more than 65,536 records, more than any board: the walk ends after 65535.");
+    return exiteof;
+  }
+  if (got == recordbad) {
+    explain("the record of conference ", n, " in ", c->path, " has a name without its NUL: it is out of sync with the board.");
+    return exiteof;
+  }
+  if (e->dirlst[0] == '\0' && !walk)
+    explain("conference ", n, " has no file area: its record in ", c->path, " names no directory list.");
+  return exitok;
+}
+
+}  // namespace
+
+bool confopen(run_struct* run, conffile_struct* c, const char* cnames) {
+  c->binary = binaryname(cnames, c->path);
+  if (!c->binary) strcpy(c->path, cnames);
+  c->uploads = run->upload;
+  c->ended = false;
+  c->next = 0;
+  c->lines = 0;
+  if (c->binary) {
+    c->records = hostopenread(c->path);
+    if (c->records == hostnofile) return failed(run, exitopen, c->path);
+  } else if (!dosopen(&c->text, c->path)) {
+    return failed(run, exitopen, c->path);
+  }
+  return true;
+}
+
+int16_t confentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e) {
+  e->number = n;
+  e->dirlst[0] = '\0';
+  e->uploads = upload_struct{};
+  if (c->ended) return walk ? confend : exiteof;
+  return c->binary ? binaryentry(c, n, walk, e) : textentry(c, n, walk, e);
+}
+
+void confclose(conffile_struct* c) {
+  if (c->binary)
+    hostclose(c->records);
+  else
+    dosclose(&c->text);
+}
+
+// A conference outside those served opens its file all the same, so that a
+// file that is not there is told first.
+bool readcnames(run_struct* run, const char* cnames, conffile_struct* c, conference_struct* e) {
+  const int32_t n = run->cnfnum;
+  const bool served = n >= 0 && n <= cnfmax;
+  if (!served) explain("conference ", n, " is out of range: kez serves conferences 0 to 65535.");
+  if (!confopen(run, c, cnames)) return false;
+  const int16_t code = served ? confentry(c, n, false, e) : exiteof;
+  confclose(c);
+  return code == exitok || failed(run, code, c->path);
+}

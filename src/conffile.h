@@ -1,0 +1,96 @@
+// The conference file, which names each conference's directory list and
+// upload listings: the text conference-names file, a block of 33 lines a
+// conference from conference 0, or on a 15.x board the binary CNAMES.@@@
+// beside it, a record of 548 bytes a conference. Both are read through one
+// interface: open it, then read the entries of the conferences wanted, in
+// order; /c reads one of them, /a every one in turn.
+#ifndef KEZ_CONFFILE_H
+#define KEZ_CONFFILE_H
+
+#include <cstdint>
+
+#include "dostext.h"
+#include "run.h"
+
+// The line that names the next file: line 31 of the main configuration
+// file, and line 31 of each conference's 33-line block in the
+// conference-names file.
+constexpr int nameline = 31;
+constexpr int cnfblock = 33;
+// Conference numbers served; line cnfmax * 33 + 31 still fits 32 bits.
+constexpr int32_t cnfmax = 65535;
+// The lines of a block that name a conference's upload listings (/u), the
+// public one and the private one.
+constexpr int publicline = 15;
+constexpr int privateline = 18;
+
+// The binary file: its name with this extension, a 2-byte little-endian
+// header holding the record size, then one record a conference from
+// conference 0. A field is a NUL-terminated text within its width.
+constexpr const char* binaryext = ".@@@";
+constexpr int binaryextlen = 4;
+constexpr int binaryheader = 2;
+constexpr int32_t binaryrecord = 548;  // every 15.x release writes records of this size
+constexpr int dirnameat = 482;    // DirNameLoc: the directory list
+constexpr int dirnamewidth = 33;  // 32 characters and the NUL
+constexpr int publicat = 156;     // UpldDir: the public upload listing
+constexpr int privateat = 212;    // PrivDir: the private upload listing
+constexpr int uploadwidth = 29;   // 28 characters and the NUL
+
+// A conference's upload listings (/u), public then private, each a path as
+// a directory-list record's file field holds it: lowercased, without
+// trailing spaces, and empty where there is none.
+constexpr int uploadmax = 2;
+constexpr int uploadpathmax = 31;  // a record's file field: 30 characters and the NUL
+struct upload_struct {
+  char file[uploadmax][uploadpathmax];
+};
+
+// What the conference file names for one conference.
+struct conference_struct {
+  int32_t number;
+  char dirlst[pathmax];   // its directory list, lowercased; empty: it has no file area
+  upload_struct uploads;  // with /u, its upload listings
+};
+
+struct conffile_struct {
+  bool binary;
+  bool uploads;         // read the upload listings too (/u)
+  bool ended;           // nothing more is read: the file ended, was cut short or failed
+  char path[pathmax];   // the file read, the cause of its failures
+  hostfile records;     // the binary file
+  dostext_struct text;  // the text file
+  int32_t next;         // the conference the file stands at
+  int64_t lines;        // of the text file, read so far
+};
+
+// Opens the conference file of the conference-names file cnames:
+// <cnames>.@@@ where that exists, else cnames itself. False where it does
+// not open (code 1, recorded).
+bool confopen(run_struct* run, conffile_struct* c, const char* cnames);
+
+// Conference n's entry, n at or past the conference the file stands at:
+// exitok, or the code of a failure, its cause c->path, explained already
+// (the caller records it: /c ends there, /a reports it in its place and
+// goes on); confend where the walk of /a finds the file's end (walk: the
+// end of a file that holds fewer conferences than n is no failure).
+constexpr int16_t confend = -1;
+int16_t confentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e);
+
+void confclose(conffile_struct* c);
+
+// A field of the binary conference file: its text, up to its NUL within
+// width bytes, into out (width bytes), lowercased. False where the field
+// holds no NUL: the file is out of sync.
+bool readfield(const char* field, int width, char* out);
+
+// A line that names the next file, as it is kept: lowercased, without its
+// line feed.
+void keepname(char* textline, char* out);
+
+// The conference's directory list and, with /u, its upload listings, from
+// the conference file of cnames, read through c. False where that fails
+// (recorded).
+bool readcnames(run_struct* run, const char* cnames, conffile_struct* c, conference_struct* e);
+
+#endif

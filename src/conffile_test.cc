@@ -1,0 +1,262 @@
+// The main configuration file and the conference files, called directly.
+// What the program prints and how it exits is tested end to end in
+// tests/blackbox.sh.
+#include "conffile.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "repair.h"
+#include "testutil.h"
+
+using std::string;
+using std::vector;
+
+namespace {
+
+class ConfigTest : public TempDirTest {
+ protected:
+  // n lines "line 1\n" ... with the given text as line `at`.
+  static string lines(int n, int at, const string& text, const char* end = "\n") {
+    string s;
+    for (int i = 1; i <= n; i++) s += (i == at ? text : "line " + std::to_string(i)) + end;
+    return s;
+  }
+  string pcbdat(const string& bytes) {
+    writefile(path("pcboard.dat"), bytes);
+    static run_struct run;
+    run = run_struct{};
+    strcpy(run.pcbdat, path("pcboard.dat").c_str());
+    char cnames[pathmax];
+    memset(cnames, 'X', sizeof cnames);
+    EXPECT_TRUE(readpcbdat(&run, cnames));
+    return cnames;
+  }
+  // Conference cnfnum's entry, with its upload listings where uploads is set.
+  conference_struct entry(int32_t cnfnum, bool uploads = false) {
+    static run_struct run;
+    run = run_struct{};
+    run.cnfnum = cnfnum;
+    run.upload = uploads;
+    static conffile_struct c;
+    conference_struct e;
+    memset(&e, 'X', sizeof e);
+    EXPECT_TRUE(readcnames(&run, path("cnames").c_str(), &c, &e)) << cnfnum;
+    return e;
+  }
+  string cnames(int32_t cnfnum) { return entry(cnfnum).dirlst; }
+};
+
+TEST_F(ConfigTest, Line31OfTheMainConfigurationFile) {
+  EXPECT_EQ(pcbdat(lines(31, 31, "C:\\PCB\\MAIN\\CNF")), "c:\\pcb\\main\\cnf");
+  EXPECT_EQ(pcbdat(lines(40, 31, "C:\\PCB\\CNAMES", "\r\n")), "c:\\pcb\\cnames");
+  string last = lines(30, 0, "") + "C:\\NO\\LF";
+  EXPECT_EQ(pcbdat(last), "c:\\no\\lf");
+  EXPECT_EQ(pcbdat(lines(31, 31, string("C:\\A\0B", 6))), "c:\\a");
+  EXPECT_EQ(pcbdat(lines(31, 31, "")), "");
+  // A 200-character line counts twice, so file line 30 is the 31st read.
+  string s = lines(31, 5, string(200, 'w'));
+  s.replace(s.find("line 30"), 7, "C:\\LINE30");
+  EXPECT_EQ(pcbdat(s), "c:\\line30");
+  // A 127-character line needs a read of its own for the LF.
+  string s127 = lines(31, 5, string(127, 'w'));
+  s127.replace(s127.find("line 30"), 7, "C:\\LINE30");
+  EXPECT_EQ(pcbdat(s127), "c:\\line30");
+}
+
+TEST_F(ConfigTest, ConferenceBlocks) {
+  string s;
+  for (int cnf = 0; cnf <= 1000; cnf++)
+    for (int line = 1; line <= cnfblock; line++)
+      s += line == nameline ? "C:\\DIR\\CNF" + std::to_string(cnf) + "\r\n" : "x\r\n";
+  writefile(path("cnames"), s);
+  EXPECT_EQ(cnames(0), "c:\\dir\\cnf0");
+  EXPECT_EQ(cnames(1), "c:\\dir\\cnf1");
+  EXPECT_EQ(cnames(4), "c:\\dir\\cnf4");
+  EXPECT_EQ(cnames(992), "c:\\dir\\cnf992");  // line 32767
+  EXPECT_EQ(cnames(1000), "c:\\dir\\cnf1000");
+}
+
+TEST_F(ConfigTest, HighestConference) {
+  string s;
+  s.reserve(size_t(cnfmax + 1) * cnfblock * 2);
+  for (int32_t line = 1; line < cnfmax * cnfblock + nameline; line++) s += "x\n";
+  s += "C:\\LAST\n";
+  writefile(path("cnames"), s);
+  EXPECT_EQ(cnames(cnfmax), "c:\\last");
+}
+
+// A 15.x conference file: the header, then a record a conference, each
+// field NUL-terminated with older bytes after its NUL and the rest of the
+// record filled, as the board's other settings fill it.
+struct BinaryEntry {
+  string dirname, publicdir, privatedir;
+};
+string binaryfile(const vector<BinaryEntry>& entries, int header = binaryrecord) {
+  string s = {char(header & 0xff), char(header >> 8)};
+  for (const BinaryEntry& e : entries) {
+    string r(size_t(binaryrecord), 'S');
+    auto put = [&](int at, int width, const string& text) {
+      string field = (text + '\0' + "C:\\OLD\\LEFTOVER" + string(size_t(width), '\0')).substr(0, size_t(width));
+      r.replace(size_t(at), size_t(width), field);
+    };
+    put(dirnameat, dirnamewidth, e.dirname);
+    put(publicat, uploadwidth, e.publicdir);
+    put(privateat, uploadwidth, e.privatedir);
+    s += r;
+  }
+  return s;
+}
+
+TEST_F(ConfigTest, BinaryConferenceFile) {
+  // A stale text file beside it names other lists: it is never read.
+  writefile(path("cnames"), lines(33 * 3, 0, "") + "C:\\STALE\n");
+  writefile(path("cnames.@@@"), binaryfile({{"C:\\PCB\\DIR0.LST", "C:\\UP\\PUB.DIR", ""},
+                                           {"", "C:\\UP\\ORPHAN.DIR", ""},
+                                           {"C:\\PCB\\DIR2.LST", "", "C:\\UP\\Priv.DIR  "},
+                                           {string(32, 'L'), string(28, 'P'), string(28, 'Q')}}));
+  struct {
+    int32_t cnfnum;
+    string dirlst, publicdir, privatedir;
+  } cases[] = {
+      {0, "c:\\pcb\\dir0.lst", "c:\\up\\pub.dir", ""},
+      {1, "", "", ""},  // no file area: its upload fields are not read
+      {2, "c:\\pcb\\dir2.lst", "", "c:\\up\\priv.dir"},
+      {3, string(32, 'l'), string(28, 'p'), string(28, 'q')},  // each field at its widest
+  };
+  for (auto& c : cases) {
+    const conference_struct e = entry(c.cnfnum, true);
+    EXPECT_EQ(e.dirlst, c.dirlst) << c.cnfnum;
+    EXPECT_EQ(e.uploads.file[0], c.publicdir) << c.cnfnum;
+    EXPECT_EQ(e.uploads.file[1], c.privatedir) << c.cnfnum;
+    EXPECT_EQ(cnames(c.cnfnum), c.dirlst) << c.cnfnum;
+  }
+}
+
+TEST_F(ConfigTest, UploadLinesOfTheTextFile) {
+  string s;
+  for (int cnf = 0; cnf < 3; cnf++)
+    for (int line = 1; line <= cnfblock; line++)
+      s += (line == nameline          ? "C:\\DIR" + std::to_string(cnf)
+            : line == publicline     ? (cnf == 1 ? "" : "C:\\PUB" + std::to_string(cnf) + "  ")
+            : line == privateline    ? "C:\\Priv" + std::to_string(cnf)
+            : line == 5 && cnf == 2  ? string(200, 'w')  // read as two lines: the block's lines move up one
+                                     : "x") +
+           "\r\n";
+  writefile(path("cnames"), s);
+  struct {
+    int32_t cnfnum;
+    string dirlst, publicdir, privatedir;
+  } cases[] = {
+      {0, "c:\\dir0", "c:\\pub0", "c:\\priv0"},
+      {1, "c:\\dir1", "", "c:\\priv1"},
+      {2, "x", "x", "x"},
+  };
+  for (auto& c : cases) {
+    const conference_struct e = entry(c.cnfnum, true);
+    EXPECT_EQ(e.dirlst, c.dirlst) << c.cnfnum;
+    EXPECT_EQ(e.uploads.file[0], c.publicdir) << c.cnfnum;
+    EXPECT_EQ(e.uploads.file[1], c.privatedir) << c.cnfnum;
+  }
+}
+
+TEST(BinaryFields, TheTextUpToItsNul) {
+  struct {
+    string field;
+    bool ok;
+    string text;
+  } cases[] = {
+      {string("C:\\PCB\\DIR.LST\0OLD", 18), true, "c:\\pcb\\dir.lst"},
+      {string(29, '\0'), true, ""},
+      {string(28, 'A') + '\0', true, string(28, 'a')},
+      {string(29, 'A'), false, ""},  // no NUL within its width
+  };
+  for (auto& c : cases) {
+    string field = c.field + string(29 - c.field.size(), 'Z');
+    char out[uploadwidth];
+    EXPECT_EQ(readfield(field.data(), uploadwidth, out), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.text);
+    }
+  }
+}
+
+// Reads that fail part way, through the host layer's seam.
+class ConfFaultTest : public TempDirTest {
+ protected:
+  void TearDown() override {
+    hostfaults = {-1, -1, nullptr};
+    TempDirTest::TearDown();
+  }
+  // /a over the conference file of path("cnames"), reads past the first
+  // few failing (-1: none).
+  const run_struct& walk(long reads) {
+    static run_struct run;
+    run = run_struct{};
+    run.all = true;
+    hostfaults.reads = reads;
+    static conffile_struct c;
+    static conference_struct e;
+    fixallcnf(&run, path("cnames").c_str(), &c, &e);
+    hostfaults.reads = -1;
+    return run;
+  }
+};
+
+// /a over a conference-names file of 65,536 blocks and more: a read that
+// fails where the next block would start is reported as surely as a block
+// more than kez serves, and a file that ends there is whole.
+TEST_F(ConfFaultTest, PastTheLastConference) {
+  const int64_t blocks = int64_t(cnfmax) + 1;
+  static_assert((int64_t(cnfmax) + 1) * cnfblock % dosblockmax == 0, "the blocks end with a read");
+  const string whole(size_t(blocks * cnfblock), '\n');  // every line 31 empty: no file areas
+  struct {
+    const char* name;
+    string bytes;
+    long reads;  // reads that succeed, -1 for all
+    int16_t code;
+  } cases[] = {
+      {"65,536 blocks", whole, -1, exitok},
+      {"a block more", whole + string(size_t(cnfblock), '\n'), -1, exiteof},
+      {"a read error after the last block", whole + "more\n", long(whole.size() / dosblockmax), exiteof},
+  };
+  for (auto& c : cases) {
+    writefile(path("cnames"), c.bytes);
+    EXPECT_EQ(walk(c.reads).worst.code, c.code) << c.name;
+  }
+}
+
+// /a over a 15.x conference file: how the walk ends, and what it reports.
+TEST_F(ConfFaultTest, WalkOverTheBinaryFile) {
+  const BinaryEntry cnf = {"", "", ""};  // no file area: the walk alone
+  const string three = binaryfile({cnf, cnf, cnf});
+  string unterminated = three;
+  unterminated.replace(size_t(binaryheader + binaryrecord + dirnameat), size_t(dirnamewidth), string(size_t(dirnamewidth), 'x'));
+  struct {
+    const char* name;
+    string bytes;
+    long reads;  // reads that succeed, -1 for all
+    int16_t code;
+  } cases[] = {
+      {"three records", three, -1, exitok},
+      {"a partial fourth", three + string(size_t(binaryrecord - 1), '\0'), -1, exitok},
+      {"a header of 549", binaryfile({cnf}, binaryrecord + 1), -1, exiteof},
+      {"no record", binaryfile({}), -1, exiteof},
+      {"no header", "", -1, exiteof},
+      {"a field without its NUL", unterminated, -1, exiteof},
+      {"a read error at the second record", three, 2, exiteof},
+  };
+  writefile(path("cnames"), "");  // the text file, empty: never read
+  for (auto& c : cases) {
+    writefile(path("cnames.@@@"), c.bytes);
+    const run_struct& t = walk(c.reads);
+    EXPECT_EQ(t.worst.code, c.code) << c.name;
+    if (c.code != exitok) {
+      EXPECT_EQ(t.worst.cause, path("cnames.@@@")) << c.name;
+    }
+  }
+}
+
+}  // namespace

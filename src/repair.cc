@@ -1,0 +1,178 @@
+// The repair of a conference's listings: its directory list's, a run of
+// records at a time, then its upload listings; and the walk of /a over
+// every conference.
+#include "repair.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dirlst.h"
+#include "scan.h"
+
+// With /l, a line that gets a bar, or that has one where the board sees no
+// file (which kez leaves for the sysop to judge). A listing's ANSI colour
+// codes and other control bytes would act on the console, so every byte
+// that is not printable ASCII shows as a dot.
+void showline(int64_t line, const unsigned char* text, size_t len, bool stray) {
+  char out[showcols + 1];
+  char* p = putnumber(puttext(out, "  line "), line);
+  p = puttext(p, stray ? " (no file above): " : ": ");
+  for (size_t k = 0; k < len && p < out + showcols; k++)
+    *p++ = text[k] >= 0x20 && text[k] < 0x7f ? char(text[k]) : '.';
+  *p = '\0';
+  printf("%s\n", out);
+}
+
+namespace {
+
+// The identity of a listing just opened, {0, 0} being the table's free
+// slot. False where the system cannot tell the file apart: it is then
+// counted as if first seen.
+bool listingid(hostfile f, const char* dospath, hostid_struct* id) {
+  if (!hostfileid(f, dospath, id)) return false;
+  if (id->a == 0 && id->b == 0) id->b = 1;
+  return true;
+}
+
+// Where id stands in the table, or the free slot where it would go: the
+// table is never filled past three quarters, so one is always found.
+hostid_struct* seenslot(run_struct* t, const hostid_struct& id) {
+  constexpr uint64_t golden = 0x9e3779b97f4a7c15u;  // spreads ids that differ in a few low bits
+  uint32_t slot = uint32_t((id.a * golden ^ id.b) * golden >> 32) % uint32_t(seenmax);
+  for (;; slot = (slot + 1) % uint32_t(seenmax)) {
+    hostid_struct* s = &t->seen[slot];
+    if ((s->a == id.a && s->b == id.b) || (s->a == 0 && s->b == 0)) return s;
+  }
+}
+
+bool countedbefore(run_struct* t, const hostid_struct& id) {
+  const hostid_struct* s = seenslot(t, id);
+  return s->a == id.a && s->b == id.b;
+}
+
+void remembercounted(run_struct* t, const hostid_struct& id) {
+  hostid_struct* s = seenslot(t, id);
+  if (s->a != 0 || s->b != 0 || t->seencount >= seenfull) return;
+  *s = id;
+  t->seencount++;
+}
+
+// The end of a look's progress line: how many of the listing's lines would
+// get a bar.
+void printcount(int64_t found) {
+  char count[numbermax];
+  *putnumber(count, found) = '\0';
+  printf("  (%s line%s would get a bar)\n", count, found == 1 ? "" : "s");
+  fflush(stdout);
+}
+
+// The listing of one record, its ordinal the listing's in its conference,
+// repaired, or with /n looked at: opened for reading only, its progress
+// line telling how many of its lines need a bar. What it needed is counted
+// in the run.
+bool fixrecord(run_struct* run, dir_list_struct* record, int32_t ordinal) {
+  alignas(listblockalign) static unsigned char block[listblockmax];
+  static uint32_t bars[barsmax(listblockmax)];
+  char dirfile[pathmax];
+  strcpy(dirfile, rtrim(record->file));
+  if (dirfile[0] == '\0') explain("record ", ordinal, " of the directory list names no listing.");
+  hostfile pcb_f = run->look ? hostopenread(dirfile) : hostopenupdate(dirfile);
+  if (pcb_f == hostnofile) return failed(run, exitopen, dirfile);
+  lowercase(dirfile);
+  printf("#%3d  %s", int(ordinal), dirfile);
+  if (!run->look) printf("\n");
+  fflush(stdout);
+  // A listing counted before in this look counts nothing more: the repair
+  // bars it once, whatever names it. It is remembered once its scan has
+  // counted it.
+  hostid_struct id;
+  const bool told = run->look && listingid(pcb_f, dirfile, &id);
+  const bool again = told && countedbefore(run, id);
+  int64_t found = 0;
+  const int how = run->look ? fixlook : run->show ? fixshow : 0;
+  bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, how, &found);
+  // With /l a look shows its lines after the count, from a second pass:
+  // the bars it would write, and those already where no file is.
+  const bool showlook = run->look && run->show && ok && !again;
+  if (showlook) {
+    printcount(found);
+    ok = fixlisting(pcb_f, block, listblockmax, bars, fixlook | fixshow);
+  }
+  ok = hostclose(pcb_f) && ok;
+  if (told && !again && ok) remembercounted(run, id);
+  if (run->look && !showlook) {
+    if (again)
+      printf("  (counted above)\n");
+    else if (ok)
+      printcount(found);
+    else
+      printf("\n");
+  }
+  if (!ok) return failed(run, exitio, dirfile);
+  if (found > 0) {
+    run->lines += found;
+    run->listings++;
+  }
+  return true;
+}
+
+// The listings of count records, their ordinals going on from done: up to
+// the first failure, but with /a, which reports each in its place.
+bool fixrecords(run_struct* run, dir_list_struct* list, int16_t count, int32_t done) {
+  for (int16_t dirnum = 0; dirnum < count; dirnum++) {
+    if (fixrecord(run, &list[dirnum], done + dirnum + 1)) continue;
+    if (!run->all) return false;
+    reportinplace(run);
+  }
+  return true;
+}
+
+// One conference of /a, whose entry is e: its line, then its listings; a
+// failure is reported in its place. A conference with no file area is
+// passed over.
+void walkconference(run_struct* run, const conference_struct* e) {
+  if (e->dirlst[0] == '\0') return;
+  printf("Conference %d  %s\n", int(e->number), e->dirlst);
+  fflush(stdout);
+  if (!fixpcbdir(run, e)) reportinplace(run);
+}
+
+}  // namespace
+
+// The directory list a run of up to listmax records at a time, each run
+// from the byte where the last one stopped, so that a list of any length
+// is read into the fixed table; then the upload listings, as records of
+// their own in the table, which the directory list no longer needs.
+bool fixpcbdir(run_struct* run, const conference_struct* e) {
+  static dir_list_struct list[listmax];
+  int64_t at = 0;     // where the next run starts in the list
+  int32_t done = 0;   // the listings of the runs before it
+  int16_t numdir = listmax;
+  while (numdir == listmax) {
+    if (!readdirlst(run, e->dirlst, list, &numdir, &at) || !fixrecords(run, list, numdir, done)) return false;
+    done += numdir;
+  }
+  numdir = 0;
+  for (int k = 0; run->upload && k < uploadmax; k++) {
+    if (e->uploads.file[k][0] == '\0') continue;  // none of this kind: nothing is opened
+    memset(&list[numdir], 0, sizeof list[numdir]);
+    strcpy(list[numdir++].file, e->uploads.file[k]);
+  }
+  return fixrecords(run, list, numdir, done);
+}
+
+bool fixallcnf(run_struct* run, const char* cnames, conffile_struct* c, conference_struct* e) {
+  if (!confopen(run, c, cnames)) return false;
+  for (int32_t n = 0;; n++) {
+    const int16_t code = confentry(c, n, true, e);
+    if (code == confend) break;
+    if (code == exitok) {
+      walkconference(run, e);
+    } else {
+      failed(run, code, c->path);
+      reportinplace(run);
+    }
+  }
+  confclose(c);
+  return true;
+}

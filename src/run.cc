@@ -1,0 +1,123 @@
+// How a run reports and ends: its failures, its explanations, its closing
+// lines.
+#include "run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* const version = "1.00";
+
+const char* const errmsg[] = {
+    "",                               // exitok: never shown
+    "Error Opening File",             // exitopen
+    "Unexpected EOF or Out-Of-Sync",  // exiteof
+    "Array Bounds Exceeded",          // exitbounds
+    "Error Reading or Writing File",  // exitio
+    "Bars Missing",                   // exitlook
+    "Run Interrupted",                // exitbreak
+    "Argument Refused",               // exitrefused
+};
+
+bool failed(run_struct* run, int16_t code, const char* cause) {
+  run->last.code = code;
+  strcpy(run->last.cause, cause);
+  if (code > run->worst.code) run->worst = run->last;
+  return false;
+}
+
+void reportinplace(const run_struct* run) { printf("(%s) %s!\n", run->last.cause, errmsg[run->last.code]); }
+
+char* puttext(char* p, const char* s) {
+  while (*s) *p++ = *s++;
+  return p;
+}
+
+char* putnumber(char* p, int64_t n) {
+  if (n < 0) *p++ = '-', n = -n;
+  char digits[24];
+  int k = 0;
+  do digits[k++] = char('0' + n % 10);
+  while ((n /= 10) > 0);
+  while (k > 0) *p++ = digits[--k];
+  return p;
+}
+
+void explainbegin(explain_struct* e) {
+  e->p = e->line;
+  explainpart(e, "kez: ");
+}
+
+void explainpart(explain_struct* e, const char* text) {
+  for (; *text != '\0' && e->p < e->line + explainmax - 1; text++) *e->p++ = *text;
+}
+
+void explainpart(explain_struct* e, int64_t number) {
+  char digits[numbermax];
+  *putnumber(digits, number) = '\0';
+  explainpart(e, digits);
+}
+
+void explainend(explain_struct* e) {
+  *e->p = '\0';
+  hostexplain(e->line);
+}
+
+namespace {
+
+void failureline(int16_t code, const char* cause) { printf("\n(%s) %s!", cause, errmsg[code]); }
+
+[[noreturn]] void exitwith(int16_t code) {
+  printf("\nExiting w/ ErrorLevel %d.\n", code);
+  exit(code);
+}
+
+}  // namespace
+
+// With /a /n, a failure and lines that need a bar are both news for the
+// batch file: the repair that follows goes past the failure and bars
+// every listing it can, so the exit code says both (exitlookfailed plus the
+// failure's code), and the closing lines give the failure and the count.
+void endrun(const run_struct* run) {
+  const failure_struct& worst = run->worst;
+  if (worst.code == exithelp) exit(exitok);
+  const bool barsmissing = run->look && run->lines > 0;
+  const bool both = barsmissing && run->all;
+  if (worst.code != exitok && !both) {
+    failureline(worst.code, worst.cause);
+    exitwith(worst.code);
+  }
+  if (!barsmissing) exitwith(exitok);
+  char summary[pathmax];
+  char* p = putnumber(summary, run->lines);
+  p = puttext(p, run->lines == 1 ? " line in " : " lines in ");
+  p = putnumber(p, run->listings);
+  p = puttext(p, run->listings == 1 ? " listing" : " listings");
+  *p = '\0';
+  if (worst.code != exitok) failureline(worst.code, worst.cause);
+  failureline(exitlook, summary);
+  exitwith(int16_t(worst.code == exitok ? exitlook : exitlookfailed + worst.code));
+}
+
+// A Ctrl-C or Ctrl-Break, which the DOS host tells at its next file call:
+// the run ends there, whatever stage it is in, every byte written so far a
+// whole bar.
+void hostinterrupted() {
+  explain("Ctrl-C or Ctrl-Break stopped the run; a later run puts in the rest.");
+  failureline(exitbreak, "Ctrl-C or Ctrl-Break");
+  exitwith(exitbreak);
+}
+
+void banner() {
+  printf("\nBrelvane Utility Version %s.\n", version);
+  printf("(C) 2026 the kez developers.\n");
+  printf("Reach us through the kez project's issue tracker.\n");
+  printf("\n");
+}
+
+void usage() {
+  printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\n");
+  printf("Example: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n");
+  printf("Also:    /a every conference, /n a look first: nothing written, /u uploads too\n");
+  printf("         /l show each line that gets a bar\n");
+}

@@ -1,0 +1,122 @@
+// The run: what the command line asks of it, what it has done, and how it
+// ends. main owns the one run object and hands it to every stage in turn.
+// A stage returns whether it went well; one that fails records why in the
+// run (failed) where the failure is found, after explaining it on standard
+// error there or leaving that to the host layer, which explains its own
+// calls' failures. The run ends in one place, endrun, with the most
+// serious failure.
+#ifndef KEZ_RUN_H
+#define KEZ_RUN_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host.h"
+
+constexpr int pathmax = 128;  // 127 characters and the NUL
+
+// Exit codes, which a batch file sees as its ErrorLevel.
+constexpr int16_t exitok = 0;
+constexpr int16_t exitopen = 1;  // a file cannot be opened
+constexpr int16_t exiteof = 2;   // a configuration file ends early or cannot be read
+constexpr int16_t exitbounds = 3;  // in the message table; nothing raises it
+constexpr int16_t exitio = 4;    // reading or writing a listing failed
+constexpr int16_t exitlook = 5;  // /n: some listing needs a bar, and nothing was written
+constexpr int16_t exitbreak = 6;  // DOS: Ctrl-C or Ctrl-Break ended the run
+constexpr int16_t exitrefused = 7;  // an argument that would silently change the job; nothing opened
+// 8 is kez.exe's for too little memory, which its start-up code reports
+// before any of the program runs; it has no line in errmsg.
+// /a /n: a failure and lines that need a bar both, the failure's code plus
+// this (11, 12 or 14), so that a batch file repairs what can be repaired
+// and still tells the failure.
+constexpr int16_t exitlookfailed = 10;
+// No exit code: the usage or the version was asked for and printed; the run
+// ends with exitok and no closing lines.
+constexpr int16_t exithelp = -1;
+
+extern const char* const version;
+extern const char* const errmsg[];
+
+// A failure that ends a stage: its exit code and the path concerned.
+struct failure_struct {
+  int16_t code;  // exitok for none
+  char cause[pathmax];
+};
+
+// The listings a look has counted in this run, told apart by the file
+// itself (hostfileid), so that one named twice, or by two conferences'
+// lists, counts once, as the repair would bar it once. An open-addressed
+// table of ids filled to three quarters at most; past that, a listing is
+// counted without being remembered, and one named again is counted again.
+#ifdef KEZ_DOS
+constexpr int32_t seenmax = 64;  // 1 KiB of ids, what the data segment spares
+#else
+constexpr int32_t seenmax = 16384;  // 256 KiB of ids, which a look fills page by page
+#endif
+constexpr int32_t seenfull = seenmax / 4 * 3;
+
+struct run_struct {
+  // What the command line asks for (readcmdline).
+  char pcbdat[pathmax];  // the main configuration file; empty where none is given
+  int32_t cnfnum;        // /c: the conference
+  bool all;              // /a: every conference the conference-names file holds
+  bool look;             // /n: a look first: the chain and the scan, nothing written
+  bool upload;           // /u: each conference's upload listings too
+  bool show;             // /l: each line that gets a bar, after its listing's progress line
+  // What it has done: the lines that got a bar (with /n: would get one),
+  // the listings they are in, and the most serious failure (the highest
+  // code, the first of them), for a run that goes on past a failure.
+  int64_t lines;
+  int32_t listings;
+  failure_struct last;   // the failure recorded last
+  failure_struct worst;
+  int32_t seencount;            // ids in seen
+  hostid_struct seen[seenmax];  // {0, 0}: a free slot
+};
+
+// Records a failure, code and cause, as the last one and, where it is more
+// serious than any before it, as the worst. Returns false, for the stage
+// to return.
+bool failed(run_struct* run, int16_t code, const char* cause);
+// With /a: the failure recorded last, reported in its place, "(cause)
+// message!"; the walk goes on past it.
+void reportinplace(const run_struct* run);
+
+// The closing lines and the exit: the most serious failure, else with /n
+// the lines that need a bar (exitlook), else exitok. The run's one end.
+[[noreturn]] void endrun(const run_struct* run);
+
+// The banner every run prints first, and the usage.
+void banner();
+void usage();
+
+// An explanation of a failure, on standard error (hostexplain): "kez: "
+// and its parts, texts and numbers, as one line. The transcript on standard
+// output stays as it is, and a sysop whose transcript goes to a file still
+// sees why the run failed and what mends it.
+constexpr int explainmax = 2 * pathmax + 96;  // a path or two, numbers, and the words around them
+struct explain_struct {
+  char line[explainmax];  // on the stack: the data segment has no room to spare on DOS
+  char* p;
+};
+void explainbegin(explain_struct* e);
+void explainpart(explain_struct* e, const char* text);
+void explainpart(explain_struct* e, int64_t number);
+void explainend(explain_struct* e);
+// Inline at each call, so that its line is the caller's to hold.
+template <class... P>
+__attribute__((always_inline)) inline void explain(const P&... parts) {
+  explain_struct e;
+  explainbegin(&e);
+  (explainpart(&e, parts), ...);
+  explainend(&e);
+}
+
+// Numbers of 64 bits in text, for a look's counts and its summary ("3
+// lines in 1 listing") and for the explanations: the DOS runtime's printf
+// has no %lld, nor snprintf. Each returns the end of what it wrote.
+constexpr int numbermax = 24;  // an int64_t's sign and 19 digits, and the NUL
+char* puttext(char* p, const char* s);
+char* putnumber(char* p, int64_t n);  // never INT64_MIN
+
+#endif
