@@ -59,11 +59,6 @@ size_t hostcp437utf8(const char* name, size_t len, char* out, size_t outsize);
 constexpr size_t hostcausemax = hostpathmax + 64;  // the path, with room to spare
 bool hostreaddrives(char* cause, size_t causesize);
 
-// Writes text and the host's line end to standard error: what went wrong,
-// for the sysop, beyond the cause on standard output.
-void hostexplain(const char* text);
-
-
 // Opens an existing regular file, never creating or truncating it. Anything
 // else (missing, a directory, a FIFO, a device, no right to it) gives
 // hostnofile, without blocking.
@@ -241,5 +236,40 @@ void hostexplain(const char* text);
 // line, and lineend, cut to fit outsize with the line end kept. Its length.
 constexpr size_t hostexplainmax = 2 * hostpathmax + 512;  // two paths, and the words around them
 size_t hostexplainline(const char* text, const char* lineend, char* out, size_t outsize);
+
+// An explanation of a failure, the one way kez writes one, the program and
+// every host layer alike: "kez: " and its parts, texts, numbers and drive
+// letters, as one line on standard error.
+//
+//   explain(dospath, " is on drive ", letter(d), ":, which is not mapped.");
+struct letter_struct {
+  char c;
+};
+inline letter_struct letter(char c) { return {c}; }
+#ifdef KEZ_DOS
+// Each part goes to handle 2 as it comes: a line's buffer would take the
+// stack's room.
+struct explain_struct {
+  int unused;
+};
+#else
+struct explain_struct {
+  char line[hostexplainmax];
+  size_t n;
+};
+#endif
+void explainbegin(explain_struct* e);
+void explainpart(explain_struct* e, const char* text);
+void explainpart(explain_struct* e, int64_t number);
+void explainpart(explain_struct* e, letter_struct l);
+void explainend(explain_struct* e);
+// Inline at each call, so that its line is the caller's to hold.
+template <class... P>
+__attribute__((always_inline)) inline void explain(const P&... parts) {
+  explain_struct e;
+  explainbegin(&e);
+  (explainpart(&e, parts), ...);
+  explainend(&e);
+}
 
 #endif

@@ -26,6 +26,36 @@ size_t hostexplainline(const char* text, const char* lineend, char* out, size_t 
   return n + end;
 }
 #ifndef KEZ_DOS
+// The explanation is built into its line, and written in one call, so that
+// two runs at once never mix their lines.
+void explainbegin(explain_struct* e) {
+  e->n = 0;
+  explainpart(e, "kez: ");
+}
+
+void explainpart(explain_struct* e, const char* text) {
+  for (; *text != '\0' && e->n + 1 < sizeof e->line; text++) e->line[e->n++] = *text;
+}
+
+void explainpart(explain_struct* e, int64_t number) {
+  char digits[24];
+  int k = 0;
+  uint64_t v = number < 0 ? 0 - uint64_t(number) : uint64_t(number);
+  do digits[k++] = char('0' + v % 10);
+  while ((v /= 10) > 0);
+  if (number < 0) digits[k++] = '-';
+  while (k > 0 && e->n + 1 < sizeof e->line) e->line[e->n++] = digits[--k];
+}
+
+void explainpart(explain_struct* e, letter_struct l) {
+  if (e->n + 1 < sizeof e->line) e->line[e->n++] = l.c;
+}
+
+void explainend(explain_struct* e) {
+  e->line[e->n] = '\0';
+  hostexplain(e->line);
+}
+
 namespace {
 
 // The DOS paths of the files open now: a run holds three at once at most

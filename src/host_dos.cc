@@ -48,15 +48,6 @@ void puterr(const char* s) {
   }
 }
 
-void explainparts(const char* a, const char* b = "", const char* c = "", const char* d = "", const char* e = "",
-                  const char* f = "") {
-  fflush(stdout);  // what the transcript holds so far comes first where both go to the screen
-  const char* const parts[] = {"kez: ", a, b, c, d, e, f};
-  for (const char* part : parts) puterr(part);
-  dosregs_struct r = {0x4000, 2, 2, dospointer("\r\n"), 0, 0, false};
-  intdos(&r);
-}
-
 // DOS's reason for an error: its words, then its number.
 const char* reasonof(uint16_t error) {
   switch (error) {
@@ -73,24 +64,16 @@ const char* reasonof(uint16_t error) {
   }
 }
 
-// "kez: what path: words (DOS error n)." for the DOS call that failed.
+// "kez: what path: words (DOS n)." for the DOS call that failed.
 void explainerror(const char* what, const char* path, uint16_t error) {
-  const char* words = reasonof(error);
-  char number[12] = " (DOS ";  // no room for more words in the data segment
-  char digits[8];
-  int k = 0, n = 6;
-  do digits[k++] = char('0' + error % 10);
-  while ((error /= 10) > 0);
-  while (k > 0) number[n++] = digits[--k];
-  number[n] = '\0';
-  explainparts(what, path, ": ", words, number, ").");
+  explain(what, path, ": ", reasonof(error), " (DOS ", int64_t(error), ").");
 }
 
 // An open DOS refused, and what mends it.
 void explainopen(const char* dospath, uint16_t error, bool update) {
   explainerror("", dospath, error);
-  if (error == 5 && update) explainparts("read-only files are not repaired (ATTRIB -R); /n reads them.");
-  if (error == 32 || error == 33) explainparts("held by another program for 3 seconds: try again later.");
+  if (error == 5 && update) explain("read-only files are not repaired (ATTRIB -R); /n reads them.");
+  if (error == 32 || error == 33) explain("held by another program for 3 seconds: try again later.");
 }
 
 // The DOS paths of the files open now, for the explanation of a read, a
@@ -168,7 +151,7 @@ hostfile openregular(const char* dospath, uint16_t mode) {
   intdos(&info);
   if (info.carry || (info.dx & 0x80) != 0) {
     hostclose(f);
-    explainparts(dospath, ": a device, not a file.");
+    explain(dospath, ": a device, not a file.");
     return hostnofile;
   }
   if (named_struct* free = nameof(0)) *free = {f, dospath};
@@ -281,7 +264,7 @@ bool writefailed(hostfile f, uint16_t error) {
 // A file cut short by another program meanwhile.
 bool cutshort(hostfile f) {
   const named_struct* n = nameof(f);
-  explainparts(n != nullptr ? n->dospath : "a file", ": cut short by another program meanwhile.");
+  explain(n != nullptr ? n->dospath : "a file", ": cut short by another program meanwhile.");
   return false;
 }
 
@@ -506,12 +489,35 @@ bool hostclose(hostfile f) {
   return ok;
 }
 
-void hostexplain(const char* text) {
+void explainbegin(explain_struct*) {
   fflush(stdout);  // what the transcript holds so far comes first where both go to the screen
+  puterr("kez: ");
+}
+
+void explainpart(explain_struct*, const char* text) { puterr(text); }
+
+void explainpart(explain_struct*, int64_t number) {
+  char digits[24];
+  char* p = digits + sizeof digits - 1;
+  *p = '\0';
+  uint64_t v = number < 0 ? 0 - uint64_t(number) : uint64_t(number);
+  do *--p = char('0' + v % 10);
+  while ((v /= 10) > 0);
+  if (number < 0) *--p = '-';
+  puterr(p);
+}
+
+void explainpart(explain_struct*, letter_struct l) {
+  const char text[2] = {l.c, '\0'};
   puterr(text);
+}
+
+void explainend(explain_struct*) {
   dosregs_struct r = {0x4000, 2, 2, dospointer("\r\n"), 0, 0, false};
   intdos(&r);
 }
+
+void hostexplain(const char* text) { explain(text); }
 
 void hoststart() {}
 

@@ -15,12 +15,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "dosbox.h"
+#include "host_drives.h"
 
 namespace {
 
 char asciilower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char asciiupper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool sameignoringcase(const char* a, const char* b) {
   for (; *a && *b; a++, b++)
@@ -163,15 +162,6 @@ bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t
 
 bool isseparator(char c) { return c == '\\' || c == '/'; }
 
-bool startsdrive(const char* p) {
-  return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
-}
-
-// The drive map of KEZ_DOSBOX_CONF, read once by hostreaddrives.
-dosboxmap_struct dosbox;
-bool dosboxset = false;
-const char* dosboxconf = "";
-
 const char* drivevariable(char letter) {
   char var[] = "KEZ_DRIVE_?";
   var[sizeof var - 2] = asciiupper(letter);
@@ -185,17 +175,11 @@ const char* drivevariable(char letter) {
 const char* driveroot(char letter, bool* readonly) {
   if (readonly != nullptr) *readonly = false;
   if (const char* root = drivevariable(letter)) return root;
-  if (!dosboxset) return nullptr;
-  const dosboxdrive_struct& d = dosbox.drive[asciiupper(letter) - 'A'];
+  if (!drivemapset) return nullptr;
+  const dosboxdrive_struct& d = drivemap.drive[asciiupper(letter) - 'A'];
   if (d.kind != drivedir && d.kind != drivereadonly) return nullptr;
   if (readonly != nullptr) *readonly = d.kind == drivereadonly;
   return d.root;
-}
-
-// A DOS path on a drive the board may only read: a CD-ROM mount.
-bool onreadonlydrive(const char* dospath) {
-  bool readonly = false;
-  return startsdrive(dospath) && driveroot(dospath[0], &readonly) != nullptr && readonly;
 }
 
 int probe(const char* hostpath) {
@@ -218,17 +202,6 @@ bool hasfile(const char* dir, const char* name) {
   }
   closedir(d);
   return found;
-}
-
-// A path on a drive that the configuration leaves without a mapping says
-// why on standard error, with what to set instead.
-bool explaindrive(const char* dospath) {
-  if (!dosboxset || !startsdrive(dospath) || drivevariable(dospath[0]) != nullptr) return false;
-  static char text[dosboxexplainmax + 5];
-  strcpy(text, "kez: ");
-  if (dosboxexplain(&dosbox, asciiupper(dospath[0]) - 'A', dosboxconf, text + 5, sizeof text - 5) == 0) return false;
-  hostexplain(text);
-  return true;
 }
 
 // The host path of a DOS path, each name taken as written or, with lookup,
@@ -303,91 +276,51 @@ bool findpath(const char* dospath, char* out, size_t outsize, struct stat* st, b
 
 bool nobodymaywrite(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-// Explanations of the failures of this layer's calls, on standard error.
-char explained[hostexplainmax];
-
-void explainf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void explainf(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(explained, sizeof explained, format, ap);
-  va_end(ap);
-  hostexplain(explained);
-}
-
-const char* confname() {
-  const char* conf = getenv("KEZ_DOSBOX_CONF");
-  return conf != nullptr ? conf : "";
-}
-
-// What mends a path that names nothing: the name, or where its drive is.
-void explainwhere(const char* dospath) {
-  if (!startsdrive(dospath)) {
-    explainf("kez: check the name; a path without a drive letter is a path on this system, from the current directory.");
-    return;
-  }
-  const char d = asciiupper(dospath[0]);
-  if (const char* root = drivevariable(d))
-    explainf("kez: check the name, and that KEZ_DRIVE_%c (%s) is the directory that holds drive %c:.", d, root, d);
-  else
-    explainf("kez: check the name, and that %s mounts the directory that holds drive %c:.", confname(), d);
-}
-
 // A DOS path that names no file here: its drive has no mapping, or its
 // host path would be too long.
 void explainnopath(const char* dospath) {
   if (!startsdrive(dospath) || driveroot(dospath[0], nullptr) != nullptr) {
-    explainf("kez: %s makes a host path longer than %zu bytes here.", dospath, hostpathmax - 1);
-    return;
-  }
-  const char d = asciiupper(dospath[0]);
-  if (!dosboxset) {
-    explainf("kez: %s is on drive %c:, which is not mapped to a directory here.", dospath, d);
-    explainf("kez: set KEZ_DRIVE_%c to the directory that holds drive %c:, or KEZ_DOSBOX_CONF to the board's DOSBox "
-             "configuration.", d, d);
-  } else if (explaindrive(dospath)) {
-    // the line that left the drive without a mapping, and what to set instead
-  } else if (dosbox.drive[d - 'A'].kind == drivenone) {
-    explainf("kez: %s is on drive %c:, which %s does not mount: a mount of a directory that does not exist, or one "
-             "commented out, mounts nothing.", dospath, d, confname());
-    explainf("kez: mend the mount line of %c: in its [autoexec] section, or set KEZ_DRIVE_%c.", d, d);
+    explain(dospath, " makes a host path longer than ", int64_t(hostpathmax - 1), " bytes here.");
+  } else if (!drivemapset) {
+    const char d = asciiupper(dospath[0]);
+    explain(dospath, " is on drive ", letter(d), ":, which is not mapped to a directory here.");
+    explain("set KEZ_DRIVE_", letter(d), " to the directory that holds drive ", letter(d),
+            ":, or KEZ_DOSBOX_CONF to the board's DOSBox configuration.");
   } else {
-    explainf("kez: %s is on drive %c:, which %s mounts from a disk image or a file, or in a line kez cannot read "
-             "(Z: is DOSBox's own).", dospath, d, confname());
-    explainf("kez: mount a directory as %c: in a plain mount line, or set KEZ_DRIVE_%c.", d, d);
+    explainunmounted(dospath);
   }
 }
 
 // An open refused: the DOS path, the host path, the reason; err is errno,
 // 0 where the reason is the file's kind or mode.
 void explainopen(const char* dospath, const char* path, const struct stat* st, int err, bool update) {
+  if (err != 0) explain(dospath, " is ", path, " here: ", strerror(err), ".");
   if (err == ENOENT || err == ENOTDIR) {
-    explainf("kez: %s is %s here: %s.", dospath, path, strerror(err));
     explainwhere(dospath);
   } else if (err == EACCES) {
-    explainf("kez: %s is %s here: %s.", dospath, path, strerror(err));
-    explainf("kez: let the user kez runs as (uid %ld) %s it, and search each directory above it.", long(geteuid()),
-             update ? "read and write" : "read");
+    explain("let the user kez runs as (uid ", int64_t(geteuid()), ") ", update ? "read and write" : "read",
+            " it, and search each directory above it.");
   } else if (err == EROFS) {
-    explainf("kez: %s is %s here: %s.", dospath, path, strerror(err));
-    explainf("kez: mount that file system for writing to have the listing repaired; /n looks at it as it is.");
+    explain("mount that file system for writing to have the listing repaired; /n looks at it as it is.");
   } else if (err != 0) {
-    explainf("kez: %s is %s here: %s.", dospath, path, strerror(err));
   } else if (S_ISDIR(st->st_mode)) {
-    explainf("kez: %s is %s here: a directory, not a file.", dospath, path);
-    explainf("kez: name the file itself, not its directory.");
+    explain(dospath, " is ", path, " here: a directory, not a file.");
+    explain("name the file itself, not its directory.");
   } else if (!S_ISREG(st->st_mode)) {
-    explainf("kez: %s is %s here: %s, not a regular file.", dospath, path,
-             S_ISFIFO(st->st_mode) ? "a FIFO" : S_ISCHR(st->st_mode) || S_ISBLK(st->st_mode) ? "a device" : "no file");
-    explainf("kez: kez reads and repairs regular files only; name the file the board uses.");
+    explain(dospath, " is ", path, " here: ",
+            S_ISFIFO(st->st_mode) ? "a FIFO" : S_ISCHR(st->st_mode) || S_ISBLK(st->st_mode) ? "a device" : "no file",
+            ", not a regular file.");
+    explain("kez reads and repairs regular files only; name the file the board uses.");
   } else if (nobodymaywrite(*st)) {
-    explainf("kez: %s is %s here: read-only (mode %04o): nobody may write it, so it is not repaired.", dospath, path,
-             unsigned(st->st_mode & 07777));
-    explainf("kez: make it writable (chmod u+w) to have it repaired; /n looks at it as it is.");
+    const unsigned mode = unsigned(st->st_mode & 07777);
+    const char octal[] = {char('0' + (mode >> 9 & 7)), char('0' + (mode >> 6 & 7)), char('0' + (mode >> 3 & 7)),
+                          char('0' + (mode & 7)), '\0'};
+    explain(dospath, " is ", path, " here: read-only (mode ", octal, "): nobody may write it, so it is not repaired.");
+    explain("make it writable (chmod u+w) to have it repaired; /n looks at it as it is.");
   } else {
-    explainf("kez: %s is %s here: on drive %c:, which %s mounts read-only (-t cdrom or -ro).", dospath, path,
-             asciiupper(dospath[0]), confname());
-    explainf("kez: mount the drive as a plain directory to have it repaired; /n looks at it as it is.");
+    explain(dospath, " is ", path, " here: on drive ", letter(asciiupper(dospath[0])), ":, which ", drivemapconf,
+            " mounts read-only (-t cdrom or -ro).");
+    explain("mount the drive as a plain directory to have it repaired; /n looks at it as it is.");
   }
 }
 
@@ -396,7 +329,7 @@ void explainio(int fd, const char* what, const char* reason) {
   const char* dospath = hostnameof(fd);
   static char path[hostpathmax];
   if (dospath == nullptr || !hostpath(dospath, path, sizeof path)) strcpy(path, "?");
-  explainf("kez: %s %s (%s here) failed: %s.", what, dospath != nullptr ? dospath : "a file", path, reason);
+  explain(what, " ", dospath != nullptr ? dospath : "a file", " (", path, " here) failed: ", reason, ".");
 }
 
 // The file openregular opened last, and its identity from the fstat that
@@ -424,7 +357,7 @@ hostfile openregular(const char* dospath, int mode) {
     explainopen(dospath, path, &st, errno != 0 ? errno : ENOENT, update);
     return hostnofile;
   }
-  if (!S_ISREG(st.st_mode) || (update && (nobodymaywrite(st) || onreadonlydrive(dospath)))) {
+  if (!S_ISREG(st.st_mode) || (update && (nobodymaywrite(st) || (startsdrive(dospath) && readonlymount(dospath[0]))))) {
     explainopen(dospath, path, &st, 0, update);
     return hostnofile;
   }
@@ -446,8 +379,8 @@ hostfile openregular(const char* dospath, int mode) {
     fd = high;
   }
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (update && nobodymaywrite(st))) {
-    explainf("kez: %s is %s here: it changed while kez opened it, and is no longer a regular file it may %s.", dospath,
-             path, update ? "write" : "read");
+    explain(dospath, " is ", path, " here: it changed while kez opened it, and is no longer a regular file it may ",
+            update ? "write" : "read", ".");
     close(fd);
     return hostnofile;
   }
@@ -538,34 +471,32 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
   return findpath(dospath, out, outsize, &st, &found);
 }
 
-// A configuration that cannot be used: what it is, and why.
-bool confrefused(const char* conf, const char* reason) {
-  explainf("kez: the DOSBox configuration KEZ_DOSBOX_CONF names, %s, cannot be read: %s.", conf, reason);
-  explainf("kez: set KEZ_DOSBOX_CONF to the file DOSBox runs the board with (dosbox -conf FILE), or unset it.");
-  return false;
-}
+// The drive's variable, as the explanations show it: its bytes, as given.
+const char* drivevariableshown(char letter) { return drivevariable(letter); }
+const char* const nativehint =
+    "check the name; a path without a drive letter is a path on this system, from the current directory.";
 
 bool hostreaddrives(char* cause, size_t causesize) {
   const char* conf = getenv("KEZ_DOSBOX_CONF");
   if (conf == nullptr || conf[0] == '\0') return true;
   snprintf(cause, causesize, "%s", conf);
+  snprintf(drivemapconf, sizeof drivemapconf, "%s", conf);
   // Only a regular file is read, and, as for a listing, a device is not
   // even opened; O_NONBLOCK keeps a FIFO swapped in meanwhile from holding
   // the run, and the fstat below refuses it.
   struct stat st;
-  if (stat(conf, &st) != 0) return confrefused(conf, strerror(errno));
-  if (!S_ISREG(st.st_mode)) return confrefused(conf, S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file");
+  if (stat(conf, &st) != 0) return confrefused(strerror(errno));
+  if (!S_ISREG(st.st_mode)) return confrefused(S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file");
   int fd = open(conf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return confrefused(conf, strerror(errno));
+  if (fd < 0) return confrefused(strerror(errno));
   const dosboxhost_struct host = {getenv("HOME"), false, probe, hasfile};
-  dosboxbegin(&dosbox);
+  dosboxbegin(&drivemap);
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  bool ok = regular && dosboxread(fd, &dosbox, &host);
+  bool ok = regular && dosboxread(fd, &drivemap, &host);
   int err = errno;
   close(fd);
-  if (!ok) return confrefused(conf, regular ? strerror(err) : "not a regular file");
-  dosboxset = true;
-  dosboxconf = conf;
+  if (!ok) return confrefused(regular ? strerror(err) : "not a regular file");
+  drivemapset = true;
   return true;
 }
 

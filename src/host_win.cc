@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dosbox.h"
+#include "host_drives.h"
 
 namespace {
 
@@ -18,12 +18,6 @@ constexpr size_t widemax = 32768;
 
 bool isseparator(char c) { return c == '\\' || c == '/'; }
 bool isseparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-bool startsdrive(const char* p) {
-  return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
-}
-
-char asciiupper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // The board's code page: its files and its batch files were written in the
 // console's, the OEM code page (437 on most boards), never the ANSI one.
@@ -93,12 +87,6 @@ bool longroot(const wchar_t* root, widepath_struct* w) {
   return append(w, L"\\\\?\\", 4) && append(w, full, n);
 }
 
-// The drive map of KEZ_DOSBOX_CONF, read once by hostreaddrives, and the
-// file's name in the console's code page, for the explanations.
-dosboxmap_struct dosbox;
-bool dosboxset = false;
-char confbytes[hostpathmax];
-
 const wchar_t* drivevariable(char letter) {
   wchar_t name[] = L"KEZ_DRIVE_?";
   name[10] = wchar_t(asciiupper(letter));
@@ -115,21 +103,15 @@ const wchar_t* driveroot(char letter, bool* native, bool* readonly) {
   *native = false;
   if (readonly != nullptr) *readonly = false;
   if (const wchar_t* root = drivevariable(letter)) return root;
-  if (!dosboxset) {
+  if (!drivemapset) {
     *native = true;
     return nullptr;
   }
-  const dosboxdrive_struct& d = dosbox.drive[asciiupper(letter) - 'A'];
+  const dosboxdrive_struct& d = drivemap.drive[asciiupper(letter) - 'A'];
   if (d.kind != drivedir && d.kind != drivereadonly) return nullptr;
   if (readonly != nullptr) *readonly = d.kind == drivereadonly;
   static wchar_t root[widemax];
   return MultiByteToWideChar(CP_ACP, 0, d.root, -1, root, int(widemax)) > 0 ? root : nullptr;
-}
-
-// A DOS path on a drive the board may only read: a CD-ROM mount.
-bool onreadonlydrive(const char* dospath) {
-  bool native, readonly = false;
-  return startsdrive(dospath) && driveroot(dospath[0], &native, &readonly) != nullptr && readonly;
 }
 
 int probe(const char* hostpath) {
@@ -242,18 +224,6 @@ bool findwide(const char* dospath, wchar_t* out, size_t outsize) {
   return buildwide(dospath, &w, true);
 }
 
-// Explanations of the failures of this layer's calls, on standard error.
-char explained[hostexplainmax];
-
-void explainf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void explainf(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(explained, sizeof explained, format, ap);
-  va_end(ap);
-  hostexplain(explained);
-}
-
 // A wide path in the console's code page, as the board's paths are shown.
 const char* shown(const wchar_t* path) {
   static char bytes[hostexplainmax / 2];
@@ -261,6 +231,18 @@ const char* shown(const wchar_t* path) {
     strcpy(bytes, "?");
   return bytes;
 }
+
+}  // namespace
+
+// The drive's variable, as the explanations show it: in the console's code
+// page, as the board's paths are.
+const char* drivevariableshown(char letter) {
+  const wchar_t* root = drivevariable(letter);
+  return root != nullptr ? shown(root) : nullptr;
+}
+const char* const nativehint = "check the name.";
+
+namespace {
 
 // The system's reason, in words of kez's own: Windows' messages depend on
 // the system's language.
@@ -285,48 +267,16 @@ const char* reasonof(DWORD error) {
   return reason;
 }
 
-// What mends a path that names nothing: the name, or where its drive is.
-void explainwhere(const char* dospath) {
-  bool native = true;
-  const char d = startsdrive(dospath) ? asciiupper(dospath[0]) : '\0';
-  const wchar_t* root = d != '\0' ? drivevariable(d) : nullptr;
-  if (d != '\0' && root == nullptr) driveroot(d, &native, nullptr);
-  if (root != nullptr)
-    explainf("kez: check the name, and that KEZ_DRIVE_%c (%s) is the directory that holds drive %c:.", d, shown(root), d);
-  else if (!native)
-    explainf("kez: check the name, and that %s mounts the directory that holds drive %c:.", confbytes, d);
-  else
-    explainf("kez: check the name.");
-}
-
 // A DOS path that names no file here: its drive has no mapping, or it is no
 // DOS path (a \\.\ or \\?\ one), or it is too long.
 void explainnopath(const char* dospath) {
-  bool native = true;
-  if (startsdrive(dospath) && driveroot(dospath[0], &native, nullptr) == nullptr && !native) {
-    const char d = asciiupper(dospath[0]);
-    // The line that left the drive without a mapping, and what to set instead.
-    static char text[dosboxexplainmax + 5];
-    strcpy(text, "kez: ");
-    if (drivevariable(d) == nullptr && dosboxexplain(&dosbox, d - 'A', confbytes, text + 5, sizeof text - 5) > 0) {
-      hostexplain(text);
-    } else if (dosbox.drive[d - 'A'].kind == drivenone) {
-      explainf("kez: %s is on drive %c:, which %s does not mount: a mount of a directory that does not exist, or one "
-               "commented out, mounts nothing.", dospath, d, confbytes);
-      explainf("kez: mend the mount line of %c: in its [autoexec] section, or set KEZ_DRIVE_%c.", d, d);
-    } else {
-      explainf("kez: %s is on drive %c:, which %s mounts from a disk image or a file, or in a line kez cannot read "
-               "(Z: is DOSBox's own).", dospath, d, confbytes);
-      explainf("kez: mount a directory as %c: in a plain mount line, or set KEZ_DRIVE_%c.", d, d);
-    }
-    return;
-  }
-  explainf("kez: %s names no file kez opens here: a \\\\.\\ or \\\\?\\ path, or one longer than Windows takes.", dospath);
+  if (explainunmounted(dospath)) return;
+  explain(dospath, " names no file kez opens here: a \\\\.\\ or \\\\?\\ path, or one longer than Windows takes.");
 }
 
 void explainopen(const char* dospath, const wchar_t* path, const char* reason, const char* fix) {
-  explainf("kez: %s is %s here: %s.", dospath, shown(path), reason);
-  if (fix != nullptr) explainf("kez: %s.", fix);
+  explain(dospath, " is ", shown(path), " here: ", reason, ".");
+  if (fix != nullptr) explain(fix, ".");
 }
 
 // An open that Windows refused with error.
@@ -349,14 +299,14 @@ void explainio(hostfile f, const char* what, const char* reason) {
   const char* dospath = hostnameof(f);
   static wchar_t path[widemax];
   if (dospath == nullptr || !findwide(dospath, path, widemax)) wcscpy(path, L"?");
-  explainf("kez: %s %s (%s here) failed: %s.", what, dospath != nullptr ? dospath : "a file", shown(path), reason);
+  explain(what, " ", dospath != nullptr ? dospath : "a file", " (", shown(path), " here) failed: ", reason, ".");
 }
 
 hostfile openregular(const char* dospath, DWORD access) {
   const bool update = (access & GENERIC_WRITE) != 0;
   if (isdevicename(dospath)) {
-    explainf("kez: %s names a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), not a file.", dospath);
-    explainf("kez: kez reads and repairs files on a disk only; name the file the board uses.");
+    explain(dospath, " names a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), not a file.");
+    explain("kez reads and repairs files on a disk only; name the file the board uses.");
     return hostnofile;
   }
   static wchar_t path[widemax];
@@ -380,10 +330,10 @@ hostfile openregular(const char* dospath, DWORD access) {
                 "clear the attribute (attrib -r) to have it repaired; /n looks at it as it is");
     return hostnofile;
   }
-  if (update && onreadonlydrive(dospath)) {
-    explainf("kez: %s is %s here: on drive %c:, which %s mounts read-only (-t cdrom or -ro).", dospath, shown(path),
-             asciiupper(dospath[0]), confbytes);
-    explainf("kez: mount the drive as a plain directory to have it repaired; /n looks at it as it is.");
+  if (update && startsdrive(dospath) && readonlymount(dospath[0])) {
+    explain(dospath, " is ", shown(path), " here: on drive ", letter(asciiupper(dospath[0])), ":, which ", drivemapconf,
+            " mounts read-only (-t cdrom or -ro).");
+    explain("mount the drive as a plain directory to have it repaired; /n looks at it as it is.");
     return hostnofile;
   }
   // Others may go on reading, writing and even renaming the file meanwhile,
@@ -424,13 +374,6 @@ OVERLAPPED at(int64_t off) {
   return o;
 }
 
-// A configuration that cannot be used: what it is, and why.
-bool confrefused(const char* reason) {
-  explainf("kez: the DOSBox configuration KEZ_DOSBOX_CONF names, %s, cannot be read: %s.", confbytes, reason);
-  explainf("kez: set KEZ_DOSBOX_CONF to the file DOSBox runs the board with (dosbox -conf FILE), or unset it.");
-  return false;
-}
-
 }  // namespace
 
 // The \\?\ path, in UTF-8, for the tests and for a look at what kez opens.
@@ -445,9 +388,9 @@ bool hostreaddrives(char* cause, size_t causesize) {
   const wchar_t* conf = _wgetenv(L"KEZ_DOSBOX_CONF");
   if (conf == nullptr || conf[0] == L'\0') return true;
   // The cause shows the path in the console's code page, as every other.
-  if (WideCharToMultiByte(boardcodepage(), 0, conf, -1, confbytes, int(sizeof confbytes), nullptr, nullptr) <= 0)
-    strcpy(confbytes, "KEZ_DOSBOX_CONF");
-  snprintf(cause, causesize, "%s", confbytes);
+  if (WideCharToMultiByte(boardcodepage(), 0, conf, -1, drivemapconf, int(sizeof drivemapconf), nullptr, nullptr) <= 0)
+    strcpy(drivemapconf, "KEZ_DOSBOX_CONF");
+  snprintf(cause, causesize, "%s", drivemapconf);
   static wchar_t path[widemax];
   widepath_struct w = {path, 0, widemax};
   if (!longroot(conf, &w)) return confrefused("no such path");
@@ -458,13 +401,13 @@ bool hostreaddrives(char* cause, size_t causesize) {
   if (h == INVALID_HANDLE_VALUE) return confrefused(reasonof(GetLastError()));
   // DOSBox's Windows build reads no HOME: "~" is a name like any other.
   const dosboxhost_struct host = {nullptr, true, probe, hasfile};
-  dosboxbegin(&dosbox);
+  dosboxbegin(&drivemap);
   bool disk = GetFileType(h) == FILE_TYPE_DISK;
-  bool ok = disk && dosboxread(reinterpret_cast<hostfile>(h), &dosbox, &host);
+  bool ok = disk && dosboxread(reinterpret_cast<hostfile>(h), &drivemap, &host);
   DWORD error = GetLastError();
   CloseHandle(h);
   if (!ok) return confrefused(disk ? reasonof(error) : "not a file on a disk");
-  dosboxset = true;
+  drivemapset = true;
   return true;
 }
 

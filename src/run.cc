@@ -43,26 +43,6 @@ char* putnumber(char* p, int64_t n) {
   return p;
 }
 
-void explainbegin(explain_struct* e) {
-  e->p = e->line;
-  explainpart(e, "kez: ");
-}
-
-void explainpart(explain_struct* e, const char* text) {
-  for (; *text != '\0' && e->p < e->line + explainmax - 1; text++) *e->p++ = *text;
-}
-
-void explainpart(explain_struct* e, int64_t number) {
-  char digits[numbermax];
-  *putnumber(digits, number) = '\0';
-  explainpart(e, digits);
-}
-
-void explainend(explain_struct* e) {
-  *e->p = '\0';
-  hostexplain(e->line);
-}
-
 namespace {
 
 void failureline(int16_t code, const char* cause) { printf("\n(%s) %s!", cause, errmsg[code]); }

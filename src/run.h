@@ -90,28 +90,6 @@ void reportinplace(const run_struct* run);
 void banner();
 void usage();
 
-// An explanation of a failure, on standard error (hostexplain): "kez: "
-// and its parts, texts and numbers, as one line. The transcript on standard
-// output stays as it is, and a sysop whose transcript goes to a file still
-// sees why the run failed and what mends it.
-constexpr int explainmax = 2 * pathmax + 96;  // a path or two, numbers, and the words around them
-struct explain_struct {
-  char line[explainmax];  // on the stack: the data segment has no room to spare on DOS
-  char* p;
-};
-void explainbegin(explain_struct* e);
-void explainpart(explain_struct* e, const char* text);
-void explainpart(explain_struct* e, int64_t number);
-void explainend(explain_struct* e);
-// Inline at each call, so that its line is the caller's to hold.
-template <class... P>
-__attribute__((always_inline)) inline void explain(const P&... parts) {
-  explain_struct e;
-  explainbegin(&e);
-  (explainpart(&e, parts), ...);
-  explainend(&e);
-}
-
 // Numbers of 64 bits in text, for a look's counts and its summary ("3
 // lines in 1 listing") and for the explanations: the DOS runtime's printf
 // has no %lld, nor snprintf. Each returns the end of what it wrote.
