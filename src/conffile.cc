@@ -68,26 +68,26 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
     return exiteof;
   }
   bool named = false, intact = true;
-  int posi = 0;  // the lines of the block read
+  int line = 0;  // the lines of the block read
   for (; c->next <= n; c->next++) {
     const bool wanted = c->next == n;
     named = false, intact = true;
-    for (posi = 0; posi < cnfblock && dosgets(&c->text, textline, pathmax); posi++) {
+    for (line = 0; line < cnfblock && dosgets(&c->text, textline, pathmax); line++) {
       c->lines++;
       if (!wanted) continue;
-      if (c->uploads && (posi == publicline - 1 || posi == privateline - 1))
-        intact = keepupload(textline, e->uploads.file[posi == publicline - 1 ? 0 : 1]) && intact;
-      if (posi != nameline - 1) continue;
+      if (c->uploads && (line == publicline - 1 || line == privateline - 1))
+        intact = keepupload(textline, e->uploads.file[line == publicline - 1 ? 0 : 1]) && intact;
+      if (line != nameline - 1) continue;
       keepname(textline, e->dirlst);
       named = true;
       if (!walk) break;  // /c needs no more of the file
     }
-    if (posi < cnfblock) c->ended = true;
+    if (line < cnfblock) c->ended = true;
     if (c->ended && !named) break;
   }
   if (c->text.failed) return exiteof;  // the host layer has told why
   if (!named) {
-    if (walk && posi == 0 && n > 0) return confend;
+    if (walk && line == 0 && n > 0) return confend;
     if (c->lines < nameline)
       explain(c->path, " holds ", c->lines, " lines, not even conference 0's 31: it may be no conference-names file.");
     else if (walk)
@@ -199,13 +199,21 @@ bool confopen(run_struct* run, conffile_struct* c, const char* cnames) {
   return true;
 }
 
-int16_t confentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e) {
+namespace {
+
+int16_t entry(conffile_struct* c, int32_t n, bool walk, conference_struct* e) {
   e->number = n;
   e->dirlst[0] = '\0';
   e->uploads = upload_struct{};
   if (c->ended) return walk ? confend : exiteof;
   return c->binary ? binaryentry(c, n, walk, e) : textentry(c, n, walk, e);
 }
+
+}  // namespace
+
+int16_t confentry(conffile_struct* c, int32_t n, conference_struct* e) { return entry(c, n, false, e); }
+
+int16_t confnext(conffile_struct* c, conference_struct* e) { return entry(c, c->next, true, e); }
 
 void confclose(conffile_struct* c) {
   if (c->binary)
@@ -221,7 +229,7 @@ bool readcnames(run_struct* run, const char* cnames, conffile_struct* c, confere
   const bool served = n >= 0 && n <= cnfmax;
   if (!served) explain("conference ", n, " is out of range: kez serves conferences 0 to 65535.");
   if (!confopen(run, c, cnames)) return false;
-  const int16_t code = served ? confentry(c, n, false, e) : exiteof;
+  const int16_t code = served ? confentry(c, n, e) : exiteof;
   confclose(c);
   return code == exitok || failed(run, code, c->path);
 }

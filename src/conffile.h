@@ -69,13 +69,16 @@ struct conffile_struct {
 // not open (code 1, recorded).
 bool confopen(run_struct* run, conffile_struct* c, const char* cnames);
 
-// Conference n's entry, n at or past the conference the file stands at:
-// exitok, or the code of a failure, its cause c->path, explained already
-// (the caller records it: /c ends there, /a reports it in its place and
-// goes on); confend where the walk of /a finds the file's end (walk: the
-// end of a file that holds fewer conferences than n is no failure).
+// Conference n's entry (/c), n at or past the conference the file stands
+// at: exitok, or the code of a failure, its cause c->path, explained
+// already, for the caller to record.
+int16_t confentry(conffile_struct* c, int32_t n, conference_struct* e);
+// The next conference's entry, from conference 0 on (/a): the same, or
+// confend where the file holds no more; a failure fails that conference,
+// and the walk goes on, to the end of the file where nothing more of it
+// can be read.
 constexpr int16_t confend = -1;
-int16_t confentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e);
+int16_t confnext(conffile_struct* c, conference_struct* e);
 
 void confclose(conffile_struct* c);
 

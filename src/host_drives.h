@@ -16,7 +16,10 @@ extern bool drivemapset;
 extern char drivemapconf[hostpathmax];
 
 bool startsdrive(const char* p);  // a letter and a colon
+bool isseparator(char c);        // of a DOS path's names: "\\" or "/"
 char asciiupper(char c);
+char asciilower(char c);
+bool sameignoringcase(const char* a, const char* b);  // ASCII case
 
 // Provided by each host: the value of the drive's KEZ_DRIVE_x variable as
 // the explanations show it, or nullptr where it is unset or empty.

@@ -19,14 +19,6 @@
 
 namespace {
 
-char asciilower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool sameignoringcase(const char* a, const char* b) {
-  for (; *a && *b; a++, b++)
-    if (asciilower(*a) != asciilower(*b)) return false;
-  return *a == *b;
-}
-
 constexpr size_t namemax = 256;                    // a directory entry's name and its NUL
 constexpr size_t utf8max = 3 * (namemax - 1) + 1;  // each byte 3 at most in UTF-8, and the NUL
 
@@ -159,8 +151,6 @@ bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t
   }
   return put(name, namelen);
 }
-
-bool isseparator(char c) { return c == '\\' || c == '/'; }
 
 const char* drivevariable(char letter) {
   char var[] = "KEZ_DRIVE_?";

@@ -16,7 +16,6 @@ namespace {
 // The longest path Windows takes, in the \\?\ form, with its NUL.
 constexpr size_t widemax = 32768;
 
-bool isseparator(char c) { return c == '\\' || c == '/'; }
 bool isseparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The board's code page: its files and its batch files were written in the

@@ -163,8 +163,8 @@ bool fixpcbdir(run_struct* run, const conference_struct* e) {
 
 bool fixallcnf(run_struct* run, const char* cnames, conffile_struct* c, conference_struct* e) {
   if (!confopen(run, c, cnames)) return false;
-  for (int32_t n = 0;; n++) {
-    const int16_t code = confentry(c, n, true, e);
+  for (;;) {
+    const int16_t code = confnext(c, e);
     if (code == confend) break;
     if (code == exitok) {
       walkconference(run, e);

@@ -865,9 +865,6 @@ expect "explained: a conference past the last" 2 < <(early 'c:\pcb\cnames')
 kez "$PCB" /c70000
 experr "kez: conference 70000 is out of range: kez serves conferences 0 to 65535."
 expect "explained: a conference out of range" 2 < <(early 'c:\pcb\cnames')
-conferences() {
-  local c; for c in "$@"; do [ "$c" = - ] && c=; lines 30 "$c" ' ' ' '; done >"$B/c/PCB/CNAMES"
-}
 conferences 'C:\PCB\DIR0.LST' 'C:\PCB\DIR1.LST' -
 kez "$PCB" /c2
 experr "kez: conference 2 has no file area: line 97 of c:\\pcb\\cnames is empty."
