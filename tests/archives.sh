@@ -163,7 +163,7 @@ if [ "$mode" = dos ]; then
     echo "KEZ.EXE needs $link KiB, as its link computes it"
     said=$(grep -a -o 'Not enough memory for KEZ\.EXE: it needs [0-9]* KiB\.' "$X/KEZ.EXE" | sed 's/.* needs \([0-9]*\) KiB\./\1/')
     [ "$said" = "$link" ] || fail "KEZ.EXE's message gives ${said:-no figure}, the link $link KiB"
-    for f in "$X/FILE_ID.DIZ" "$X/KEZ.DOC" "$src/README.md" "$src/doc/kez.1"; do
+    for f in "$X/FILE_ID.DIZ" "$X/KEZ.DOC" "$src/README.md" "$src/doc/dos.md" "$src/doc/kez.1"; do
       cases=$((cases + 1))
       figures=$(tr -s ' \r\n' '   ' <"$f" | grep -o -E '(needs|[Ll]ess than|and) [0-9]+ KiB( of (free )?(conventional )?memory|\.)' | grep -o -E '[0-9]+' | sort -u | tr '\n' ' ')
       [ "$figures" = "$link " ] || fail "$(basename "$f") gives the memory KEZ.EXE needs as ${figures:-nothing}, the link $link KiB"
@@ -238,7 +238,7 @@ WORDS
     grep -o -E '/[a-z]' | sort -u | tr '\n' ' ')
   got=$(awk '/^SYNOPSIS$/ { on = 1; next } on && /^[A-Z]/ { exit } on' <<<"$doc" | grep -o -E '/[a-z]' | sort -u | tr '\n' ' ')
   [ -n "$want" ] && [ "$want" = "$got" ] || fail "KEZ.DOC's synopsis has the switches $got, the manual page's $want"
-  ladders "README.md" "$src/README.md"
+  for f in README.md doc/dos.md doc/windows.md; do ladders "$f" "$src/$f"; done
 fi
 
 if [ "$mode" = win ]; then
@@ -285,7 +285,7 @@ if [ "$mode" = win ]; then
   done <"$T/codes"
   ladders "README.TXT" "$X/README.TXT"
   cases=$((cases + 1))
-  [ "$(grep '^schtasks .*KEZ_DOSBOX_CONF' <<<"$readme")" = "$(sed -n 's/^ *\(schtasks .*\)$/\1/p' "$src/README.md")" ] ||
+  [ "$(grep '^schtasks .*KEZ_DOSBOX_CONF' <<<"$readme")" = "$(sed -n 's/^ *\(schtasks .*\)$/\1/p' "$src/doc/windows.md")" ] ||
     fail "README.TXT's DOSBox schtasks line is not the README's (which tests/batch.sh runs)"
   same "LICENSE.TXT, the licence with CR LF" "$X/LICENSE.TXT" < <(crlfed "$src/LICENSE")
   # The version resource Explorer's Properties show, as the toolchain's

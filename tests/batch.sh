@@ -111,7 +111,7 @@ broken >"$B/c/PCB/LISTS/A"
 dirlist 'C:\PCB\LISTS\A'
 mv "$B/c" "$B/DRIVE C"
 printf '[autoexec]\r\nmount c "%s"\r\n' "$(drive "$B/DRIVE C")" >"$B/dosbox.conf"
-task=$(sed -n 's/^ *schtasks .* \/tr "\(.*\)"$/\1/p' "$(dirname "$0")/../README.md")
+task=$(sed -n 's/^ *schtasks .* \/tr "\(.*\)"$/\1/p' "$(dirname "$0")/../doc/windows.md")
 cases=$((cases + 1))
 [ -n "$task" ] || fail "no schtasks line in the README"
 task=${task//'C:\BBS\dosbox.conf'/$(drive "$B/dosbox.conf")}
@@ -135,7 +135,7 @@ cp "$KEZ" "$B/c/PCB/KEZ.EXE"
 pcbhere=$(drive "$B/c/PCB")
 # Its logs go where cmd finds the board: C: is wine's own drive to cmd.
 sed "s|> C:\\\\PCB\\\\|> $(printf '%s' "$pcbhere" | sed 's/\\/\\\\/g')\\\\|" "$src/examples/KEZEVENT.BAT" | sed 's/$/\r/' >"$B/c/PCB/KEZEVENT.BAT"
-winladder=$(awk '/^## Windows$/ { w = 1 } w && /^```bat$/ { on = 1; next } on && /^```$/ { exit } on' "$src/README.md")
+winladder=$(awk '/^```bat$/ { on = 1; next } on && /^```$/ { exit } on' "$src/doc/windows.md")
 cases=$((cases + 1))
 [ -n "$winladder" ] || fail "no batch file in the README's Windows section"
 printf '%s\n' "$winladder" | sed 's|/c4|/c0|; s/$/\r/' >"$B/c/PCB/WIN.BAT"

@@ -443,7 +443,7 @@ also 'colours "the screen after the clear" 1e'
 need=$(grep -ao 'Not enough memory for KEZ.EXE: it needs [0-9]* KiB\.' "$DOSKEZ" | head -n 1 | tr -cd 0-9)
 [ -n "$need" ] || { echo "tests/dosbox.sh: no memory figure in kez.exe's message"; exit 1; }
 cases=$((cases + 1))
-for said in $(grep -o 'needs [0-9]* KiB' "$here/../README.md" "$here/../doc/kez.1" | sed 's/.*needs \([0-9]*\) KiB/\1/'); do
+for said in $(grep -o 'needs [0-9]* KiB' "$here/../README.md" "$here/../doc/dos.md" "$here/../doc/kez.1" | sed 's/.*needs \([0-9]*\) KiB/\1/'); do
   [ "$said" = "$need" ] || fail "the README or the manual page says kez.exe needs $said KiB, its message $need"
 done
 newboard
@@ -498,7 +498,7 @@ also 'same "the memory past kez.exe'"'"'s, held" "$E/O/HELD.TXT" < <(printf "hel
 
 # --- the README's event batch file, as written there ----------------------
 
-event=$(awk '/^## DOS$/ { dos = 1 } dos && /^```bat/ { on = 1; next } on && /^```/ { exit } on' "$here/../README.md")
+event=$(awk '/^```bat/ { on = 1; next } on && /^```/ { exit } on' "$here/../doc/dos.md")
 [ -n "$event" ] || { echo "tests/dosbox.sh: no batch file in the README's DOS section"; exit 1; }
 eventboards=()
 for listing in A GONE; do
