@@ -16,6 +16,10 @@ set(CMAKE_EXECUTABLE_SUFFIX .elf)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE KEZ_DOS_CC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
 # A 4-byte stack alignment: real mode pushes 2 and 4 bytes, never 16.
+# Arguments in registers (the first three of a call that is not variadic,
+# the runtime's helpers included, which are built the same way) and no
+# frame pointer: each push and each frame costs a prefix or two in 16-bit
+# code, and together they take some 2 KiB of the 32.
 get_filename_component(kez_cc ${CMAKE_CXX_COMPILER} NAME)
 set(kez_linkquiet)
 if(kez_cc MATCHES "clang")
@@ -24,14 +28,14 @@ if(kez_cc MATCHES "clang")
   set(kez_stack4 "-mstack-alignment=4 -mllvm -no-x86-call-frame-opt")
   set(kez_linkquiet -Wno-unused-command-line-argument)  # the compile flags, repeated at the link
 else()
-  set(kez_stack4 -mpreferred-stack-boundary=2)
+  set(kez_stack4 "-mpreferred-stack-boundary=2 -fomit-frame-pointer")
 endif()
 set(dosdir ${CMAKE_CURRENT_LIST_DIR}/../src/dos)
 # 386 instructions only: Debian's defaults would add SSE, cmov and endbr32.
 # No C library but the project's own, and nothing that needs a C++ runtime.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-pie -fno-pic -fcf-protection=none -ffreestanding \
 -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-stack-protector \
-${kez_stack4} -ffunction-sections -fdata-sections -fstack-usage \
+${kez_stack4} -mregparm=3 -ffunction-sections -fdata-sections -fstack-usage \
 -nostdinc -isystem ${KEZ_DOS_CC_INCLUDE} -isystem ${dosdir}/include")
 # Small before fast: the program must fit a floppy's corner and 128 KiB of
 # memory. Clang's -Os keeps code that its -Oz folds into calls, some 3 KiB

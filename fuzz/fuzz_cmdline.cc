@@ -37,8 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       refused = end == s;
     }
     CHECK(refused == (code == exitrefused));
-    CHECK(code == exitok || code == exitrefused || (code == exitopen && arg.compare(0, 2, "/p") == 0));
-    if (code != exitok) return 0;  // the run ends here
+    CHECK(code == exitok || code == argignored || code == exitrefused ||
+          (code == exitopen && arg.compare(0, 2, "/p") == 0));
+    // An argument passed over is no switch: no slash, a bare slash, or a
+    // letter that is neither /c, /p nor one of the lone switches standing alone.
+    const bool isswitch = arg.size() >= 2 && arg[0] == '/' &&
+                          (arg[1] == 'c' || arg[1] == 'p' ||
+                           (arg.size() == 2 && std::string("anul").find(arg[1]) != std::string::npos));
+    CHECK((code == argignored) == (!refused && !isswitch));
+    if (code != exitok && code != argignored) return 0;  // the run ends here
     for (char c : arg) CHECK(!(c >= 'A' && c <= 'Z'));
     CHECK(run.cnfnum == want);
   }

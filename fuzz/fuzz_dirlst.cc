@@ -1,33 +1,45 @@
-// The directory list: records of four fields read as lines, against the model.
+// The directory list: any bytes, checked and read run by run, against the
+// board's reading of fixed records.
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "dirlst.h"
 #include "model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static dir_list_struct list[listmax];
-  memset(list, 'X', sizeof list);
-  dostext_struct f;
-  dosattach(&f, memfile(data, size));
-  int16_t numdir = readrecords(&f, list);
-
-  dosmodel m(data, size);
-  std::string field;
-  int16_t want = 0;
-  while (want < listmax && m.gets(31, &field) && m.gets(31, &field) && m.gets(36, &field) && m.gets(2, &field))
-    want++;
-  CHECK(numdir == want);
-  // The records read, and the one it stopped in, are strings; nothing past
-  // them is touched (only the records read are ever used).
-  for (int i = 0; i < listmax; i++) {
-    const dir_list_struct& r = list[i];
-    if (i <= numdir) {
-      CHECK(memchr(r.file, 0, sizeof r.file) && memchr(r.dir, 0, sizeof r.dir) &&
-            memchr(r.desc, 0, sizeof r.desc) && memchr(r.sort, 0, sizeof r.sort));
-    } else {
-      const char* b = reinterpret_cast<const char*>(&r);
-      for (size_t k = 0; k < sizeof r; k++) CHECK(b[k] == 'X');
-    }
+  // The input as a file of its own, by a path the host layer opens.
+  const int fd = memfile(data, size);
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  static run_struct run;
+  run = run_struct{};
+  static dirlst_struct d;
+  static dirrun_struct list;
+  static unsigned char scratch[listmax * recordsize];
+  std::vector<std::string> got;
+  bool ok = readdirlst(&run, path, &d, scratch);
+  for (int32_t r = 0; ok && r < dirruns(&d); r++) {
+    ok = readdirrun(&run, &d, r, &list, scratch);
+    for (int k = 0; ok && k < list.count; k++) got.push_back(list.file[k]);
   }
+
+  // The model: whole records, each name its first 30 bytes up to a NUL,
+  // trailing spaces removed, no byte below 0x20 before the NUL.
+  bool want = size % recordsize == 0 && size / recordsize <= size_t(dirrecordsmax);
+  std::vector<std::string> names;
+  for (size_t at = 0; want && at < size; at += recordsize) {
+    std::string name;
+    for (size_t k = 0; k < filefield && data[at + k] != 0; k++) {
+      if (data[at + k] < 0x20) want = false;
+      name += char(data[at + k]);
+    }
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    names.push_back(name);
+  }
+  CHECK(ok == want);
+  CHECK(!ok || (got == names && run.worst.code == exitok));
+  CHECK(ok || run.worst.code == exiteof);
   return 0;
 }

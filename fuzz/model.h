@@ -21,14 +21,15 @@ struct dosmodel {
     for (size_t i = 0; i < n && p[i] != 0x1a; i++)
       if (p[i] != '\r') data += char(p[i]);
   }
-  // One line reading with maximum n: the bytes taken, or false.
-  bool gets(int n, std::string* line) {
+  // One whole line, without its line feed, or false at the end.
+  bool getline(std::string* line) {
     line->clear();
-    while (pos < data.size() && int(line->size()) < n - 1) {
-      *line += data[pos++];
-      if (line->back() == '\n') break;
-    }
-    return !line->empty();
+    if (pos >= data.size()) return false;
+    size_t lf = data.find('\n', pos);
+    if (lf == std::string::npos) lf = data.size();
+    *line = data.substr(pos, lf - pos);
+    pos = lf + 1;
+    return true;
   }
 };
 

@@ -112,14 +112,19 @@ bool readhelp(int argc, char** argv, run_struct* run) {
 int16_t readswitch(char* arg, run_struct* run) {
   if (arg[0] == '-') return exitrefused;
   lowercase(arg);
-  if (arg[0] != '/' || arg[1] == '\0') return exitok;
+  if (arg[0] != '/' || arg[1] == '\0') return argignored;
   const char option = arg[1];
-  if (option == 'c' && !readcnfnum(arg + 2, &run->cnfnum)) return exitrefused;
-  if (option == 'p') return readpath(arg + 2, run->pcbdat) ? exitok : exitopen;
-  if (arg[2] != '\0') return exitok;
-  for (const switch_struct& s : alone)
-    if (option == s.letter) run->*s.on = true;
-  return exitok;
+  if (option == 'c') return readcnfnum(arg + 2, &run->cnfnum) ? exitok : exitrefused;
+  if (option == 'p') {
+    run->pcbdatgiven = true;
+    return readpath(arg + 2, run->pcbdat) ? exitok : exitopen;
+  }
+  for (const switch_struct& s : alone) {
+    if (option != s.letter || arg[2] != '\0') continue;
+    run->*s.on = true;
+    return exitok;
+  }
+  return argignored;
 }
 
 // A path too long for pcbdat ends the run before anything is opened: cut
@@ -138,15 +143,25 @@ bool readcmdline(int argc, char** argv, run_struct* run) {
     memcpy(given, argv[k], n);
     given[n] = '\0';
     const int16_t code = readswitch(argv[k], run);
+    if (code == argignored && run->ignored[0] == '\0') strcpy(run->ignored, given);
     if (code == exitrefused) {
       refuse(given);
       return failed(run, exitrefused, given);
     }
-    if (code != exitok) {
+    if (code == exitopen) {
       explain("the /p path is longer than 127 characters; cut short, it could name another file.");
       explain("give the main configuration file by a shorter path, such as /pC:\\PCB\\PCBOARD.DAT.");
       return failed(run, code, run->pcbdat);
     }
+  }
+  // Without a /p the board is the one PCBDAT or the current directory
+  // names: an argument passed over may have been the /p meant, mistyped.
+  if (!run->pcbdatgiven && run->ignored[0] != '\0') {
+    usage();
+    explain(run->ignored, " is refused: it is no switch, and without a /p kez would repair the board that PCBDAT, or "
+            "PCBOARD.DAT in the current directory, names.");
+    explain("give the main configuration file with /p, as in /pC:\\PCB\\PCBOARD.DAT.");
+    return failed(run, exitrefused, run->ignored);
   }
   return true;
 }

@@ -12,10 +12,12 @@
 // False where it printed either: the run ends there, with exit code 0.
 bool readhelp(int argc, char** argv, run_struct* run);
 
-// One argument: lowercases it and applies the switch it is. exitok, else
-// the code that ends the run: exitopen when a /p path does not fit
-// run->pcbdat, exitrefused for an argument that begins with "-" and a /c
-// with no number (no digit once white space and a sign are passed over).
+// One argument: lowercases it and applies the switch it is. exitok, or
+// argignored for one that is no switch kez knows, else the code that ends
+// the run: exitopen when a /p path does not fit run->pcbdat, exitrefused
+// for an argument that begins with "-" and a /c with no number (no digit
+// once white space and a sign are passed over).
+constexpr int16_t argignored = -2;
 int16_t readswitch(char* arg, run_struct* run);
 
 // Every argument in turn. With none at all, the usage: the run ends with 0.

@@ -39,20 +39,20 @@ TEST(ReadCmdLine, Switches) {
       {{"/c99999999999999999999"}, "", INT32_MAX},
       {{"/c-99999999999999999999"}, "", INT32_MIN},
       {{"/c4", "/c5"}, "", 5},
-      {{"p:\\x", "c5"}, "", 0},
-      {{"/x5", "/", "//c5"}, "", 0},
+      {{"/px", "p:\\x", "c5"}, "x", 0},  // passed over beside a /p
+      {{"/px", "/x5", "/", "//c5"}, "x", 0},
       {{"/pa", "/pb"}, "b", 0},
       {{"/pa", "/p"}, "a", 0},
       {{"/p c:\\my dir\\x"}, "c:\\my", 0},
       {{"/p\tb"}, "b", 0},
-      {{"/ pa"}, "", 0},
+      {{"/px", "/ pa"}, "x", 0},
       {{"/p" + string(127, 'x')}, string(127, 'x'), 0},
       {{"/a"}, "", 0, "a"},
       {{"/N"}, "", 0, "n"},
       {{"/A", "/n"}, "", 0, "an"},
       {{"/c4", "/a"}, "", 4, "a"},
       {{"/u", "/L"}, "", 0, "ul"},
-      {{"/new", "/all", "/a1", "/n "}, "", 0, ""},  // /a and /n stand alone
+      {{"/px", "/new", "/all", "/a1", "/n "}, "x", 0, ""},  // /a and /n stand alone
   };
   for (const CmdCase& c : cases) {
     vector<string> args = c.args;
@@ -61,7 +61,8 @@ TEST(ReadCmdLine, Switches) {
     static run_struct run;
     run = run_struct{};
     EXPECT_TRUE(readcmdline(int(argv.size()), argv.data(), &run));
-    string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    string shown;
+    for (const string& a : c.args) shown += a + " ";
     EXPECT_EQ(run.pcbdat, c.pcbdat) << shown;
     EXPECT_EQ(run.cnfnum, c.cnfnum) << shown;
     EXPECT_EQ(alone(run), c.alone) << shown;
@@ -80,7 +81,7 @@ TEST(ReadCmdLine, Refusals) {
       {"/c+", exitrefused, 9},    {"/c -x", exitrefused, 9}, {"/c\t", exitrefused, 9},   {"-c1", exitrefused, 9},
       {"-n", exitrefused, 9},     {"-", exitrefused, 9},     {"--dry-run", exitrefused, 9}, {"-/c1", exitrefused, 9},
       {"/c+4", exitok, 4},        {"/c-1", exitok, -1},      {"/c 7", exitok, 7},         {"/C4X", exitok, 4},
-      {"p:\\x", exitok, 9},     {"c-1", exitok, 9},        {"/x-1", exitok, 9},         {"/-c1", exitok, 9},
+      {"p:\\x", argignored, 9}, {"c-1", argignored, 9},    {"/x-1", argignored, 9},     {"/-c1", argignored, 9},
   };
   for (const auto& c : cases) {
     string arg = c.arg;
@@ -104,6 +105,34 @@ TEST(ReadCmdLine, LowercasesTheArgumentsInPlace) {
   run = run_struct{};
   readcmdline(2, argv, &run);
   EXPECT_STREQ(arg, "/pd:\\pcb\\x.dat");
+}
+
+// Without a /p the board is PCBDAT's or the current directory's: an
+// argument passed over may be the /p meant, mistyped, and is refused.
+TEST(ReadCmdLine, WithoutPAnArgumentPassedOverIsRefused) {
+  const struct {
+    vector<string> args;
+    bool ok;
+  } cases[] = {
+      {{"\\pC:\\PCB\\PCBOARD.DAT", "/c1"}, false},
+      {{"/c1", "p:\\x"}, false},
+      {{"/x5"}, false},
+      {{"/c1", "/a"}, true},
+      {{"/p"}, true},  // an empty /p is still a /p
+      {{"/p", "p:\\x"}, true},
+  };
+  for (const auto& c : cases) {
+    vector<string> args = c.args;
+    vector<char*> argv{const_cast<char*>("kez")};
+    for (string& a : args) argv.push_back(&a[0]);
+    static run_struct run;
+    run = run_struct{};
+    EXPECT_EQ(readcmdline(int(argv.size()), argv.data(), &run), c.ok) << c.args[0];
+    if (!c.ok) {
+      EXPECT_EQ(run.worst.code, exitrefused) << c.args[0];
+      EXPECT_NE(string(run.worst.cause).find(c.args[0] == "/c1" ? c.args[1] : c.args[0]), string::npos) << c.args[0];
+    }
+  }
 }
 
 }  // namespace

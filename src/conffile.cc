@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-void keepname(char* textline, char* out) {
-  size_t n = strlen(textline);
-  if (n > 0 && textline[n - 1] == '\n') textline[n - 1] = '\0';
-  strcpy(out, lowercase(textline));
+void keepname(const char* text, char* out) {
+  strcpy(out, text);
+  rtrim(lowercase(out));
 }
 
 bool readfield(const char* field, int width, char* out) {
@@ -34,16 +33,14 @@ bool binaryname(const char* cnames, char* out) {
   return hostexists(out);
 }
 
-// A block's line 15 or 18, as an upload listing's path, into out. False
-// where it is longer than a directory-list record's path: no board writes
-// one so long, and cut short it could name some other file.
-bool keepupload(char* textline, char* out) {
-  size_t n = strlen(textline);
-  if (n > 0 && textline[n - 1] == '\n') textline[n - 1] = '\0';
-  rtrim(lowercase(textline));
+// A block's line 15 or 18, text of it before its trailing spaces, as an
+// upload listing's path, into out. False where it is longer than a
+// directory-list record's path: no board writes one so long, and cut short
+// it could name some other file.
+bool keepupload(const char* textline, int64_t text, char* out) {
   out[0] = '\0';
-  if (strlen(textline) >= size_t(uploadpathmax)) return false;
-  strcpy(out, textline);
+  if (text >= int64_t(uploadpathmax)) return false;
+  keepname(textline, out);
   return true;
 }
 
@@ -60,25 +57,27 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
   // More than the conferences kez serves: the file is out of step with any
   // board, and the conferences past the last are neither repaired nor
   // passed over in silence. A read that fails there is no end either.
+  int64_t len, text;
   if (n > cnfmax) {
     c->ended = true;
-    if (!dosgets(&c->text, textline, pathmax) && !c->text.failed) return confend;
+    if (!dosgetline(&c->text, textline, pathmax, &len, &text) && !c->text.failed) return confend;
     if (!c->text.failed)
       explain(c->path, " holds more than 65,536 conferences, more than any board: the walk ends after 65535.");
     return exiteof;
   }
-  bool named = false, intact = true;
+  bool named = false, intact = true, fits = true;
   int line = 0;  // the lines of the block read
   for (; c->next <= n; c->next++) {
     const bool wanted = c->next == n;
     named = false, intact = true;
-    for (line = 0; line < cnfblock && dosgets(&c->text, textline, pathmax); line++) {
+    for (line = 0; line < cnfblock && dosgetline(&c->text, textline, pathmax, &len, &text); line++) {
       c->lines++;
       if (!wanted) continue;
       if (c->uploads && (line == publicline - 1 || line == privateline - 1))
-        intact = keepupload(textline, e->uploads.file[line == publicline - 1 ? 0 : 1]) && intact;
+        intact = keepupload(textline, text, e->uploads.file[line == publicline - 1 ? 0 : 1]) && intact;
       if (line != nameline - 1) continue;
-      keepname(textline, e->dirlst);
+      fits = text <= int64_t(pathmax - 1);
+      if (fits) keepname(textline, e->dirlst);
       named = true;
       if (!walk) break;  // /c needs no more of the file
     }
@@ -95,6 +94,11 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
     else
       explain("conference ", n, " is past the board's last conference, ", (c->lines - nameline) / cnfblock, ": ",
               c->path, " holds ", c->lines, " lines.");
+    return exiteof;
+  }
+  if (!fits) {
+    explain("line ", int64_t(n) * cnfblock + nameline, " of ", c->path, ", the directory list of conference ", n,
+            ", is longer than the 127 characters of a path: cut short, it could name another file.");
     return exiteof;
   }
   if (e->dirlst[0] != '\0' && !intact) {

@@ -87,9 +87,9 @@ void confclose(conffile_struct* c);
 // holds no NUL: the file is out of sync.
 bool readfield(const char* field, int width, char* out);
 
-// A line that names the next file, as it is kept: lowercased, without its
-// line feed.
-void keepname(char* textline, char* out);
+// A line that names the next file, as it is kept, the same for every use:
+// lowercased, its trailing spaces removed.
+void keepname(const char* text, char* out);
 
 // The conference's directory list and, with /u, its upload listings, from
 // the conference file of cnames, read through c. False where that fails

@@ -29,6 +29,7 @@ class ConfigTest : public TempDirTest {
     static run_struct run;
     run = run_struct{};
     strcpy(run.pcbdat, path("pcboard.dat").c_str());
+    run.pcbdatgiven = true;
     char cnames[pathmax];
     memset(cnames, 'X', sizeof cnames);
     EXPECT_TRUE(readpcbdat(&run, cnames));
@@ -56,14 +57,20 @@ TEST_F(ConfigTest, Line31OfTheMainConfigurationFile) {
   EXPECT_EQ(pcbdat(last), "c:\\no\\lf");
   EXPECT_EQ(pcbdat(lines(31, 31, string("C:\\A\0B", 6))), "c:\\a");
   EXPECT_EQ(pcbdat(lines(31, 31, "")), "");
-  // A 200-character line counts twice, so file line 30 is the 31st read.
-  string s = lines(31, 5, string(200, 'w'));
-  s.replace(s.find("line 30"), 7, "C:\\LINE30");
-  EXPECT_EQ(pcbdat(s), "c:\\line30");
-  // A 127-character line needs a read of its own for the LF.
-  string s127 = lines(31, 5, string(127, 'w'));
-  s127.replace(s127.find("line 30"), 7, "C:\\LINE30");
-  EXPECT_EQ(pcbdat(s127), "c:\\line30");
+  EXPECT_EQ(pcbdat(lines(31, 31, "C:\\PCB\\CNAMES   ", "\r\n")), "c:\\pcb\\cnames");  // trimmed, once for every use
+  // A line counts once, however long, as the board counts it.
+  for (size_t len : {126u, 127u, 128u, 200u, 5000u})
+    EXPECT_EQ(pcbdat(lines(31, 5, string(len, 'w'))), "line 31") << len;
+  // Line 31 of 127 characters is a path; of 128 it is none, and is refused.
+  EXPECT_EQ(pcbdat(lines(31, 31, string(127, 'p') + "   ")), string(127, 'p'));
+  writefile(path("pcboard.dat"), lines(31, 31, string(128, 'p')));
+  static run_struct run;
+  run = run_struct{};
+  strcpy(run.pcbdat, path("pcboard.dat").c_str());
+  run.pcbdatgiven = true;
+  char cnames[pathmax];
+  EXPECT_FALSE(readpcbdat(&run, cnames));
+  EXPECT_EQ(run.worst.code, exiteof);
 }
 
 TEST_F(ConfigTest, ConferenceBlocks) {
@@ -142,7 +149,7 @@ TEST_F(ConfigTest, UploadLinesOfTheTextFile) {
       s += (line == nameline          ? "C:\\DIR" + std::to_string(cnf)
             : line == publicline     ? (cnf == 1 ? "" : "C:\\PUB" + std::to_string(cnf) + "  ")
             : line == privateline    ? "C:\\Priv" + std::to_string(cnf)
-            : line == 5 && cnf == 2  ? string(200, 'w')  // read as two lines: the block's lines move up one
+            : line == 5 && cnf == 2  ? string(200, 'w')  // one line, however long
                                      : "x") +
            "\r\n";
   writefile(path("cnames"), s);
@@ -152,7 +159,7 @@ TEST_F(ConfigTest, UploadLinesOfTheTextFile) {
   } cases[] = {
       {0, "c:\\dir0", "c:\\pub0", "c:\\priv0"},
       {1, "c:\\dir1", "", "c:\\priv1"},
-      {2, "x", "x", "x"},
+      {2, "c:\\dir2", "c:\\pub2", "c:\\priv2"},
   };
   for (auto& c : cases) {
     const conference_struct e = entry(c.cnfnum, true);

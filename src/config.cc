@@ -1,6 +1,9 @@
 // The main configuration file: its line 31 names the conference-names file.
 #include "config.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "conffile.h"
 
 bool readdrives(run_struct* run) {
@@ -8,37 +11,72 @@ bool readdrives(run_struct* run) {
   return hostreaddrives(cause, sizeof cause) || failed(run, exitopen, cause);
 }
 
-bool readnthline(dostext_struct* f, int64_t wanted, char* out, int64_t* got) {
+int readnthline(dostext_struct* f, int64_t wanted, char* out, int64_t* got) {
   char textline[pathmax];
+  int64_t len, text = 0;
   if (got != nullptr) *got = 0;
-  if (wanted < 1) return false;
+  if (wanted < 1) return nthended;
   for (int64_t line = 0; line < wanted; line++) {
-    if (!dosgets(f, textline, pathmax)) {
+    if (!dosgetline(f, textline, pathmax, &len, &text)) {
       if (got != nullptr) *got = line;
-      return false;
+      return nthended;
     }
   }
+  if (text > pathmax - 1) return nthlong;
   keepname(textline, out);
+  return nthread;
+}
+
+namespace {
+
+// Without a /p, the main configuration file the board itself reads: the one
+// PCBDAT names, else PCBOARD.DAT in the current directory. Where neither is
+// there, the path stays empty, which opens nothing.
+bool findpcbdat(run_struct* run) {
+  const char* named = getenv("PCBDAT");
+  if (named != nullptr && named[0] != '\0') {
+    if (strlen(named) > size_t(pathmax - 1)) {
+      explain("PCBDAT names a path longer than 127 characters; cut short, it could name another file.");
+      return failed(run, exitopen, "PCBDAT");
+    }
+    lowercase(strcpy(run->pcbdat, named));
+    return true;
+  }
+  constexpr const char* here = "PCBOARD.DAT";
+  if (hostexists(here)) {
+    lowercase(strcpy(run->pcbdat, here));
+    return true;
+  }
+  run->pcbdat[0] = '\0';
+  char hostname[hostpathmax];
+  if (!hostpath(here, hostname, sizeof hostname)) strcpy(hostname, here);
+  explain("no /p was given, PCBDAT is not set, and ", hostname,
+          " is not there: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT.");
   return true;
 }
+
+}  // namespace
 
 // An empty name opens nothing, and the host layer cannot tell where it came
 // from: the stage that read it says so. A file whose reads fail has had its
 // reason told by the host layer.
 bool readpcbdat(run_struct* run, char* cnames) {
+  if (!run->pcbdatgiven && !findpcbdat(run)) return false;
   const char* pcbdat = run->pcbdat;
-  if (pcbdat[0] == '\0')
-    explain("no /p was given: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT.");
   dostext_struct f;
   if (!dosopen(&f, pcbdat)) return failed(run, exitopen, pcbdat);
   int64_t got = 0;
-  const bool ok = readnthline(&f, nameline, cnames, &got);
+  const int read = readnthline(&f, nameline, cnames, &got);
   const bool readerror = f.failed;
   dosclose(&f);
   if (readerror) return failed(run, exiteof, pcbdat);
-  if (!ok) {
+  if (read == nthended) {
     explain(pcbdat, " holds ", got, " lines, and its line 31 names the conference-names file.");
     explain("/p must name the board's main configuration file, PCBOARD.DAT.");
+    return failed(run, exiteof, pcbdat);
+  }
+  if (read == nthlong) {
+    explain("line 31 of ", pcbdat, " is longer than the 127 characters of a path: cut short, it could name another file.");
     return failed(run, exiteof, pcbdat);
   }
   if (cnames[0] == '\0') explain("line 31 of ", pcbdat, " is empty: it names no conference-names file.");

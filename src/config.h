@@ -13,11 +13,14 @@
 // and its name.
 bool readdrives(run_struct* run);
 
-// Reads lines 1 to wanted and keeps the last, lowercased and without its
-// line end, in out. False when the data ends first or cannot be read, and
-// for a wanted line below 1, which no file has; got, where given, then
-// holds the lines read.
-bool readnthline(dostext_struct* f, int64_t wanted, char* out, int64_t* got = nullptr);
+// Reads whole lines 1 to wanted and keeps the last as a name (keepname) in
+// out (pathmax bytes): nthread; nthended where the data ends first or
+// cannot be read, and for a wanted line below 1, which no file has (*got,
+// where given, then holds the lines read); nthlong where the wanted line is
+// longer than a path's 127 characters once its trailing spaces are removed,
+// which cut short could name another file.
+constexpr int nthread = 0, nthended = 1, nthlong = 2;
+int readnthline(dostext_struct* f, int64_t wanted, char* out, int64_t* got = nullptr);
 
 // Line 31 of the main configuration file, the conference-names file, into
 // cnames (pathmax bytes).

@@ -1,5 +1,5 @@
 // DOS text reading: the file in blocks, CRs dropped, the data ended at a
-// Ctrl-Z, a line at a time up to a maximum.
+// Ctrl-Z, a whole line at a time.
 #include "dostext.h"
 
 #include <cstring>
@@ -23,25 +23,12 @@ void dosattach(dostext_struct* f, hostfile fd) {
   f->failed = false;
   f->last = false;
   f->pos = f->len = 0;
-  f->at = 0;
-  f->delivered = 0;
 }
 
 bool dosopen(dostext_struct* f, const char* path) {
   dosattach(f, hostopenread(path));
   return f->fd != hostnofile;
 }
-
-// A position that cannot be reached fails the data, as a read error would.
-bool dosopenat(dostext_struct* f, const char* path, int64_t off) {
-  if (!dosopen(f, path)) return false;
-  if (off == 0) return true;
-  f->at = off;
-  if (!hostseek(f->fd, off)) f->ended = f->failed = true;
-  return true;
-}
-
-int64_t dostell(const dostext_struct* f) { return f->at - (f->len - f->pos); }
 
 // The next byte of the data, or -1 once it has ended.
 static int dosgetc(dostext_struct* f) {
@@ -59,7 +46,6 @@ static int dosgetc(dostext_struct* f) {
       f->last = got < dosblockmax;
       f->pos = 0;
       f->len = int(got);
-      f->at += got;
     }
     unsigned char ch = f->buf[f->pos++];
     if (ch == '\r') continue;
@@ -67,22 +53,27 @@ static int dosgetc(dostext_struct* f) {
       f->ended = true;
       return -1;
     }
-    f->delivered++;
     return ch;
   }
 }
 
-bool dosgets(dostext_struct* f, char* s, int n) {
-  if (n < 1) return false;
-  int taken = 0;
-  while (taken < n - 1) {
-    int ch = dosgetc(f);
-    if (ch < 0) break;
-    s[taken++] = char(ch);
-    if (ch == '\n') break;
+bool dosgetline(dostext_struct* f, char* s, int n, int64_t* len, int64_t* textlen) {
+  int64_t taken = 0, text = 0;
+  for (;;) {
+    const int ch = dosgetc(f);
+    if (ch < 0 || ch == '\n') {
+      if (ch < 0 && taken == 0) break;
+      s[taken < n - 1 ? taken : n - 1] = '\0';
+      *len = taken, *textlen = text;
+      return !f->failed;
+    }
+    if (taken < n - 1) s[taken] = char(ch);
+    taken++;
+    if (ch != ' ') text = taken;
   }
-  s[taken] = '\0';
-  return taken > 0 && !f->failed;
+  s[0] = '\0';
+  *len = *textlen = 0;
+  return false;
 }
 
 void dosclose(dostext_struct* f) { hostclose(f->fd); }

@@ -19,22 +19,17 @@ struct dostext_struct {
   bool failed;  // the system reported a read error
   bool last;    // buf holds the file's last bytes: a read gave fewer than asked
   int pos, len;  // the unread bytes of buf
-  int64_t at;    // the file offset of the byte after buf's last
-  int64_t delivered;  // bytes of the data handed out so far: CRs and a Ctrl-Z are none
   unsigned char buf[dosblockmax];
 };
 
 bool dosopen(dostext_struct* f, const char* path);
-// The same, reading from byte off of the file on.
-bool dosopenat(dostext_struct* f, const char* path, int64_t off);
-// The file offset of the next byte a read would take, before any CR
-// dropped there: where reading the file again would go on.
-int64_t dostell(const dostext_struct* f);
 void dosattach(dostext_struct* f, hostfile fd);  // reads a file already open
-// Reads one line of at most n - 1 bytes, its LF included, into s and ends it
-// with a NUL. Fails when the data ended before a byte was taken or the file
-// could not be read.
-bool dosgets(dostext_struct* f, char* s, int n);
+// Reads a whole line, as the board counts its configuration files' lines:
+// everything up to its line feed, whatever its length. Its first n - 1
+// bytes, without the line feed, go to s, NUL-ended; *len is its length,
+// *textlen that without its trailing spaces. Fails when the data ended
+// before a byte was taken, or the file could not be read.
+bool dosgetline(dostext_struct* f, char* s, int n, int64_t* len, int64_t* textlen);
 void dosclose(dostext_struct* f);
 
 char* lowercase(char* s);  // ASCII A to Z only, in place

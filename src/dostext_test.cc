@@ -14,19 +14,21 @@ namespace {
 
 const string fail = "<fails>";
 
-// The results of line reading with maximum n until the first failure.
+// The lines read whole, with at most n - 1 bytes of each kept, until the
+// first failure: each as "text|length|length without trailing spaces".
 vector<string> readlines(const string& file, int n) {
   dostext_struct f;
   vector<string> got;
   if (!dosopen(&f, file.c_str())) return {"<cannot open>"};
   vector<char> buf(size_t(n) + 1, 'X');
-  while (dosgets(&f, buf.data(), n)) {
-    got.push_back(buf.data());
+  int64_t len, text;
+  while (dosgetline(&f, buf.data(), n, &len, &text)) {
+    got.push_back(string(buf.data()) + "|" + std::to_string(len) + "|" + std::to_string(text));
     if (got.size() > 10000) break;
   }
   got.push_back(fail);
   // Once it has ended, the data stays ended.
-  if (dosgets(&f, buf.data(), n)) got.push_back("<read after the end>");
+  if (dosgetline(&f, buf.data(), n, &len, &text)) got.push_back("<read after the end>");
   dosclose(&f);
   return got;
 }
@@ -40,24 +42,26 @@ struct DosCase {
   vector<string> lines;
 };
 
+// A line is everything up to its line feed, however long, as the board
+// counts its configuration files' lines; CRs are dropped wherever they
+// stand, and a Ctrl-Z ends the data.
 TEST_F(DosTextTest, LineReading) {
   string a127(127, 'a'), a200(200, 'a');
   const DosCase cases[] = {
-      {"lf lines", "ab\ncd\n", 128, {"ab\n", "cd\n", fail}},
-      {"cr lf lines", "ab\r\ncd\r\n", 128, {"ab\n", "cd\n", fail}},
-      {"cr dropped anywhere", "a\rb\r\r\n\rc", 128, {"ab\n", "c", fail}},
-      {"last line without lf", "ab\ncd", 128, {"ab\n", "cd", fail}},
-      {"ctrl-z ends the data", "ab\ncd\x1a" "ef\n", 128, {"ab\n", "cd", fail}},
-      {"ctrl-z at a line start", "ab\n\x1a" "cd\n", 128, {"ab\n", fail}},
+      {"lf lines", "ab\ncd\n", 128, {"ab|2|2", "cd|2|2", fail}},
+      {"cr lf lines", "ab\r\ncd\r\n", 128, {"ab|2|2", "cd|2|2", fail}},
+      {"cr dropped anywhere", "a\rb\r\r\n\rc", 128, {"ab|2|2", "c|1|1", fail}},
+      {"last line without lf", "ab\ncd", 128, {"ab|2|2", "cd|2|2", fail}},
+      {"ctrl-z ends the data", "ab\ncd\x1a" "ef\n", 128, {"ab|2|2", "cd|2|2", fail}},
+      {"ctrl-z at a line start", "ab\n\x1a" "cd\n", 128, {"ab|2|2", fail}},
       {"empty file", "", 128, {fail}},
       {"only crs", "\r\r\r", 128, {fail}},
-      {"empty lines", "\n\n", 128, {"\n", "\n", fail}},
-      {"200 characters read as two lines", a200 + "\nz\n", 128,
-       {a127, string(73, 'a') + "\n", "z\n", fail}},
-      {"127 characters then the lf", a127 + "\n", 128, {a127, "\n", fail}},
-      {"126 characters and the lf", string(126, 'a') + "\n", 128, {string(126, 'a') + "\n", fail}},
-      {"maximum 2 takes a byte", "ab\n", 2, {"a", "b", "\n", fail}},
-      {"a nul ends the text, not the line", string("a\0b\nc\n", 6), 128, {"a", "c\n", fail}},
+      {"empty lines", "\n\n", 128, {"|0|0", "|0|0", fail}},
+      {"200 characters, one line", a200 + "\nz\n", 128, {a127 + "|200|200", "z|1|1", fail}},
+      {"127 characters and the lf", a127 + "\n", 128, {a127 + "|127|127", fail}},
+      {"trailing spaces", "ab  \n" + string(150, ' ') + "\n", 128, {"ab  |4|2", string(127, ' ') + "|150|0", fail}},
+      {"maximum 2 keeps a byte", "ab\n", 2, {"a|2|2", fail}},
+      {"a nul ends the text, not the line", string("a\0b\nc\n", 6), 128, {"a|3|3", "c|1|1", fail}},
   };
   for (const DosCase& c : cases) {
     writefile(path("f"), c.bytes);
@@ -75,8 +79,8 @@ TEST_F(DosTextTest, CrLfAcrossTheBlockBoundary) {
   writefile(path("f"), bytes);
   vector<string> got = readlines(path("f"), 128);
   ASSERT_EQ(got.size(), size_t(dosblockmax / 64 + 2));
-  EXPECT_EQ(got[got.size() - 3], line + "\n");
-  EXPECT_EQ(got[got.size() - 2], "z\n");
+  EXPECT_EQ(got[got.size() - 3], line + "|63|63");
+  EXPECT_EQ(got[got.size() - 2], "z|1|1");
 }
 
 TEST_F(DosTextTest, DirectoryCannotBeOpened) {
@@ -117,12 +121,13 @@ TEST_F(DosTextFaultTest, LineReadingFailsAndStaysFailed) {
   ASSERT_TRUE(dosopen(&f, path("f").c_str()));
   hostfaults.reads = 1;  // the first block arrives, the second read fails
   char buf[128];
+  int64_t len, text;
   int lines = 0;
-  while (dosgets(&f, buf, sizeof buf)) lines++;
+  while (dosgetline(&f, buf, sizeof buf, &len, &text)) lines++;
   EXPECT_EQ(lines, dosblockmax / 100);  // the line cut by the error is not delivered
   EXPECT_TRUE(f.failed);
   hostfaults.reads = -1;
-  EXPECT_FALSE(dosgets(&f, buf, sizeof buf));
+  EXPECT_FALSE(dosgetline(&f, buf, sizeof buf, &len, &text));
   dosclose(&f);
 }
 

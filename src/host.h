@@ -71,12 +71,19 @@ hostfile hostopenupdate(const char* dospath);
 // path cannot name a file here), so that a file kez may not look at still
 // counts as one.
 bool hostexists(const char* dospath);
+// Whether a DOS path names no file, in a directory that is there: a
+// listing that the board makes at its first use. False where the file is
+// there, its directory is not, or the system cannot tell.
+bool hostnotyet(const char* dospath);
 
 // A file that another program holds, a sharing or lock violation (another
 // node of a board, with SHARE loaded or on a network), is tried again for
 // this long before it is refused, as board software does.
 constexpr long hostsharewaitms = 3000;
 
+// The file's size in bytes, -1 where the system cannot tell it (it has
+// explained why).
+int64_t hostfilesize(hostfile f);
 // Reads up to n bytes: the count read, 0 at the end of the file, -1 on error.
 long hostread(hostfile f, void* buf, long n);
 // The same at a 64-bit offset, leaving no position behind.
@@ -242,13 +249,51 @@ size_t hostexplainline(const char* text, const char* lineend, char* out, size_t 
 // letters, as one line on standard error.
 //
 //   explain(dospath, " is on drive ", letter(d), ":, which is not mapped.");
+//
+// A call is one call of explainv with its parts and a tag for each ("s" a
+// text, "n" a number, "c" a letter), made from the parts' types, so that a
+// tag and its part never disagree. Each part pushed once, and one call: on
+// DOS the explanations are a large share of the 32 KiB of code.
 struct letter_struct {
   char c;
 };
 inline letter_struct letter(char c) { return {c}; }
+void explainv(const char* tags, ...);
+inline const char* explainarg(const char* text) { return text; }
+inline int64_t explainarg(int64_t number) { return number; }
+inline int explainarg(letter_struct l) { return l.c; }
+template <class T>
+struct explaintag_struct;  // by the type a part crosses the call as
+template <>
+struct explaintag_struct<const char*> {
+  static constexpr char tag = 's';
+};
+template <>
+struct explaintag_struct<int64_t> {
+  static constexpr char tag = 'n';
+};
+template <>
+struct explaintag_struct<int> {
+  static constexpr char tag = 'c';
+};
+template <class T>
+T explainvalue();  // named in decltype only
+template <class... P>
+struct explaintags_struct {
+  static constexpr char tags[sizeof...(P) + 1] = {
+      explaintag_struct<decltype(explainarg(explainvalue<P>()))>::tag..., '\0'};
+};
+template <class... P>
+__attribute__((always_inline)) inline void explain(P... parts) {
+  explainv(explaintags_struct<P...>::tags, explainarg(parts)...);
+}
+
+// What each host writes of an explanation, for explainv: the line begun,
+// its parts, the line ended. On DOS each part goes to handle 2 as it comes,
+// since a line's buffer would take the stack's room; elsewhere the line is
+// built whole, and written in one call, so that two runs at once never mix
+// their lines.
 #ifdef KEZ_DOS
-// Each part goes to handle 2 as it comes: a line's buffer would take the
-// stack's room.
 struct explain_struct {
   int unused;
 };
@@ -263,13 +308,5 @@ void explainpart(explain_struct* e, const char* text);
 void explainpart(explain_struct* e, int64_t number);
 void explainpart(explain_struct* e, letter_struct l);
 void explainend(explain_struct* e);
-// Inline at each call, so that its line is the caller's to hold.
-template <class... P>
-__attribute__((always_inline)) inline void explain(const P&... parts) {
-  explain_struct e;
-  explainbegin(&e);
-  (explainpart(&e, parts), ...);
-  explainend(&e);
-}
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "rule.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -25,9 +26,24 @@ size_t hostexplainline(const char* text, const char* lineend, char* out, size_t 
   memcpy(out + n, lineend, end + 1);
   return n + end;
 }
+void explainv(const char* tags, ...) {
+  explain_struct e;
+  explainbegin(&e);
+  va_list parts;
+  va_start(parts, tags);
+  for (; *tags != '\0'; tags++) {
+    if (*tags == 's')
+      explainpart(&e, va_arg(parts, const char*));
+    else if (*tags == 'n')
+      explainpart(&e, va_arg(parts, int64_t));
+    else
+      explainpart(&e, letter(char(va_arg(parts, int))));
+  }
+  va_end(parts);
+  explainend(&e);
+}
+
 #ifndef KEZ_DOS
-// The explanation is built into its line, and written in one call, so that
-// two runs at once never mix their lines.
 void explainbegin(explain_struct* e) {
   e->n = 0;
   explainpart(e, "kez: ");

@@ -221,6 +221,17 @@ bool hostexists(const char* dospath) {
   return !r.carry || (r.ax != 2 && r.ax != 3 && r.ax != 15);
 }
 
+// DOS tells the two apart itself: "file not found" (2), or "path not
+// found" (3).
+bool hostnotyet(const char* dospath) {
+  size_t n = strlen(dospath);
+  if (n == 0 || n + 1 > hostpathmax) return false;
+  breakpoint();
+  dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
+  intdos(&r);
+  return r.carry && r.ax == 2;
+}
+
 namespace {
 
 // The test seam's failures read as a device's: DOS's "read fault".
@@ -247,6 +258,12 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   if (!seek(f, uint32_t(off), 0, &at)) return readfailed(f, lasterror);
   long got = transfer(0x3f, f, buf, n);
   return got < 0 ? readfailed(f, lasterror) : got;
+}
+
+int64_t hostfilesize(hostfile f) {
+  uint32_t size;
+  if (!seek(f, 0, 2, &size)) return readfailed(f, lasterror);
+  return size;
 }
 
 bool hostseek(hostfile f, int64_t off) {

@@ -499,7 +499,22 @@ bool hostexists(const char* dospath) {
   struct stat st;
   bool found;
   if (!findpath(dospath, path, sizeof path, &st, &found)) return false;
-  return found || (stat(path, &st) != 0 && errno != ENOENT && errno != ENOTDIR);
+  // A name that is a link to nothing still names something: it is no
+  // absent file, to be passed over for another.
+  return found || lstat(path, &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool hostnotyet(const char* dospath) {
+  char path[hostpathmax];
+  struct stat st;
+  bool found;
+  if (!findpath(dospath, path, sizeof path, &st, &found) || found || lstat(path, &st) == 0 || errno != ENOENT)
+    return false;
+  char* slash = strrchr(path, '/');
+  if (slash == nullptr) return false;
+  if (slash == path) slash++;  // the root directory
+  *slash = '\0';
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 // The test seam's failures read as a device's.
 const char* const faultreason = "Input/output error";
@@ -528,6 +543,13 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
     if (got < 0) explainio(f, "reading", strerror(errno));
     return long(got);
   }
+}
+
+int64_t hostfilesize(hostfile f) {
+  struct stat st;
+  if (fstat(f, &st) == 0) return int64_t(st.st_size);
+  explainio(f, "reading", strerror(errno));
+  return -1;
 }
 
 bool hostseek(hostfile f, int64_t off) { return off >= 0 && lseek(f, off_t(off), SEEK_SET) == off_t(off); }

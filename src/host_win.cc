@@ -424,6 +424,13 @@ bool hostexists(const char* dospath) {
   return err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND && err != ERROR_INVALID_NAME;
 }
 
+// Windows tells the two apart itself: no such file, or no such directory.
+bool hostnotyet(const char* dospath) {
+  if (isdevicename(dospath)) return false;
+  static wchar_t path[widemax];
+  return findwide(dospath, path, widemax) && !exists(path) && GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 namespace {
 
 // The test seam's failures read as a device's.
@@ -450,6 +457,13 @@ long hostpread(hostfile f, void* buf, long n, int64_t off) {
   DWORD got = 0;
   if (!ReadFile(handle(f), buf, DWORD(n), &got, &o)) return readfailed(f, GetLastError());
   return long(got);
+}
+
+int64_t hostfilesize(hostfile f) {
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(handle(f), &size)) return size.QuadPart;
+  explainio(f, "reading", reasonof(GetLastError()));
+  return -1;
 }
 
 bool hostseek(hostfile f, int64_t off) {

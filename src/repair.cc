@@ -66,15 +66,24 @@ void printcount(int64_t found) {
   fflush(stdout);
 }
 
-// The listing of one record, its ordinal the listing's in its conference,
+// The scan's block, and the directory list's runs read into it before it.
+alignas(listblockalign) unsigned char block[listblockmax];
+static_assert(long(listmax) * recordsize <= listblockmax, "a run of the directory list fits the block");
+
+// The listing a record names, its ordinal the listing's in its conference,
 // repaired, or with /n looked at: opened for reading only, its progress
 // line telling how many of its lines need a bar. What it needed is counted
-// in the run.
-bool fixrecord(run_struct* run, dir_list_struct* record, int32_t ordinal) {
-  alignas(listblockalign) static unsigned char block[listblockmax];
+// in the run. An upload listing not there yet, in its directory, is no
+// failure: the board makes it at the first upload.
+bool fixrecord(run_struct* run, const char* file, int32_t ordinal, bool upload) {
   static uint32_t bars[barsmax(listblockmax)];
   char dirfile[pathmax];
-  strcpy(dirfile, rtrim(record->file));
+  strcpy(dirfile, file);
+  if (upload && hostnotyet(dirfile)) {
+    printf("#%3d  %s  (not there yet: the board makes it at the first upload)\n", int(ordinal), lowercase(dirfile));
+    fflush(stdout);
+    return true;
+  }
   if (dirfile[0] == '\0') explain("record ", ordinal, " of the directory list names no listing.");
   hostfile pcb_f = run->look ? hostopenread(dirfile) : hostopenupdate(dirfile);
   if (pcb_f == hostnofile) return failed(run, exitopen, dirfile);
@@ -116,11 +125,12 @@ bool fixrecord(run_struct* run, dir_list_struct* record, int32_t ordinal) {
   return true;
 }
 
-// The listings of count records, their ordinals going on from done: up to
-// the first failure, but with /a, which reports each in its place.
-bool fixrecords(run_struct* run, dir_list_struct* list, int16_t count, int32_t done) {
-  for (int16_t dirnum = 0; dirnum < count; dirnum++) {
-    if (fixrecord(run, &list[dirnum], done + dirnum + 1)) continue;
+// The listings of a run of records (or of the upload listings), their
+// ordinals going on from done: up to the first failure, but with /a, which
+// reports each in its place.
+bool fixrecords(run_struct* run, const dirrun_struct* list, int32_t done, bool uploads) {
+  for (int16_t dirnum = 0; dirnum < list->count; dirnum++) {
+    if (fixrecord(run, list->file[dirnum], done + dirnum + 1, uploads)) continue;
     if (!run->all) return false;
     reportinplace(run);
   }
@@ -139,26 +149,25 @@ void walkconference(run_struct* run, const conference_struct* e) {
 
 }  // namespace
 
-// The directory list a run of up to listmax records at a time, each run
-// from the byte where the last one stopped, so that a list of any length
-// is read into the fixed table; then the upload listings, as records of
-// their own in the table, which the directory list no longer needs.
+// The directory list, checked whole, then a run of up to listmax records
+// at a time, so that a list of any length is read into the fixed table;
+// then the upload listings, as records of their own in the table, which the
+// directory list no longer needs.
 bool fixpcbdir(run_struct* run, const conference_struct* e) {
-  static dir_list_struct list[listmax];
-  int64_t at = 0;     // where the next run starts in the list
-  int32_t done = 0;   // the listings of the runs before it
-  int16_t numdir = listmax;
-  while (numdir == listmax) {
-    if (!readdirlst(run, e->dirlst, list, &numdir, &at) || !fixrecords(run, list, numdir, done)) return false;
-    done += numdir;
+  static dirlst_struct d;
+  static dirrun_struct list;
+  if (!readdirlst(run, e->dirlst, &d, block)) return false;
+  int32_t done = 0;  // the listings of the runs before it
+  for (int32_t r = 0; r < dirruns(&d); r++) {
+    if (!readdirrun(run, &d, r, &list, block) || !fixrecords(run, &list, done, false)) return false;
+    done += list.count;
   }
-  numdir = 0;
+  list.count = 0;
   for (int k = 0; run->upload && k < uploadmax; k++) {
     if (e->uploads.file[k][0] == '\0') continue;  // none of this kind: nothing is opened
-    memset(&list[numdir], 0, sizeof list[numdir]);
-    strcpy(list[numdir++].file, e->uploads.file[k]);
+    strcpy(list.file[list.count++], e->uploads.file[k]);
   }
-  return fixrecords(run, list, numdir, done);
+  return fixrecords(run, &list, done, true);
 }
 
 bool fixallcnf(run_struct* run, const char* cnames, conffile_struct* c, conference_struct* e) {

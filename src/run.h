@@ -57,7 +57,9 @@ constexpr int32_t seenfull = seenmax / 4 * 3;
 
 struct run_struct {
   // What the command line asks for (readcmdline).
-  char pcbdat[pathmax];  // the main configuration file; empty where none is given
+  char pcbdat[pathmax];  // /p: the main configuration file
+  bool pcbdatgiven;      // a /p was given, empty or not
+  char ignored[pathmax];  // the first argument passed over, as given
   int32_t cnfnum;        // /c: the conference
   bool all;              // /a: every conference the conference-names file holds
   bool look;             // /n: a look first: the chain and the scan, nothing written

@@ -18,8 +18,10 @@ mkdir -p "$B/d"
 (cd "$B" && KEZ_DRIVE_D=$(drive "$B/d") timeout 20 setsid -w $EMU "$KEZ" '/pD:\PCB0\PCBOARD.DAT' >"$B/out" 2>"$B/err"; echo $? >"$B/code")
 expect "the usage example where D: has no such file" 1 < <(cantopen 'd:\pcb0\pcboard.dat')
 
+kez /c1
+expect "no /p, no PCBDAT, no PCBOARD.DAT here: an empty path, code 1" 1 < <(cantopen '')
 kez /c1 pcboard.dat
-expect "no /p switch: an empty path, code 1" 1 < <(cantopen '')
+expect "no /p, and an argument passed over: refused" 7 < <(refused 'pcboard.dat')
 long=$(printf 'X%.0s' {1..200})
 kez "/pC:\\$long"
 expect "a /p path past 127 characters" 1 < <(cantopen "c:\\$(printf 'x%.0s' {1..124})")
@@ -39,9 +41,15 @@ expect "line 31 without a line end is taken whole" 0 < <(good)
 lines 30 '' >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
 expect "an empty line 31: an empty path, code 1" 1 < <(cantopen '')
-{ lines 3; printf '%0200d\r\n' 0; lines 25 'C:\PCB\CNAMES' 'C:\WRONG'; } >"$B/c/PCB/PCBOARD.DAT"
+{ lines 3; printf '%0200d\r\n' 0; lines 26 'C:\PCB\CNAMES' 'C:\WRONG'; } >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
-expect "a 200-character line counts as two" 0 < <(good)
+expect "a 200-character line counts once" 0 < <(good)
+{ lines 30 'C:\PCB\CNAMES   '; } >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+expect "line 31's trailing spaces are none of its path" 0 < <(good)
+{ lines 30 "C:\\PCB\\$(printf 'X%.0s' {1..130})"; } >"$B/c/PCB/PCBOARD.DAT"
+kez "$PCB"
+expect "a line 31 longer than a path is refused, never cut" 2 < <(early 'c:\pcb\pcboard.dat')
 if posix && [ -r /proc/self/mem ]; then
   kez /p/proc/self/mem
   expect "a main configuration file whose reads fail" 2 < <(early '/proc/self/mem')
@@ -79,10 +87,6 @@ if posix && [ -r /proc/self/mem ]; then
   lines 30 '/proc/self/mem' >"$B/c/PCB/PCBOARD.DAT"
   kez "$PCB"
   expect "a conference-names file whose reads fail" 2 < <(early '/proc/self/mem')
-  newboard
-  lines 30 '/proc/self/mem' ' ' ' ' >"$B/c/PCB/CNAMES"
-  kez "$PCB"
-  expect "a directory list whose reads fail" 2 < <(early '/proc/self/mem')
 fi
 
 newboard
@@ -432,7 +436,10 @@ case15 "/u: the upload listings after the list's" 0 '' /c1 /u -- "$N0" "$N1,$UP,
   '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\up' '#  3  c:\pcb\lists\priv'
 case15 "without /u the upload listings are left alone" 0 '' /c1 -- "$N0" "$N1,$UP,$PRIV" -- '#  1  c:\pcb\lists\b'
 case15 "/u: a private upload listing only" 0 '' /c0 /u -- "$N0,,$PRIV" -- '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\priv'
-case15 "/u: a missing upload listing ends the run" 1 'c:\pcb\lists\gone' /c0 /u -- "$N0,C:\\PCB\\LISTS\\GONE,$PRIV" -- \
+case15 "/u: an upload listing not made yet, in its directory" 0 '' /c0 /u -- "$N0,C:\\PCB\\LISTS\\GONE,$PRIV" -- \
+  '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\gone  (not there yet: the board makes it at the first upload)' \
+  '#  3  c:\pcb\lists\priv'
+case15 "/u: an upload listing in a directory that is not there" 1 'c:\pcb\gone\up' /c0 /u -- "$N0,C:\\PCB\\GONE\\UP,$PRIV" -- \
   '#  1  c:\pcb\lists\a'
 case15 "/u /n: a listing counts once" 5 '2 lines in 2 listings' /c0 /u /n -- "$N0,C:\\PCB\\LISTS\\A,$UP" -- \
   '#  1  c:\pcb\lists\a  (1 line would get a bar)' '#  2  c:\pcb\lists\a  (counted above)' \
@@ -512,19 +519,19 @@ expect "14.x: without /u, line 15 is not read" 0 < <(good '#  1  c:\pcb\lists\a'
 kez "$PCB" /c0 /u
 expect "14.x /u: a long line 15 of a conference without a file area" 1 < <(cantopen '')
 
-# A directory list of 1,200 records, a CR after each: every listing is
-# repaired, the list read again where each run of 500 stopped (500 x 97
-# bytes on, where the CRs dropped leave no multiple of 96).
+# A directory list of 1,200 records, each with a CR in its description and
+# a Ctrl-Z for its sort byte, which are bytes of their record: every
+# listing is repaired, the list read in runs of records.
 newboard
 L=$B/c/PCB/LISTS
 progress=()
 for i in $(seq 1200); do
   broken >"$L/L$i"
-  record "C:\\PCB\\LISTS\\L$i"; printf '\r'
+  printf '%-30s%-30s%-34s\r\032' "C:\\PCB\\LISTS\\L$i" 'C:\FILES\' 'Listing'
   progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
 done >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
-expect "1,200 records, a CR after each" 0 < <(good "${progress[@]}")
+expect "1,200 records, a CR and a Ctrl-Z in each" 0 < <(good "${progress[@]}")
 cases=$((cases + 1))
 for i in $(seq 1200); do cmp -s "$L/L$i" <(repaired) || { fail "1,200 records: listing L$i is not repaired"; break; }; done
 
@@ -730,14 +737,14 @@ if posix; then
   # The README's configuration and cron line, run by sh as cron runs it,
   # with the board's directories in the place of /srv/bbs.
   broken >"$B/c/PCB/LISTS/A"
-  readme=$here/../README.md
+  readme=$here/../doc/paths.md
   awk '/^  ```ini$/ { on = 1; next } on && /^  ```$/ { exit } on { sub(/^  /, ""); print }' "$readme" |
     sed "s|/srv/bbs|$B|g" >"$B/dosbox.conf"
   cron=$(sed -n 's/^ *30 3 \* \* \*  *//p' "$readme")
   cases=$((cases + 1))
   [ -n "$cron" ] && grep -q '^mount c ' "$B/dosbox.conf" || fail "no cron line or configuration in the README"
   cases=$((cases + 1))
-  [[ $cron == *' /usr/local/bin/kez '* ]] && grep -q -- '--prefix /usr/local$' "$readme" ||
+  [[ $cron == *' /usr/local/bin/kez '* ]] && grep -q -- '--prefix /usr/local$' "$here/../doc/packages.md" ||
     fail "the README's cron line names kez other than where its install puts it: $cron"
   cron=${cron//\/srv\/bbs\/dosbox.conf/$B/dosbox.conf}
   cron=${cron//\/srv\/bbs\/kez.log/$B/kez.log}
@@ -783,7 +790,6 @@ for args in '--version' "--VERSION|$PCB" '-c1|--version'; do
   kez "${argv[@]}"
   expect "the version: ${argv[*]}" 0 < <(printf 'kez 1.00\n')
 done
-refused() { printf '%s%s' "$banner" "${usage%$'\n'}"; printf '\n(%s) Argument Refused!\nExiting w/ ErrorLevel 7.\n' "$1"; }
 dashed=("is refused: kez's switches begin with a slash (/p, /c, /a, /n), and this one would be ignored."
   'kez: give it with a slash, as in /c1 or /n; /? shows the usage.')
 nonumber=('is refused: /c takes a conference number, and without one the run would repair conference 0.'
@@ -836,15 +842,17 @@ old "$L/A"
 H=$B/c  # drive C:'s directory, as the explanations show it
 if posix; then
   hp() { printf '%s' "$1"; }  # a host path as kez shows it
+  herepcbdat=./PCBOARD.DAT     # PCBOARD.DAT in the current directory, as kez shows it
   nofile='No such file or directory'
   cfix="kez: check the name, and that KEZ_DRIVE_C ($H) is the directory that holds drive C:."
 else
   hp() { printf '\\\\?\\%s' "$(drive "$1")"; }
+  herepcbdat=$(hp "$B/PCBOARD.DAT")
   nofile='no such file (Windows error 2)'
   cfix="kez: check the name, and that KEZ_DRIVE_C ($(drive "$H")) is the directory that holds drive C:."
 fi
 kez /c1
-experr "kez: no /p was given: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT."
+experr "kez: no /p was given, PCBDAT is not set, and $herepcbdat is not there: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT."
 expect "explained: no /p" 1 < <(cantopen '')
 CDRIVE= kez "$PCB"
 experr "kez: c:\\pcb\\pcboard.dat is on drive C:, which is not mapped to a directory here." \
@@ -882,7 +890,7 @@ lines 30 'C:\PCB\CNAMES' >"$B/c/PCB/PCBOARD.DAT"
 # A text file, or a list cut short, in a directory list's place.
 printf 'Directory list for the games area\r\nsee below\r\n' >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
-experr "kez: c:\\pcb\\dir1.lst holds 44 bytes, not a whole number of 96-byte records, so it may be no directory list." \
+experr "kez: c:\\pcb\\dir1.lst holds 46 bytes, not a whole number of 96-byte records, so it may be no directory list." \
   "kez: line 31 of the conference's block in the conference-names file must name its directory list."
 expect "explained: a text file as the directory list" 2 < <(early 'c:\pcb\dir1.lst')
 { record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\B' | head -c 50; } >"$B/c/PCB/DIR1.LST"

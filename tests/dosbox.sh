@@ -205,17 +205,18 @@ also 'bars "the first edge listing" "$B/c/PCB/LISTS/EDGE1" -1'
 also 'bars "the second edge listing" "$B/c/PCB/LISTS/EDGE2" 0'
 also 'bars "the third edge listing" "$B/c/PCB/LISTS/EDGE3" 31'
 
-# 1,200 listings, the directory list read in runs of 500, each from where
-# the last stopped: a CR after each record of the second half, which DOS
-# text reading drops, so that no run starts at a multiple of 96 bytes.
+# 1,200 listings, more than one run of the directory list's records on
+# every host: a CR in the description of each record of the second half,
+# and a Ctrl-Z for its sort byte, both bytes of their record, which end or
+# move nothing.
 newboard
 L=$B/c/PCB/LISTS
 progress=()
 for i in $(seq 1 1200); do
   if [ $((i % 3)) = 0 ]; then printf 'plain\r\n'; else fileline; sp $((31 + i % 3)); printf 'x\r\n'; fi >"$L/L$i"
   progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
-  record "C:\\PCB\\LISTS\\L$i" >>"$B/c/PCB/DIR1.LST"
-  [ "$i" -le 600 ] || printf '\r' >>"$B/c/PCB/DIR1.LST"
+  if [ "$i" -le 600 ]; then record "C:\\PCB\\LISTS\\L$i"
+  else printf '%-30s%-30s%-35s\032' "C:\\PCB\\LISTS\\L$i" 'C:\FILES\' $'Listing\r'; fi >>"$B/c/PCB/DIR1.LST"
 done
 dos "1,200 listings" 0 <(good "${progress[@]}") -- "$PCB" /c1
 
@@ -299,14 +300,14 @@ screen 'kez: /cgames is refused: /c takes a conference number, and without one t
 also 'kept "refused: nothing is written" "$B/c/PCB/DIR1.LST"'
 newboard
 dos "explained: no /p" 1 <(cantopen '') -- /c1
-screen "kez: no /p was given: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT."
+screen "kez: no /p was given, PCBDAT is not set, and PCBOARD.DAT is not there: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT."
 newboard
 dos "explained: a conference past the last" 2 <(early 'c:\pcb\cnames') -- "$PCB" /c3
 screen "kez: conference 3 is past the board's last conference, 2: c:\\pcb\\cnames holds 99 lines."
 newboard
 printf 'Directory list for the games area\r\nsee below\r\n' >"$B/c/PCB/DIR1.LST"
 dos "explained: a text file as the directory list" 2 <(early 'c:\pcb\dir1.lst') -- "$PCB" /c1
-screen 'kez: c:\pcb\dir1.lst holds 44 bytes, not a whole number of 96-byte records, so it may be no directory list.' \
+screen 'kez: c:\pcb\dir1.lst holds 46 bytes, not a whole number of 96-byte records, so it may be no directory list.' \
   "kez: line 31 of the conference's block in the conference-names file must name its directory list."
 newboard
 dos "explained: a drive DOS does not have" 1 <(cantopen 'q:\pcb\pcboard.dat') -- '/pQ:\PCB\PCBOARD.DAT'
@@ -661,7 +662,7 @@ onscreen() {
     for my $r (0 .. 24) { (my $l = substr($t, $r * 80, 80)) =~ s/ +$//; print "$l\n" }' <"$E/O/S$2.BIN")
   want=$(while IFS= read -r line; do
       [ -z "$line" ] && continue
-      while [ ${#line} -gt 80 ]; do printf '%s\n' "${line:0:80}"; line=${line:80}; done
+      while [ ${#line} -gt 80 ]; do printf '%s\n' "${line:0:80}" | sed 's/ *$//'; line=${line:80}; done
       printf '%s\n' "$line"; [ ${#line} = 80 ] && echo
     done <"$T/screen.$2"; yes '' | head -n 25)
   want=$(printf '%s\n' "$want" | head -n 25)

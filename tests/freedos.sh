@@ -198,15 +198,16 @@ fd "15.x: a record past the end" 2 "" -- "$PCB" /c1
 
 # Another node holds the files a while: three opens fail with a sharing
 # violation, and are tried again. Every file opens deny-none: the
-# configuration files and the list for reading (40h), the listing for
-# reading and writing (42h).
+# configuration files and the list for reading (40h), the list twice (once
+# to check it whole, once for its run), the listing for reading and
+# writing (42h).
 fdboard
 broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /O:3
 fd "three sharing violations" 0 "" -- "$PCB" /c1
 seen
-also 'rec "the open modes" modes "64 64 64 64 64 64 66"'
+also 'rec "the open modes" modes "64 64 64 64 64 64 64 66"'
 fdboard
 broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
@@ -347,14 +348,15 @@ fd "/n on a write-protected floppy" 5 "" -- "$PCB" /c1 /n
 boot ro
 
 # --- boot 3: a directory list of 1,200 records ----------------------------------
-# 1,200 records naming 12 listings in turn, a CR after each, read in runs
-# of 500 from where the last stopped: 1,200 opens of a listing on a floppy
-# take their time, so this boot has more of it.
+# 1,200 records naming 12 listings in turn, twelve runs of kez.exe's 100
+# records, a CR in each record's description and a Ctrl-Z as its sort
+# byte, bytes of the record: 1,200 opens of a listing on a floppy take
+# their time, so this boot has more of it.
 
 newboot
 fdboard
 for i in $(seq 0 11); do broken >"$L/L$i"; done
-for i in $(seq 0 1199); do record "$K\\PCB\\LISTS\\L$((i % 12))"; printf '\r'; done >"$B/PCB/DIR1.LST"
+for i in $(seq 0 1199); do printf '%-30s%-30s%-35s\032' "$K\\PCB\\LISTS\\L$((i % 12))" 'C:\FILES\' $'Listing\r'; done >"$B/PCB/DIR1.LST"
 fd "1,200 records" 0 "" -- "$PCB" /c1
 also 'cases=$((cases + 1)); [ "$(grep -c "^#" "$out")" = 1200 ] || fail "$name: not 1,200 progress lines"'
 KEZ_FREEDOS_TIMEOUT=$((${KEZ_FREEDOS_TIMEOUT:-30} * 3)) boot

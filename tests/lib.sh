@@ -4,6 +4,8 @@
 #
 #   source tests/lib.sh path/to/kez
 set -u
+# The board is the one kez is told of: none through the environment.
+unset PCBDAT
 KEZ=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 T=$(mktemp -d "${TMPDIR:-/tmp}/kez-blackbox-XXXXXX")
 trap 'rm -rf "$T"' EXIT
@@ -36,6 +38,7 @@ failed() {
   printf '\n(%s) %s!\nExiting w/ ErrorLevel %d.\n' "$cause" "$msg" "$code"
 }
 cantopen() { failed 1 "$1" "Error Opening File" "${@:2}"; }
+refused() { printf '%s%s' "$banner" "${usage%$'\n'}"; printf '\n(%s) Argument Refused!\nExiting w/ ErrorLevel 7.\n' "$1"; }
 early() { failed 2 "$1" "Unexpected EOF or Out-Of-Sync" "${@:2}"; }
 
 # lines N TEXT...: N filler lines, then each TEXT as a line of its own, CR LF ended.

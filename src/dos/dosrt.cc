@@ -346,6 +346,29 @@ void* memchr(const void* s, int c, size_t n) {
   return found ? const_cast<unsigned char*>(static_cast<const unsigned char*>(p) - 1) : nullptr;
 }
 
+// The environment DOS gave the program: at the segment its PSP names at
+// 2Ch, strings NAME=value, each NUL-ended, an empty one after the last.
+// Names are matched as they stand (COMMAND.COM writes them in capitals).
+char* getenv(const char* name) {
+  static char value[129];  // one more than a path holds: a value that long is told apart from one cut short
+  const uint16_t seg = uint16_t(dosfarget(dospsp, 0x2c) | dosfarget(dospsp, 0x2d) << 8);
+  constexpr uint32_t envmax = 32768;  // what DOS gives an environment at the most
+  for (uint32_t at = 0; seg != 0 && at < envmax && dosfarget(seg, at) != 0;) {
+    uint32_t k = 0;
+    while (name[k] != '\0' && dosfarget(seg, at + k) == static_cast<unsigned char>(name[k])) k++;
+    const bool match = name[k] == '\0' && dosfarget(seg, at + k) == '=';
+    if (match) {
+      uint32_t n = 0;
+      for (at += k + 1; n < sizeof value - 1 && at < envmax && dosfarget(seg, at) != 0; at++) value[n++] = char(dosfarget(seg, at));
+      value[n] = '\0';
+      return value;
+    }
+    while (at < envmax && dosfarget(seg, at) != 0) at++;
+    at++;
+  }
+  return nullptr;
+}
+
 // REPNE SCASB backwards, with the direction flag set for it alone.
 void* memrchr(const void* s, int c, size_t n) {
   if (n == 0) return nullptr;
