@@ -22,6 +22,22 @@ kez /c1
 expect "no /p, no PCBDAT, no PCBOARD.DAT here: an empty path, code 1" 1 < <(cantopen '')
 kez /c1 pcboard.dat
 expect "no /p, and an argument passed over: refused" 7 < <(refused 'pcboard.dat')
+kez /c1 '\pC:\PCB\PCBOARD.DAT'
+expect "no /p, and a /p mistyped with a backslash: refused" 7 < <(refused '\pC:\PCB\PCBOARD.DAT')
+# Without /p, the file PCBDAT names, else PCBOARD.DAT where kez runs, as
+# the board finds it; a PCBDAT whose file is missing is told as a /p would be.
+newboard
+dirlist 'C:\PCB\LISTS\A'; broken >"$B/c/PCB/LISTS/A"
+AS='env PCBDAT=C:\PCB\PCBOARD.DAT' kez /c1
+expect "no /p: the file PCBDAT names" 0 < <(good '#  1  c:\pcb\lists\a')
+AS='env PCBDAT=C:\PCB\NOTHERE.DAT' kez /c1
+expect "no /p: PCBDAT names a file that is not there" 1 < <(cantopen 'c:\pcb\nothere.dat')
+broken >"$B/c/PCB/LISTS/A"
+RUNIN=$B/c/PCB kez /c1
+expect "no /p, no PCBDAT: PCBOARD.DAT where kez runs" 0 < <(good '#  1  c:\pcb\lists\a')
+same "no /p, no PCBDAT: the listing repaired" "$B/c/PCB/LISTS/A" < <(repaired)
+RUNIN=$B/c/PCB AS='env PCBDAT=' kez /c1 /n
+expect "an empty PCBDAT is none" 0 < <(good '#  1  c:\pcb\lists\a  (0 lines would get a bar)')
 long=$(printf 'X%.0s' {1..200})
 kez "/pC:\\$long"
 expect "a /p path past 127 characters" 1 < <(cantopen "c:\\$(printf 'x%.0s' {1..124})")
@@ -81,6 +97,20 @@ expect "conference 2" 0 < <(good)
 rm "$B/c/PCB/DIR2.LST"
 kez "$PCB" /C2
 expect "no directory list" 1 < <(cantopen 'c:\pcb\dir2.lst')
+# A line longer than a path counts once, wherever it stands; a line 31 that
+# long is refused, never cut or taken from the next line.
+newboard
+dirlist 'C:\PCB\LISTS\A'; broken >"$B/c/PCB/LISTS/A"
+{ block 'C:\PCB\DIR0.LST' "$(printf 'U%.0s' {1..200})"; block 'C:\PCB\DIR1.LST'; block 'C:\PCB\DIR2.LST'; } >"$B/c/PCB/CNAMES"
+kez "$PCB" /c1
+expect "a 200-character line 15 counts once" 0 < <(good '#  1  c:\pcb\lists\a')
+kez "$PCB" /a
+expect "/a: a 200-character line 15 counts once" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
+  '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
+{ block 'C:\PCB\DIR0.LST'; block "C:\\PCB\\$(printf 'X%.0s' {1..130})"; block 'C:\PCB\DIR2.LST'; } >"$B/c/PCB/CNAMES"
+kez "$PCB" /c1
+experr "kez: line 64 of c:\\pcb\\cnames, the directory list of conference 1, is longer than the 127 characters of a path: cut short, it could name another file."
+expect "a line 31 of 137 characters is refused" 2 < <(early 'c:\pcb\cnames')
 
 if posix && [ -r /proc/self/mem ]; then
   newboard
@@ -365,7 +395,8 @@ expect "/a: a list two conferences share is repaired, then found repaired" 0 < <
 # case15 NAME CODE CAUSE ARGS... -- ENTRY... -- LINE...: a fresh 15.x board
 # whose CNAMES.@@@ holds these entries (as binary writes them; BINHEADER
 # and CUT, the bytes cut off its end, where set; NOTEXT: no text file at
-# all), kez run with ARGS, wanting exit code CODE, the cause CAUSE and these
+# all; LINE31: line 31 of PCBOARD.DAT; DANGLING: CNAMES.@@@ a link to no
+# file), kez run with ARGS, wanting exit code CODE, the cause CAUSE and these
 # progress lines. Each listing a progress line names has its bar after a
 # repair, every other is untouched.
 case15() {
@@ -384,6 +415,8 @@ case15() {
   for f in A B C UP PRIV STALE; do broken >"$L/$f"; done
   binary "$B/c/PCB/CNAMES.@@@" "${entries[@]}"
   [ -z "${CUT:-}" ] || truncate -s "-$CUT" "$B/c/PCB/CNAMES.@@@"
+  [ -z "${LINE31:-}" ] || lines 30 "$LINE31" >"$B/c/PCB/PCBOARD.DAT"
+  [ -z "${DANGLING:-}" ] || { rm "$B/c/PCB/CNAMES.@@@"; ln -s GONE.@@@ "$B/c/PCB/CNAMES.@@@"; }
   old "$L"/*
   kez "$PCB" "${args[@]}"
   case $code in
@@ -422,6 +455,11 @@ CUT=1 case15 "/c2: a partial last record is none" 2 "$at" /c2 -- "$N0" "$N1" "$N
 CUT=547 case15 "/a: a partial last record is none" 0 '' /a -- "$N0" "$N1" "$N2" -- \
   'Conference 0  c:\pcb\new0.lst' '#  1  c:\pcb\lists\a' 'Conference 1  c:\pcb\new1.lst' '#  1  c:\pcb\lists\b'
 case15 "/c65536" 2 "$at" /c65536 -- "$N0" --
+LINE31='C:\PCB\CNAMES   ' case15 "line 31 with trailing spaces: the record beside it" 0 '' /c1 -- "$N0" "$N1" -- \
+  '#  1  c:\pcb\lists\b'
+if posix; then
+  DANGLING=1 case15 "a CNAMES.@@@ that links to no file: never the text file" 1 "$at" /c1 -- "$N0" "$N1" --
+fi
 case15 "a negative conference" 2 "$at" /c-1 -- "$N0" --
 BINHEADER=547 case15 "a header of 547" 2 "$at" /c0 -- "$N0" --
 BINHEADER=9218 case15 "/a: a header of 548 written big-endian" 2 "$at" /a -- "$N0" -- "$sync"
@@ -899,6 +937,28 @@ experr "kez: c:\\pcb\\dir1.lst holds 146 bytes, not a whole number of 96-byte re
   "kez: line 31 of the conference's block in the conference-names file must name its directory list."
 expect "explained: a directory list cut short" 2 < <(early 'c:\pcb\dir1.lst')
 kept "a directory list cut short: nothing is written" "$L/A"
+# No file the board would not take for a list is one: a listing, a long
+# text file of names (whole records by its size, a line feed in the first
+# record's name), a line feed in a name, a list of several runs cut short.
+# Nothing is written.
+broken >"$L/A"; old "$L/A"
+cp "$L/A" "$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+experr "kez: c:\\pcb\\dir1.lst holds $(stat -c %s "$L/A") bytes, not a whole number of 96-byte records, so it may be no directory list." \
+  "kez: line 31 of the conference's block in the conference-names file must name its directory list."
+expect "a listing as the directory list" 2 < <(early 'c:\pcb\dir1.lst')
+for i in $(seq 384); do printf 'C:\PCB\LISTS\A    .TXT\r\n'; done >"$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+experr "kez: record 1 of c:\\pcb\\dir1.lst names its listing with a control byte, so it may be no directory list." \
+  "kez: line 31 of the conference's block in the conference-names file must name its directory list."
+expect "a text file of 100 records' size as the directory list" 2 < <(early 'c:\pcb\dir1.lst')
+{ record 'C:\PCB\LISTS\A'; record $'C:\PCB\LISTS\A\nB'; } >"$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+expect "a line feed in a record's name" 2 < <(early 'c:\pcb\dir1.lst')
+for i in $(seq 1200); do record 'C:\PCB\LISTS\A'; done | head -c 115000 >"$B/c/PCB/DIR1.LST"
+kez "$PCB" /c1
+expect "a list of 1,200 records cut short in its last" 2 < <(early 'c:\pcb\dir1.lst')
+kept "no list the board would refuse: nothing is written" "$L/A"
 { record 'C:\PCB\LISTS\A'; record ''; } >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
 experr "kez: record 2 of the directory list names no listing."
@@ -1133,6 +1193,28 @@ kez "$PCB" /c1
 progress=(); for i in $(seq 501); do progress+=("$(printf '#%3d  c:\\pcb\\lists\\one' "$i")"); done
 expect "501 records: 501 progress lines, the last from a second run of the list" 0 < <(good "${progress[@]}")
 same "one listing named 501 times gets one bar" "$L/ONE" < <(fileline; printf '%s%s' "$(bar)" "$(sp 8)")
+
+# --- the board's own sample, run from its node --------------------------------
+# The basic board a 15.22 install lays down: its paths are relative
+# (PCBOARD.DAT's line 31 is ..\MAIN\CNAMES), and resolve from the node's
+# directory, where the board itself runs. As it is, nothing changes; with
+# its bars taken out, they come back byte for byte.
+newboard
+S=$B/c/PCB15
+cp -r "$here/data/pcb1522-basic" "$S"; mkdir "$S/NODE1"
+sample=('Conference 0  ..\gen\dir.lst' '#  1  ..\gen\dir1' '#  2  ..\gen\dir2' '#  3  ..\gen\dir3' '#  4  ..\gen\dir4'
+  '#  5  ..\gen\dir5' '#  6  ..\gen\dir6' '#  7  ..\gen\dir7' '#  8  ..\main\public' '#  9  ..\main\private')
+RUNIN=$S/NODE1 kez '/p..\PCBOARD.DAT' /a /u
+expect "the sample board from its node" 0 < <(good "${sample[@]}")
+cases=$((cases + 1))
+diff -r "$here/data/pcb1522-basic" "$S" -x NODE1 >/dev/null || fail "the sample board from its node: a file changed"
+for f in "$S"/GEN/DIR? "$S"/MAIN/PUBLIC "$S"/MAIN/PRIVATE; do perl -pi -e 's/^( {31})\|/$1 /' "$f"; done
+cases=$((cases + 1))
+! diff -r "$here/data/pcb1522-basic" "$S" -x NODE1 >/dev/null || fail "the sample board without its bars: no bar taken out"
+RUNIN=$S/NODE1 kez '/p..\PCBOARD.DAT' /a /u
+expect "the sample board without its bars" 0 < <(good "${sample[@]}")
+cases=$((cases + 1))
+diff -r "$here/data/pcb1522-basic" "$S" -x NODE1 >/dev/null || fail "the sample board without its bars: not as it was"
 
 # --- the console ------------------------------------------------------------
 

@@ -436,6 +436,44 @@ dos "the screen's colours" 0 <(good '#  1  c:\pcb\lists\a') -- "$PCB" /c1
 b "E:\\FAULT.COM /S > E:\\O\\SCREEN.BIN"
 also 'colours "the screen after the clear" 1e'
 
+# --- without /p: PCBDAT, then PCBOARD.DAT where kez runs -------------------------
+newboard
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR1.LST"; broken >"$B/c/PCB/LISTS/A"
+b 'SET PCBDAT=C:\PCB\PCBOARD.DAT'
+PCBDAT='C:\PCB\PCBOARD.DAT' dos "no /p: the file PCBDAT names" 0 <(good '#  1  c:\pcb\lists\a') -- /c1
+b 'SET PCBDAT='
+also 'same "no /p: the file PCBDAT names: its listing" "$B/c/PCB/LISTS/A" < <(repaired)'
+newboard
+b 'SET PCBDAT=C:\PCB\NOTHERE.DAT'
+PCBDAT='C:\PCB\NOTHERE.DAT' dos "no /p: PCBDAT names a file that is not there" 1 <(cantopen 'c:\pcb\nothere.dat') -- /c1
+b 'SET PCBDAT='
+newboard
+record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR1.LST"; broken >"$B/c/PCB/LISTS/A"
+dos "no /p, no PCBDAT: PCBOARD.DAT where kez runs" 0 <(good '#  1  c:\pcb\lists\a') PCB -- /c1
+also 'same "no /p, no PCBDAT: its listing" "$B/c/PCB/LISTS/A" < <(repaired)'
+newboard
+dos "no /p, and a /p mistyped with a backslash: refused" 7 <(refused '\pC:\PCB\PCBOARD.DAT') -- /c1 '\pC:\PCB\PCBOARD.DAT'
+
+# --- the board's own sample, run from its node --------------------------------
+# The basic board a 15.22 install lays down, whose paths are relative to the
+# node's directory: as it is, nothing changes; with its bars taken out, they
+# come back byte for byte. Both programs, from C:\PCB15\NODE1.
+sample15=('Conference 0  ..\gen\dir.lst' '#  1  ..\gen\dir1' '#  2  ..\gen\dir2' '#  3  ..\gen\dir3' '#  4  ..\gen\dir4'
+  '#  5  ..\gen\dir5' '#  6  ..\gen\dir6' '#  7  ..\gen\dir7' '#  8  ..\main\public' '#  9  ..\main\private')
+sameboard() {  # sameboard NAME: the sample board as it came
+  cases=$((cases + 1))
+  diff -r "$here/data/pcb1522-basic" "$B/c/PCB15" -x NODE1 >/dev/null || fail "$1: not the board as it came"
+}
+newboard
+cp -r "$here/data/pcb1522-basic" "$B/c/PCB15"; mkdir "$B/c/PCB15/NODE1"
+dos "the sample board from its node" 0 <(good "${sample15[@]}") PCB15/NODE1 -- '/p..\PCBOARD.DAT' /a /u
+also 'sameboard "the sample board from its node"'
+newboard
+cp -r "$here/data/pcb1522-basic" "$B/c/PCB15"; mkdir "$B/c/PCB15/NODE1"
+for f in "$B"/c/PCB15/GEN/DIR? "$B"/c/PCB15/MAIN/PUBLIC "$B"/c/PCB15/MAIN/PRIVATE; do perl -pi -e 's/^( {31})\|/$1 /' "$f"; done
+dos "the sample board without its bars" 0 <(good "${sample15[@]}") PCB15/NODE1 -- '/p..\PCBOARD.DAT' /a /u
+also 'sameboard "the sample board without its bars"'
+
 # --- memory --------------------------------------------------------------
 # DOSBox leaves 632 KiB free to a program; LOADFIX with no program to run
 # takes some of it until LOADFIX -F, and MEM shows what is left. The figure

@@ -66,9 +66,11 @@ fd() {
   mkdir -p "$R/lx/$r"
   old $(find "$B" -type f)
   cp -a "$B" "$R/lx/$r/"
-  (cd "$R/lx/$r" && KEZ_DRIVE_B="$R/lx/$r" timeout 20 setsid -w "$KEZ" "$@" >"$R/lx/$r/out" 2>"$R/lx/$r/err"
+  (cd "$R/lx/$r/${FDDIR:-}" && KEZ_DRIVE_B="$R/lx/$r" timeout 20 setsid -w "$KEZ" "$@" >"$R/lx/$r/out" 2>"$R/lx/$r/err"
    echo $? >"$R/lx/$r/code")
+  [ -z "${FDDIR:-}" ] || b "B:" "CD \\${FDDIR//\//\\}"
   b "A:\\KEZ.EXE ${DOSLINE:-$*} > A:\\O\\$r.TXT"
+  [ -z "${FDDIR:-}" ] || b "CD \\" "A:"
   # (Labels R<run>K<code>: no two runs' labels alike, in DOS's 8 characters.)
   b "IF ERRORLEVEL 15 GOTO R${r}KX" "IF ERRORLEVEL 14 GOTO R${r}K14" "IF ERRORLEVEL 13 GOTO R${r}KX" \
     "IF ERRORLEVEL 12 GOTO R${r}K12" "IF ERRORLEVEL 11 GOTO R${r}K11" "IF ERRORLEVEL 10 GOTO R${r}KX" \
@@ -194,6 +196,25 @@ also 'same "15.x: the private upload listing" "$B0/PCB/LISTS/PRIV" < <(repaired)
 fdboard
 binary "$B/PCB/CNAMES.@@@" "$K\\PCB\\DIR0.LST"
 fd "15.x: a record past the end" 2 "" -- "$PCB" /c1
+# The basic board a 15.22 install lays down, run from its node's directory
+# (FDDIR, where both programs run), whose paths are relative to it: as it
+# is, nothing changes; with its bars taken out, they come back byte for byte.
+sample15=('Conference 0  ..\gen\dir.lst' '#  1  ..\gen\dir1' '#  2  ..\gen\dir2' '#  3  ..\gen\dir3' '#  4  ..\gen\dir4'
+  '#  5  ..\gen\dir5' '#  6  ..\gen\dir6' '#  7  ..\gen\dir7' '#  8  ..\main\public' '#  9  ..\main\private')
+sameboard() {  # sameboard NAME DIR: the sample board as it came
+  cases=$((cases + 1))
+  diff -r "$here/data/pcb1522-basic" "$2" -x NODE1 >/dev/null || fail "$1: not the board as it came"
+}
+fdboard
+cp -r "$here/data/pcb1522-basic" "$B/PCB15"; mkdir "$B/PCB15/NODE1"
+FDDIR="K$k/PCB15/NODE1" fd "the sample board from its node" 0 <(good "${sample15[@]}") -- '/p..\PCBOARD.DAT' /a /u
+also 'sameboard "the sample board from its node" "$B0/PCB15"'
+fdboard
+cp -r "$here/data/pcb1522-basic" "$B/PCB15"; mkdir "$B/PCB15/NODE1"
+for f in "$B"/PCB15/GEN/DIR? "$B"/PCB15/MAIN/PUBLIC "$B"/PCB15/MAIN/PRIVATE; do perl -pi -e 's/^( {31})\|/$1 /' "$f"; done
+FDDIR="K$k/PCB15/NODE1" fd "the sample board without its bars" 0 <(good "${sample15[@]}") -- '/p..\PCBOARD.DAT' /a /u
+also 'sameboard "the sample board without its bars" "$B0/PCB15"'
+
 # --- DOS misbehaving, through fault.com -------------------------------------
 
 # Another node holds the files a while: three opens fail with a sharing

@@ -110,9 +110,10 @@ drive() { if posix; then printf '%s' "$1"; else printf 'Z:%s' "${1//\//\\}"; fi;
 
 # kez ARGS...: runs in $B with no controlling terminal, at most 20 seconds,
 # as the user that $AS names when it is set (a command that runs another).
-# CDRIVE, where set, is the value of KEZ_DRIVE_C instead (empty: no C: mapped).
+# CDRIVE, where set, is the value of KEZ_DRIVE_C instead (empty: no C: mapped);
+# RUNIN, where set, the directory it runs in instead.
 kez() {
-  (cd "$B" && KEZ_DRIVE_C=${CDRIVE-$(drive "$B/c")} TERM=xterm timeout 20 setsid -w ${AS:-} $EMU "$KEZ" "$@" >"$B/out" 2>"$B/err"
+  (cd "${RUNIN:-$B}" && KEZ_DRIVE_C=${CDRIVE-$(drive "$B/c")} TERM=xterm timeout 20 setsid -w ${AS:-} $EMU "$KEZ" "$@" >"$B/out" 2>"$B/err"
    echo $? >"$B/code")
 }
 
