@@ -1,6 +1,7 @@
 // The command line, read as a DOS program reads its switches: a slash and a
-// letter, in either case, a later one over an earlier one, anything else
-// passed over, but for the few mistakes that would silently change the job.
+// letter, in either case, run together or apart, a later one over an
+// earlier one, anything else passed over, but for the mistakes that would
+// silently change the job.
 #include "cmdline.h"
 
 #include <cstdio>
@@ -10,9 +11,9 @@
 
 namespace {
 
-// The switches past /p and /c, which stand alone: "/new" is no /n, so an
-// old batch file's odd argument does not turn a repair into a look. A new
-// one is a field of the run and a line here.
+// The switches past /p, /e and /c, which stand alone: "/n/l" is /n and /l,
+// but "/nl" and "/new" are refused, since passed over they would turn a
+// look into a repair. A new one is a field of the run and a line here.
 struct switch_struct {
   char letter;
   bool run_struct::*on;
@@ -35,7 +36,7 @@ bool sameignoringcase(const char* a, const char* b) {
 // The ways to ask for the usage: DOS's own, and those of other systems'
 // tools, which a sysop new to DOS tries first.
 bool ishelp(const char* arg) {
-  static const char* const forms[] = {"/?", "/h", "-h", "-?", "--help"};
+  static const char* const forms[] = {"/?", "/h", "/help", "-h", "-?", "--help"};
   for (const char* form : forms)
     if (sameignoringcase(arg, form)) return true;
   return false;
@@ -45,8 +46,9 @@ bool isspacebyte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // "/c%d": white space, a sign, digits. Numbers past 32 bits stop at the
 // nearest end of that range, which no conference reaches, so no number ever
-// stands for another. False for no digits, with *cnfnum left as it was.
-bool readcnfnum(const char* s, int32_t* cnfnum) {
+// stands for another. False for no digits, with *cnfnum left as it was;
+// *end is where the digits end.
+bool readcnfnum(char* s, int32_t* cnfnum, char** end) {
   while (isspacebyte(*s)) s++;
   bool negative = *s == '-';
   if (*s == '-' || *s == '+') s++;
@@ -56,16 +58,19 @@ bool readcnfnum(const char* s, int32_t* cnfnum) {
     if (n <= INT32_MAX) n = n * 10 + (*s - '0');
   if (negative) n = -n;
   *cnfnum = n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : int32_t(n);
+  *end = s;
   return true;
 }
 
 // "/p%s": white space, then the path up to the next white space. False
 // when the path does not fit pcbdat, which then holds its first 127
-// characters.
-bool readpath(const char* s, char* pcbdat) {
+// characters. An empty path leaves pcbdat as it was; *given tells whether
+// there was one.
+bool readpath(const char* s, char* pcbdat, bool* given) {
   while (isspacebyte(*s)) s++;
   size_t n = 0;
   while (s[n] && !isspacebyte(s[n])) n++;
+  *given = n > 0;
   if (n == 0) return true;
   bool fits = n <= size_t(pathmax - 1);
   if (!fits) n = pathmax - 1;
@@ -74,16 +79,58 @@ bool readpath(const char* s, char* pcbdat) {
   return fits;
 }
 
-// A refused argument: the usage, and what was wrong with it.
-void refuse(const char* arg) {
+// A refused argument: the usage, and what was wrong with it, by the switch
+// at fault (readswitch's fault).
+void refuse(const char* arg, char fault) {
   usage();
-  if (arg[0] == '-') {
-    explain(arg, " is refused: kez's switches begin with a slash (/p, /c, /a, /n), and this one would be ignored.");
+  if (fault == '-') {
+    explain(arg, " is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one "
+            "would be ignored.");
     explain("give it with a slash, as in /c1 or /n; /? shows the usage.");
-  } else {
+  } else if (fault == 'c') {
     explain(arg, " is refused: /c takes a conference number, and without one the run would repair conference 0.");
     explain("give the number with the switch, as in /c4.");
+  } else if (fault == 'e') {
+    explain(arg, " is refused: /e takes the path of the file to keep the explanations in, of at most 127 "
+            "characters.");
+    explain("give the path with the switch, as in /eC:\\PCB\\KEZ.LOG.");
+  } else {
+    explain(arg, " is refused: /", letter(fault), " stands alone, and passed over, this would run another job than "
+            "the one asked for.");
+    explain("give each switch on its own, as in /n /l, or run together, as in /n/l.");
   }
+}
+
+// One switch of an argument, at p: exitok, argignored, or the code that
+// ends the run (*fault the switch at fault). *next is where the next
+// switch run together with it begins, or nullptr: a switch that stands
+// alone, or /c's number, may have another right after it ("/n/l",
+// "/c4/n"); /p and /e take the rest of the argument.
+int16_t readpiece(char* p, run_struct* run, char** next, char* fault) {
+  *next = nullptr;
+  if (p[0] != '/' || p[1] == '\0') return argignored;
+  const char option = p[1];
+  *fault = option;
+  if (option == 'c') {
+    char* end;
+    if (!readcnfnum(p + 2, &run->cnfnum, &end)) return exitrefused;
+    if (*end == '/') *next = end;
+    return exitok;
+  }
+  bool given;
+  if (option == 'p') {
+    run->pcbdatgiven = true;
+    return readpath(p + 2, run->pcbdat, &given) ? exitok : exitopen;
+  }
+  if (option == 'e') return readpath(p + 2, run->log, &given) && given ? exitok : exitrefused;
+  for (const switch_struct& s : alone) {
+    if (option != s.letter) continue;
+    if (p[2] != '\0' && p[2] != '/') return exitrefused;
+    run->*s.on = true;
+    if (p[2] == '/') *next = p + 2;
+    return exitok;
+  }
+  return argignored;
 }
 
 }  // namespace
@@ -107,24 +154,25 @@ bool readhelp(int argc, char** argv, run_struct* run) {
 }
 
 // What would silently change the job is refused: "-n" and "-c1", which read
-// as no switch at all and would turn a look into a repair, and a /c without
-// a number ("/cgames", "/c" before "1"), which would repair conference 0.
-int16_t readswitch(char* arg, run_struct* run) {
+// as no switch at all and would turn a look into a repair, a /c without a
+// number ("/cgames", "/c" before "1"), which would repair conference 0, a
+// switch that stands alone with more after it ("/nl", "/all"), and an /e
+// without its path.
+int16_t readswitch(char* arg, run_struct* run, char* fault) {
+  char unused;
+  if (fault == nullptr) fault = &unused;
+  *fault = '-';
   if (arg[0] == '-') return exitrefused;
   lowercase(arg);
-  if (arg[0] != '/' || arg[1] == '\0') return argignored;
-  const char option = arg[1];
-  if (option == 'c') return readcnfnum(arg + 2, &run->cnfnum) ? exitok : exitrefused;
-  if (option == 'p') {
-    run->pcbdatgiven = true;
-    return readpath(arg + 2, run->pcbdat) ? exitok : exitopen;
+  int16_t code = exitok;
+  for (char* p = arg; p != nullptr;) {
+    char* next;
+    const int16_t got = readpiece(p, run, &next, fault);
+    if (got != exitok && got != argignored) return got;
+    if (got == argignored) code = argignored;
+    p = next;
   }
-  for (const switch_struct& s : alone) {
-    if (option != s.letter || arg[2] != '\0') continue;
-    run->*s.on = true;
-    return exitok;
-  }
-  return argignored;
+  return code;
 }
 
 // A path too long for pcbdat ends the run before anything is opened: cut
@@ -142,10 +190,11 @@ bool readcmdline(int argc, char** argv, run_struct* run) {
     if (n > size_t(pathmax - 1)) n = pathmax - 1;
     memcpy(given, argv[k], n);
     given[n] = '\0';
-    const int16_t code = readswitch(argv[k], run);
+    char fault;
+    const int16_t code = readswitch(argv[k], run, &fault);
     if (code == argignored && run->ignored[0] == '\0') strcpy(run->ignored, given);
     if (code == exitrefused) {
-      refuse(given);
+      refuse(given, fault);
       return failed(run, exitrefused, given);
     }
     if (code == exitopen) {

@@ -52,7 +52,17 @@ TEST(ReadCmdLine, Switches) {
       {{"/A", "/n"}, "", 0, "an"},
       {{"/c4", "/a"}, "", 4, "a"},
       {{"/u", "/L"}, "", 0, "ul"},
-      {{"/px", "/new", "/all", "/a1", "/n "}, "x", 0, ""},  // /a and /n stand alone
+      // Run together, DOS style: split after a switch that stands alone
+      // and after /c's number; /p and /e take the rest.
+      {{"/n/l"}, "", 0, "nl"},
+      {{"/a/n/u"}, "", 0, "anu"},
+      {{"/c4/n"}, "", 4, "n"},
+      {{"/c4/n/c5"}, "", 5, "n"},
+      {{"/pc:\\x/n"}, "c:\\x/n", 0},
+      {{"/n/pc:\\x"}, "c:\\x", 0, "n"},
+      {{"/c4x/n"}, "", 4},  // after the number's end, the rest passed over
+      {{"/px", "/x5/n"}, "x", 0},
+      {{"/px", "/n/x"}, "x", 0, "n"},
   };
   for (const CmdCase& c : cases) {
     vector<string> args = c.args;
@@ -82,6 +92,11 @@ TEST(ReadCmdLine, Refusals) {
       {"-n", exitrefused, 9},     {"-", exitrefused, 9},     {"--dry-run", exitrefused, 9}, {"-/c1", exitrefused, 9},
       {"/c+4", exitok, 4},        {"/c-1", exitok, -1},      {"/c 7", exitok, 7},         {"/C4X", exitok, 4},
       {"p:\\x", argignored, 9}, {"c-1", argignored, 9},    {"/x-1", argignored, 9},     {"/-c1", argignored, 9},
+      // A switch that stands alone, with more after it: passed over, each
+      // would run another job.
+      {"/nl", exitrefused, 9},    {"/new", exitrefused, 9},  {"/all", exitrefused, 9},    {"/an", exitrefused, 9},
+      {"/uu", exitrefused, 9},    {"/look", exitrefused, 9}, {"/a1", exitrefused, 9},     {"/n ", exitrefused, 9},
+      {"/e", exitrefused, 9},     {"/e ", exitrefused, 9},
   };
   for (const auto& c : cases) {
     string arg = c.arg;
@@ -96,6 +111,28 @@ TEST(ReadCmdLine, Refusals) {
   static run_struct run;
   run = run_struct{};
   EXPECT_EQ(readswitch(&longpath[0], &run), exitopen);
+  string longlog = "/e" + string(128, 'x');
+  EXPECT_EQ(readswitch(&longlog[0], &run), exitrefused);
+  // The switch at fault, for the refusal's words.
+  const struct {
+    const char* arg;
+    char fault;
+  } faults[] = {{"-n", '-'}, {"/cx", 'c'}, {"/e", 'e'}, {"/a/nl", 'n'}, {"/c1/all", 'a'}};
+  for (const auto& f : faults) {
+    string arg = f.arg;
+    char fault = 0;
+    EXPECT_EQ(readswitch(&arg[0], &run, &fault), exitrefused) << f.arg;
+    EXPECT_EQ(fault, f.fault) << f.arg;
+  }
+}
+
+TEST(ReadCmdLine, TheLog) {
+  char arg[] = "/eC:\\PCB\\KEZ.LOG";
+  char* argv[] = {const_cast<char*>("kez"), const_cast<char*>("/pc:\\pcboard.dat"), arg};
+  static run_struct run;
+  run = run_struct{};
+  EXPECT_TRUE(readcmdline(3, argv, &run));
+  EXPECT_STREQ(run.log, "c:\\pcb\\kez.log");
 }
 
 TEST(ReadCmdLine, LowercasesTheArgumentsInPlace) {

@@ -99,5 +99,5 @@ void usage() {
   printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\n");
   printf("Example: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n");
   printf("Also:    /a every conference, /n a look first: nothing written, /u uploads too\n");
-  printf("         /l show each line that gets a bar\n");
+  printf("         /l show each line that gets a bar, /e<log> keep explanations in a log\n");
 }

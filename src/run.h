@@ -59,6 +59,7 @@ struct run_struct {
   // What the command line asks for (readcmdline).
   char pcbdat[pathmax];  // /p: the main configuration file
   bool pcbdatgiven;      // a /p was given, empty or not
+  char log[pathmax];     // /e: the file the explanations are kept in too; empty for none
   char ignored[pathmax];  // the first argument passed over, as given
   int32_t cnfnum;        // /c: the conference
   bool all;              // /a: every conference the conference-names file holds

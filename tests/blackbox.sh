@@ -818,7 +818,7 @@ newboard
 broken >"$B/c/PCB/LISTS/A"
 record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
 old "$B/c/PCB/LISTS/A"
-for args in '/?' '/h' '/H' '-h' '-?' '--help' '--HELP' "$PCB|/c1|/?" '-c1|/a|-h' '/cgames|--help' '--version|/?' "/p$long|/h"; do
+for args in '/?' '/h' '/H' '/help' '/HELP' '-h' '-?' '--help' '--HELP' "$PCB|/c1|/?" '-c1|/a|-h' '/cgames|--help' '--version|/?' "/p$long|/h"; do
   IFS='|' read -r -a argv <<<"$args"
   kez "${argv[@]}"
   expect "help: ${argv[*]}" 0 < <(printf '%s%s' "$banner" "$usage")
@@ -828,14 +828,26 @@ for args in '--version' "--VERSION|$PCB" '-c1|--version'; do
   kez "${argv[@]}"
   expect "the version: ${argv[*]}" 0 < <(printf 'kez 1.00\n')
 done
-dashed=("is refused: kez's switches begin with a slash (/p, /c, /a, /n), and this one would be ignored."
+dashed=("is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored."
   'kez: give it with a slash, as in /c1 or /n; /? shows the usage.')
 nonumber=('is refused: /c takes a conference number, and without one the run would repair conference 0.'
   'kez: give the number with the switch, as in /c4.')
-# args|...  cause  kind (dashed or nonumber)
+nolog=('is refused: /e takes the path of the file to keep the explanations in, of at most 127 characters.'
+  'kez: give the path with the switch, as in /eC:\PCB\KEZ.LOG.')
+# joined LETTER: a switch that stands alone, with more after it.
+joined() {
+  why=("is refused: /$1 stands alone, and passed over, this would run another job than the one asked for."
+    'kez: give each switch on its own, as in /n /l, or run together, as in /n/l.')
+}
+# args|...  cause  kind (dashed, nonumber, nolog, or a letter: joined)
 while IFS=' ' read -r args cause kind; do
   IFS='|' read -r -a argv <<<"$args"
-  [ "$kind" = dashed ] && why=("${dashed[@]}") || why=("${nonumber[@]}")
+  case $kind in
+    dashed) why=("${dashed[@]}") ;;
+    nonumber) why=("${nonumber[@]}") ;;
+    nolog) why=("${nolog[@]}") ;;
+    *) joined "$kind" ;;
+  esac
   CDRIVE= kez "${argv[@]}"
   experr "kez: $cause ${why[0]}" "${why[1]}"
   expect "refused: ${argv[*]}" 7 < <(refused "$cause")
@@ -848,12 +860,28 @@ $PCB|/c|1 /c nonumber
 $PCB|/c+ /c+ nonumber
 $PCB|/C-X /C-X nonumber
 /c1|/a|/c /c nonumber
+$PCB|/nl /nl n
+$PCB|/new /new n
+$PCB|/all /all a
+$PCB|/AN /AN a
+$PCB|/uu /uu u
+$PCB|/look /look l
+$PCB|/c1|/a/n/u2 /a/n/u2 u
+$PCB|/c4/nl /c4/nl n
+$PCB|/e /e nolog
+$PCB|/e|C:\PCB\KEZ.LOG /e nolog
 END
 kept "refused: nothing is written" "$B/c/PCB/LISTS/A"
 same "refused: the listing" "$B/c/PCB/LISTS/A" < <(broken)
 CDRIVE= kez "/c$long"
 experr "kez: /c$(printf 'X%.0s' {1..125}) ${nonumber[0]}" "${nonumber[1]}"
 expect "refused: an argument of 202 characters, its first 127 the cause" 7 < <(refused "/c$(printf 'X%.0s' {1..125})")
+# Run together, DOS style, the switches are the switches they are.
+broken >"$B/c/PCB/LISTS/A"
+kez "$PCB" /c0/n/l
+expect "/c0/n/l: a look at conference 0, each line shown" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
+  '#  1  c:\pcb\lists\a  (1 line would get a bar)' '  line 2: |')
+same "/c0/n/l: nothing written" "$B/c/PCB/LISTS/A" < <(broken)
 # What looks alike is taken as ever.
 kez "$PCB" /c+0 'p:\x'
 expect "/c+0 and a word that is no switch" 0 < <(good '#  1  c:\pcb\lists\a')

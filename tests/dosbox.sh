@@ -291,7 +291,7 @@ also "colours \"\$name: the screen is not cleared\" 9e $runs"
 refused() { printf '%s%s' "$banner" "${usage%$'\n'}"; printf '\n(%s) Argument Refused!\nExiting w/ ErrorLevel 7.\n' "$1"; }
 newboard
 dos "refused: -n" 7 <(refused -n) -- "$PCB" /c1 -n
-screen "kez: -n is refused: kez's switches begin with a slash (/p, /c, /a, /n), and this one would be ignored." \
+screen "kez: -n is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored." \
   'kez: give it with a slash, as in /c1 or /n; /? shows the usage.'
 newboard
 dos "refused: /cgames" 7 <(refused /cgames) -- "$PCB" /cgames

@@ -458,7 +458,7 @@ fdboard
 mark; fd "help" 0 "" -- "$PCB" /c1 /?
 rerr[runs]=
 mark; fd "refused: -n" 7 "" -- "$PCB" /c1 -n
-rerr[runs]="kez: -n is refused: kez's switches begin with a slash (/p, /c, /a, /n), and this one would be ignored."$'\n'"kez: give it with a slash, as in /c1 or /n; /? shows the usage."
+rerr[runs]="kez: -n is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored."$'\n'"kez: give it with a slash, as in /c1 or /n; /? shows the usage."
 mark; fd "a drive DOS does not have" 1 "" -- '/pQ:\PCB\PCBOARD.DAT'
 dosonly
 rerr[runs]='kez: q:\pcb\pcboard.dat: path not found (DOS 3).'
