@@ -23,9 +23,9 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
 get_filename_component(kez_cc ${CMAKE_CXX_COMPILER} NAME)
 set(kez_linkquiet)
 if(kez_cc MATCHES "clang")
-  # The arguments of a call stored into the frame rather than pushed: Clang's
-  # -fstack-usage figure then counts them (src/dos/stack.awk).
-  set(kez_stack4 "-mstack-alignment=4 -mllvm -no-x86-call-frame-opt")
+  # The arguments of a call pushed, which Clang's -fstack-usage figure does
+  # not count: src/dos/stack.awk reads them off the code.
+  set(kez_stack4 "-mstack-alignment=4")
   set(kez_linkquiet -Wno-unused-command-line-argument)  # the compile flags, repeated at the link
 else()
   set(kez_stack4 "-mpreferred-stack-boundary=2 -fomit-frame-pointer")

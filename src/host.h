@@ -238,10 +238,21 @@ void hostclearconsole();
 // (opens, reads, writes, closes, the DOSBox configuration) but for an open
 // of an empty path, whose stage says where it came from.
 void hostexplain(const char* text);
-// The line hostexplain writes: text, each control byte in it (a line feed
-// a path read from a shifted record may hold) as "?", so that it stays one
-// line, and lineend, cut to fit outsize with the line end kept. Its length.
+// The line hostexplain writes: text, each byte in it that a terminal acts
+// on as "?" (a line feed a path read from a shifted record may hold, a
+// name's ESC), so that it stays one line and does nothing to the screen,
+// and lineend, cut to fit outsize with the line end kept. Its length. The
+// bytes acted on are C0 and DEL everywhere, and on POSIX hosts 0x80 to 0x9F
+// too, the C1 controls (0x9B is a terminal's CSI); on DOS and Windows
+// consoles those are code page 437 letters (0x9A is U with diaeresis).
 constexpr size_t hostexplainmax = 2 * hostpathmax + 512;  // two paths, and the words around them
+#if defined(_WIN32) || defined(KEZ_DOS)
+constexpr const char* hostlineend = "\r\n";
+constexpr bool hostc1controls = false;
+#else
+constexpr const char* hostlineend = "\n";
+constexpr bool hostc1controls = true;
+#endif
 size_t hostexplainline(const char* text, const char* lineend, char* out, size_t outsize);
 
 // An explanation of a failure, the one way kez writes one, the program and
@@ -287,6 +298,25 @@ template <class... P>
 __attribute__((always_inline)) inline void explain(P... parts) {
   explainv(explaintags_struct<P...>::tags, explainarg(parts)...);
 }
+
+// The file the explanations are kept in too (/e), a DOS path: from the call
+// on, each explanation's line is appended to it as well, with the host's
+// line end. It is opened here, made where it is missing, and held to the
+// run's end, only ever appended to (under /n too) and never read. One that
+// cannot be opened is told here, on standard error, and the run goes on
+// without it; a write to it that fails ends the log, and hostlogend, at the
+// run's end, tells it once. Nothing happens for an empty path.
+void hostlogto(const char* dospath);
+void hostlogend();
+// What each host does for it: opens the log for appending, made where
+// missing (hostnofile, its failure explained, where it cannot), and writes
+// n bytes at its end (false where that fails: explainv tells it once).
+hostfile hostopenlog(const char* dospath);
+bool hostwritelog(hostfile f, const char* bytes, size_t n);
+// The log as explainv opened it, for the host's explainend: hostnofile
+// for none. A write that fails is given to hostlogfailed.
+hostfile hostlog();
+void hostlogfailed();
 
 // What each host writes of an explanation, for explainv: the line begun,
 // its parts, the line ended. On DOS each part goes to handle 2 as it comes,

@@ -21,11 +21,47 @@ size_t hostexplainline(const char* text, const char* lineend, char* out, size_t 
   if (outsize <= end) return 0;
   for (; *text != '\0' && n + end + 1 < outsize; text++) {
     unsigned char c = static_cast<unsigned char>(*text);
-    out[n++] = c < 0x20 || c == 0x7f ? '?' : char(c);
+    out[n++] = c < 0x20 || c == 0x7f || (hostc1controls && c >= 0x80 && c <= 0x9f) ? '?' : char(c);
   }
   memcpy(out + n, lineend, end + 1);
   return n + end;
 }
+namespace {
+
+// The log (/e): none, open, or given up after a write to it failed (not
+// yet told, or told).
+enum log_enum { lognone, logopen, logbroken, loggivenup };
+log_enum logstate = lognone;
+constexpr size_t logpathmax = 128;  // a DOS path's 127 characters, and its NUL
+char logpath[logpathmax];
+hostfile logfile = hostnofile;
+
+}  // namespace
+
+void hostlogto(const char* dospath) {
+  const size_t n = strlen(dospath);
+  if (n == 0 || n >= logpathmax) return;
+  memcpy(logpath, dospath, n + 1);
+  logfile = hostopenlog(logpath);
+  if (logfile == hostnofile) {
+    explain("no log is kept in ", logpath, " this run: the explanations go to standard error only.");
+    return;
+  }
+  logstate = logopen;
+}
+
+void hostlogend() {
+  if (logstate != logbroken) return;
+  logstate = loggivenup;
+  explain("writing the log ", logpath, " failed: the explanations after that went to standard error only.");
+}
+
+hostfile hostlog() { return logstate == logopen ? logfile : hostnofile; }
+
+void hostlogfailed() {
+  if (logstate == logopen) logstate = logbroken;
+}
+
 void explainv(const char* tags, ...) {
   explain_struct e;
   explainbegin(&e);
@@ -70,6 +106,11 @@ void explainpart(explain_struct* e, letter_struct l) {
 void explainend(explain_struct* e) {
   e->line[e->n] = '\0';
   hostexplain(e->line);
+  const hostfile log = hostlog();
+  if (log == hostnofile) return;
+  static char line[hostexplainmax];
+  const size_t n = hostexplainline(e->line, hostlineend, line, sizeof line);
+  if (!hostwritelog(log, line, n)) hostlogfailed();
 }
 
 namespace {

@@ -29,6 +29,16 @@ uint32_t ticksince(uint32_t start) { return (dosticks() + dosticksaday - start) 
 
 uint16_t lasterror;  // of the last DOS call that failed
 
+// Bytes of an explanation, to handle 2 (a write that fails is let go) and
+// to the log, where one is kept. No Ctrl-C is looked for here: the
+// explanation that one would end the run with must not break into this one.
+void puterrbytes(const char* bytes, uint16_t n) {
+  dosregs_struct r = {0x4000, 2, n, dospointer(bytes), 0, 0, false};
+  intdos(&r);
+  const hostfile log = hostlog();
+  if (log != hostnofile && !hostwritelog(log, bytes, n)) hostlogfailed();
+}
+
 // Explanations, on handle 2: the console, which a batch file cannot
 // redirect. Written a part at a time, each control byte as "?", so that
 // no buffer of a line's length takes room from the stack or the data.
@@ -38,8 +48,7 @@ void puterr(const char* s) {
   int n = 0;
   for (;; s++) {
     if (n == chunkmax || (*s == '\0' && n > 0)) {
-      dosregs_struct r = {0x4000, 2, uint16_t(n), dospointer(chunk), 0, 0, false};
-      intdos(&r);  // a write that fails is let go
+      puterrbytes(chunk, uint16_t(n));
       n = 0;
     }
     if (*s == '\0') return;
@@ -77,10 +86,11 @@ void explainopen(const char* dospath, uint16_t error, bool update) {
 }
 
 // The DOS paths of the files open now, for the explanation of a read, a
-// write or a close that fails: a run holds three at once at most. The
+// write or a close that fails: a run holds three at once at most, and the
+// log. The
 // callers' own paths, which each keeps while its file is open: the data
 // segment has no room for copies.
-constexpr int namedmax = 3;
+constexpr int namedmax = 4;  // and the log
 struct named_struct {
   hostfile f;  // 0: a free entry (handle 0 is standard input, never a file kez opens)
   const char* dospath;
@@ -529,9 +539,38 @@ void explainpart(explain_struct*, letter_struct l) {
   puterr(text);
 }
 
-void explainend(explain_struct*) {
-  dosregs_struct r = {0x4000, 2, 2, dospointer("\r\n"), 0, 0, false};
+void explainend(explain_struct*) { puterrbytes("\r\n", 2); }
+
+// The log: made where it is missing (INT 21h function 3Ch, which opens it
+// in compatibility mode, so it is closed at once), then opened deny-none
+// for writing, as every file kez opens, and written at its end. Function
+// 4300h tells a file missing from one whose directory is not there.
+hostfile hostopenlog(const char* dospath) {
+  dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
   intdos(&r);
+  if (r.carry && r.ax == 2) {
+    r = {0x3c00, 0, 0, dospointer(dospath), 0, 0, false};
+    intdos(&r);
+    if (r.carry) {
+      explainerror("making ", dospath, r.ax);
+      return hostnofile;
+    }
+    hostclose(r.ax);
+  }
+  hostfile f = openregular(dospath, 1);
+  uint32_t at;
+  if (f != hostnofile && !seek(f, 0, 2, &at)) {
+    explainio(f, "moving to the end of ", lasterror);
+    hostclose(f);
+    return hostnofile;
+  }
+  return f;
+}
+
+bool hostwritelog(hostfile f, const char* bytes, size_t n) {
+  dosregs_struct r = {0x4000, uint16_t(f), uint16_t(n), dospointer(bytes), 0, 0, false};
+  intdos(&r);
+  return !r.carry && r.ax == n;
 }
 
 void hostexplain(const char* text) { explain(text); }

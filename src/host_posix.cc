@@ -648,12 +648,61 @@ bool hostclose(hostfile f) {
   return ok;
 }
 
+// The log: a regular file, or none there yet, made with the user's umask
+// and its name in capitals, as DOS makes it; never a device or a FIFO,
+// which kez does not even open. O_APPEND puts each line at the end, where
+// another run's lines may have gone meanwhile.
+hostfile hostopenlog(const char* dospath) {
+  static char path[hostpathmax];
+  struct stat st;
+  bool found;
+  if (!findpath(dospath, path, sizeof path, &st, &found)) {
+    explainnopath(dospath);
+    return hostnofile;
+  }
+  if (found && !S_ISREG(st.st_mode)) {
+    explain(dospath, " is ", path, " here: ", S_ISDIR(st.st_mode) ? "a directory" : "no regular file",
+            ", so kez keeps no log in it.");
+    return hostnofile;
+  }
+  if (!found)
+    for (char* c = strrchr(path, '/') != nullptr ? strrchr(path, '/') + 1 : path; *c != '\0'; c++) *c = asciiupper(*c);
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    explain(dospath, " is ", path, " here: ", strerror(errno), ".");
+    return hostnofile;
+  }
+  if (fd <= 2) {  // standard error closed: the log must not take its place
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    if (high < 0) return hostnofile;
+    fd = high;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    explain(dospath, " is ", path, " here: it changed while kez opened it, and is no longer a regular file.");
+    close(fd);
+    return hostnofile;
+  }
+  return fd;
+}
+
+bool hostwritelog(hostfile f, const char* bytes, size_t n) {
+  while (n > 0) {
+    ssize_t put = write(f, bytes, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    n -= size_t(put);
+  }
+  return true;
+}
+
 void hostexplain(const char* text) {
   fflush(stdout);  // what the transcript holds so far comes first where both go to one place
   // One write of the line and its end, so that two runs at once never mix
   // their lines.
   static char line[hostexplainmax];
-  size_t n = hostexplainline(text, "\n", line, sizeof line);
+  size_t n = hostexplainline(text, hostlineend, line, sizeof line);
   ssize_t put;
   do put = write(2, line, n);
   while (put < 0 && errno == EINTR);

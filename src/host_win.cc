@@ -223,9 +223,19 @@ bool findwide(const char* dospath, wchar_t* out, size_t outsize) {
   return buildwide(dospath, &w, true);
 }
 
-// A wide path in the console's code page, as the board's paths are shown.
+// A wide path in the console's code page, as the board's paths are shown:
+// without the \\?\ that kez opens it by, as a user would type it
+// (\\?\UNC\server\share as \\server\share).
 const char* shown(const wchar_t* path) {
   static char bytes[hostexplainmax / 2];
+  static wchar_t unc[widemax];
+  if (wcsncmp(path, L"\\\\?\\UNC\\", 8) == 0 && wcslen(path) < widemax - 1) {
+    unc[0] = L'\\';
+    wcscpy(unc + 1, path + 7);
+    path = unc;
+  } else if (wcsncmp(path, L"\\\\?\\", 4) == 0) {
+    path += 4;
+  }
   if (WideCharToMultiByte(boardcodepage(), 0, path, -1, bytes, int(sizeof bytes), nullptr, nullptr) <= 0)
     strcpy(bytes, "?");
   return bytes;
@@ -538,13 +548,49 @@ bool hostclose(hostfile f) {
   return ok;
 }
 
+// The log: a file on a disk, made where missing, its name in capitals as
+// DOS makes it; FILE_APPEND_DATA puts each
+// write at the end, where another run's lines may have gone meanwhile, and
+// others may read, write and rename it while kez holds it.
+hostfile hostopenlog(const char* dospath) {
+  if (isdevicename(dospath)) {
+    explain(dospath, " names a device, so kez keeps no log in it.");
+    return hostnofile;
+  }
+  static wchar_t path[widemax];
+  if (!findwide(dospath, path, widemax)) {
+    explainnopath(dospath);
+    return hostnofile;
+  }
+  if (!exists(path))
+    for (wchar_t* c = wcsrchr(path, L'\\') != nullptr ? wcsrchr(path, L'\\') + 1 : path; *c != L'\0'; c++)
+      if (*c >= L'a' && *c <= L'z') *c = wchar_t(*c - L'a' + L'A');
+  HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    explainopen(dospath, path, reasonof(GetLastError()), nullptr);
+    return hostnofile;
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    explainopen(dospath, path, "not a file on a disk, so kez keeps no log in it", nullptr);
+    return hostnofile;
+  }
+  return reinterpret_cast<hostfile>(h);
+}
+
+bool hostwritelog(hostfile f, const char* bytes, size_t n) {
+  DWORD put = 0;
+  return WriteFile(handle(f), bytes, DWORD(n), &put, nullptr) && put == DWORD(n);
+}
+
 // Straight to the standard error handle, in one write: no C runtime buffer
 // holds it back, and the bytes are those of the console's code page, as the
 // transcript's.
 void hostexplain(const char* text) {
   fflush(stdout);  // what the transcript holds so far comes first where both go to one place
   static char line[hostexplainmax];
-  size_t n = hostexplainline(text, "\r\n", line, sizeof line);
+  size_t n = hostexplainline(text, hostlineend, line, sizeof line);
   HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
   DWORD put = 0;
   if (h != nullptr && h != INVALID_HANDLE_VALUE) WriteFile(h, line, DWORD(n), &put, nullptr);

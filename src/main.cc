@@ -1,4 +1,4 @@
-// kez /p<pcboard.dat> /c<conference> [/a] [/n] [/u] [/l]
+// kez /p<pcboard.dat> /c<conference> [/a] [/n] [/u] [/l] [/e<log>]
 //
 // Follows the board's main configuration file to the conference-names file
 // (or on a 15.x board the binary one beside it), that to the conference's
@@ -15,7 +15,20 @@ namespace {
 
 // Cut short, the command line could name another file or conference.
 bool readcmdlinewhole(run_struct* run) {
-  return hostcmdlinewhole() || failed(run, exitrefused, "a command line DOS may have cut: 126 characters or more");
+  if (hostcmdlinewhole()) return true;
+  explain("DOS hands a program 126 characters of its command line at most, and this one has that many: its end ",
+          "may be cut off, and with it a switch or part of a path.");
+  explain("shorten the command line: run kez from the board's directory with shorter paths, or set PCBDAT and ",
+          "leave out /p.");
+  return failed(run, exitrefused, "a command line DOS may have cut: 126 characters or more");
+}
+
+// The log (/e) from here on, once the drives are mapped, which it may be on:
+// a command line refused or cut short is not logged, since the line
+// itself, and so the log's path, is in doubt, nor a drive map that fails.
+bool keeplog(run_struct* run) {
+  hostlogto(run->log);
+  return true;
 }
 
 // The conference /c names, or every one with /a (a /c beside /a has no
@@ -40,8 +53,8 @@ int main(int argc, char** argv) {
   if (readhelp(argc, argv, &run)) {
     hostclearconsole();
     banner();
-    readcmdlinewhole(&run) && readcmdline(argc, argv, &run) && readdrives(&run) && readpcbdat(&run, cnames) &&
-        fixconferences(&run, cnames);
+    readcmdlinewhole(&run) && readcmdline(argc, argv, &run) && readdrives(&run) && keeplog(&run) &&
+        readpcbdat(&run, cnames) && fixconferences(&run, cnames);
   }
   endrun(&run);
 }

@@ -59,6 +59,7 @@ void failureline(int16_t code, const char* cause) { printf("\n(%s) %s!", cause, 
 // every listing it can, so the exit code says both (exitlookfailed plus the
 // failure's code), and the closing lines give the failure and the count.
 void endrun(const run_struct* run) {
+  hostlogend();
   const failure_struct& worst = run->worst;
   if (worst.code == exithelp) exit(exitok);
   const bool barsmissing = run->look && run->lines > 0;

@@ -1244,6 +1244,50 @@ expect "the sample board without its bars" 0 < <(good "${sample[@]}")
 cases=$((cases + 1))
 diff -r "$here/data/pcb1522-basic" "$S" -x NODE1 >/dev/null || fail "the sample board without its bars: not as it was"
 
+# --- the log: /e -----------------------------------------------------------
+# Every explanation that goes to standard error goes to the log too, with
+# the host's line ends, appended; the file is made where missing, its name
+# in capitals as DOS makes it. Standard output and the exit code are as
+# without it. A log that cannot be written costs the run nothing else.
+newboard
+L=$B/c/PCB/LISTS
+broken >"$L/A"
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\GONE'
+kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
+expect "/e: a stale record" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
+cases=$((cases + 1))
+[ -f "$B/c/PCB/KEZ.LOG" ] || fail "/e: no KEZ.LOG made"
+cp "$B/err" "$B/err1"
+cases=$((cases + 1))
+cmp -s "$B/err" "$B/c/PCB/KEZ.LOG" || { fail "/e: the log is not what standard error got"; cat "$B/c/PCB/KEZ.LOG"; }
+kez "$PCB" /c1 /n '/eC:\PCB\kez.log'
+expect "/e /n: the same failure, told again" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a  (0 lines would get a bar)')
+cases=$((cases + 1))
+cmp -s <(cat "$B/err1" "$B/err") "$B/c/PCB/KEZ.LOG" || fail "/e /n: the second run's lines are not appended"
+[ -s "$B/err" ] || fail "/e /n: nothing on standard error"
+dirlist 'C:\PCB\LISTS\A'
+kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
+expect "/e: a run that goes well" 0 < <(good '#  1  c:\pcb\lists\a')
+cases=$((cases + 1))
+cmp -s <(cat "$B/err1" "$B/err1") "$B/c/PCB/KEZ.LOG" || fail "/e: a run that goes well wrote to the log"
+# A log that cannot be kept: told, and the run as without it.
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\GONE'
+kez "$PCB" /c1 '/eC:\PCB\NODIR\KEZ.LOG'
+expect "/e in a directory that is not there" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
+cases=$((cases + 1))
+grep -q '^kez: no log is kept in c:\\pcb\\nodir\\kez.log this run: the explanations go to standard error only.\r\?$' "$B/err" ||
+  fail "/e in a directory that is not there: not told: $(head -c 300 "$B/err")"
+grep -q 'GONE' "$B/err" || fail "/e in a directory that is not there: the run's own explanation is missing"
+[ ! -e "$B/c/PCB/NODIR" ] || fail "/e in a directory that is not there: a directory was made"
+mkdir "$B/c/PCB/LOGDIR"
+kez "$PCB" /c1 '/eC:\PCB\LOGDIR'
+expect "/e naming a directory" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
+# A command line refused is not logged: its log's path is in doubt too.
+rm "$B/c/PCB/KEZ.LOG"
+kez "$PCB" /c1 /nl '/eC:\PCB\KEZ.LOG'
+cases=$((cases + 1))
+[ "$(cat "$B/code")" = 7 ] && [ -s "$B/err" ] && [ ! -e "$B/c/PCB/KEZ.LOG" ] || fail "/e: a refused command line was logged, or not explained"
+
 # --- the console ------------------------------------------------------------
 
 newboard

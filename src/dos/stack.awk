@@ -12,9 +12,13 @@
 # prints the deepest chain and the room beyond it (into FILE too).
 #
 # GCC's figures include the return address and the arguments pushed for the
-# calls a function makes; Clang's include neither (dos.cmake has it keep
-# the arguments in the frame), so 4 bytes of return address are added to
-# each of its frames. An indirect call may reach any function no direct
+# calls a function makes; Clang's include neither, so 4 bytes of return
+# address are added to each of its frames, and the most bytes its code
+# holds pushed at once past its prologue: each push counts until a pop or
+# an "add ...,%esp" takes it back, read in the order the code is laid out,
+# where a branch can only make the count higher than any path holds, never
+# lower (a count that an epilogue would take below nothing stops at
+# nothing). An indirect call may reach any function no direct
 # call reaches: the deepest of those counts. The start-up code and the
 # interrupt handlers of the runtime are written in assembly, with no
 # figure: they push nothing kez.exe's own calls do not already count.
@@ -92,7 +96,7 @@ function basename(s,    p, depth, i, c) {
 # The frame of a symbol of the program: Clang's by its name, GCC's by the
 # name demangled.
 function frame(sym,    d, cmd) {
-  if (sym in symframe) return symframe[sym]
+  if (sym in symframe) return symframe[sym] + maxpushed[sym] + mostpushed[sym]
   if (sym in isasm) return 0
   if (!(sym in demangled)) {
     cmd = "c++filt '" sym "'"
@@ -167,9 +171,34 @@ END {
       sub(/ .*/, "", at)
       isfunction[fn] = 1
       startof[hex(at)] = fn
+      pushed = 0
+      prologue = 1
       continue
     }
     if (fn == "") continue
+    # The bytes pushed: objdump's third field is the instruction (a line
+    # with two holds the rest of a long one's bytes).
+    if (split(line, field, "\t") >= 3) {
+      ins = field[3]
+      # The prologue, which the figure counts: the registers saved, the
+      # frame pointer, the frame; a frame aligned past 4 bytes may lose
+      # up to the difference.
+      if (prologue && ins ~ /^and +\$0xfffffff[0-9a-f],%esp$/) {
+        v = ins; sub(/^and +\$0xfffffff/, "", v); sub(/,.*/, "", v)
+        maxpushed[fn] += 16 - hex(v) - 4
+        continue
+      }
+      if (prologue && (ins ~ /^push[lw]? +%e?(bp|bx|si|di)$/ || ins ~ /^sub +\$0x[0-9a-f]+,%esp$/ ||
+                       ins ~ /^mov +%esp,%ebp$/)) continue
+      prologue = 0
+      width = ins ~ /^(push|pop)w/ || ins ~ /^(push|pop) +%(ax|bx|cx|dx|si|di|bp|[c-gs]s)$/ ? 2 : 4
+      if (ins ~ /^push/) pushed += width
+      else if (ins ~ /^pop/) pushed -= width
+      else if (match(ins, /^add +\$0x[0-9a-f]+,%esp$/)) { v = ins; sub(/^add +\$0x/, "", v); sub(/,.*/, "", v); pushed -= hex(v) }
+      else if (match(ins, /^sub +\$0x[0-9a-f]+,%esp$/)) { v = ins; sub(/^sub +\$0x/, "", v); sub(/,.*/, "", v); pushed += hex(v) }
+      if (pushed < 0) pushed = 0
+      if (pushed > mostpushed[fn]) mostpushed[fn] = pushed
+    }
     # A call, or a jump to another function's start (a tail call).
     if (line ~ /\t(call|jmp|j[a-z]+)[lw]? +\*/) {
       if (line ~ /\tcall/) calls[fn, ++ncalls[fn]] = "*"
