@@ -187,8 +187,10 @@ TEST(SplitArgsTest, AsCommandLineToArgvWOnRandomLines) {
 // too long for the buffer keeps its line end.
 TEST(ExplainTest, OneLineAlways) {
   char out[16];
-  EXPECT_EQ(hostexplainline("a\nb\rc\x7f\x9a", "\r\n", out, sizeof out), 9u);
-  EXPECT_STREQ(out, "a?b?c?\x9a\r\n");
+  // 0x80 to 0x9F act on a POSIX terminal (0x9B is CSI); on DOS and Windows
+  // consoles they are code page 437 letters (0x9A is U with diaeresis).
+  EXPECT_EQ(hostexplainline("a\nb\rc\x7f\x9a\x80\x9f\xa0", "\r\n", out, sizeof out), 12u);
+  EXPECT_STREQ(out, hostc1controls ? "a?b?c????\xa0\r\n" : "a?b?c?\x9a\x80\x9f\xa0\r\n");
   EXPECT_EQ(hostexplainline("0123456789abcdefghij", "\n", out, sizeof out), 15u);
   EXPECT_STREQ(out, "0123456789abcd\n");
   EXPECT_EQ(hostexplainline("x", "\r\n", out, 2), 0u);
