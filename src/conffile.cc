@@ -19,6 +19,16 @@ bool readfield(const char* field, int width, char* out) {
 
 namespace {
 
+// A block's line 1, the conference's name, as it shows: trailing spaces
+// removed, cut to confnamemax - 1 characters.
+void keepconfname(const char* textline, char* out) {
+  const size_t n = strlen(textline);
+  const size_t keep = n < size_t(confnamemax - 1) ? n : size_t(confnamemax - 1);
+  memcpy(out, textline, keep);
+  out[keep] = '\0';
+  rtrim(out);
+}
+
 // The conference file a 15.x board reads, <cnames>.@@@, into out (pathmax
 // bytes), where it exists. A name whose last part has its dot already has
 // none beside it: DOS would read the second dot's part as cut off
@@ -62,7 +72,8 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
     c->ended = true;
     if (!dosgetline(&c->text, textline, pathmax, &len, &text) && !c->text.failed) return confend;
     if (!c->text.failed)
-      explain(c->path, " holds more than 65,536 conferences, more than any board: the walk ends after 65535.");
+      explain(c->path, hostwhere(c->path),
+              " holds more than 65,536 conferences, more than any board: the walk ends after 65535.");
     return exiteof;
   }
   bool named = false, intact = true, fits = true;
@@ -73,6 +84,7 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
     for (line = 0; line < cnfblock && dosgetline(&c->text, textline, pathmax, &len, &text); line++) {
       c->lines++;
       if (!wanted) continue;
+      if (line == 0) keepconfname(textline, e->name);
       if (c->uploads && (line == publicline - 1 || line == privateline - 1))
         intact = keepupload(textline, text, e->uploads.file[line == publicline - 1 ? 0 : 1]) && intact;
       if (line != nameline - 1) continue;
@@ -88,27 +100,33 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
   if (!named) {
     if (walk && line == 0 && n > 0) return confend;
     if (c->lines < nameline)
-      explain(c->path, " holds ", c->lines, " lines, not even conference 0's 31: it may be no conference-names file.");
+      explain(c->path, hostwhere(c->path), " holds ", c->lines,
+              " lines, not even conference 0's 31: it may be no conference-names file; line 31 of PCBOARD.DAT must "
+              "name it.");
     else if (walk)
-      explain(c->path, " ends inside the block of conference ", n, ", before its line 31.");
+      explain(c->path, hostwhere(c->path), " ends inside the block of conference ", n,
+              ", before its line 31: let the board's setup write it again.");
     else
       explain("conference ", n, " is past the board's last conference, ", (c->lines - nameline) / cnfblock, ": ",
-              c->path, " holds ", c->lines, " lines.");
+              c->path, hostwhere(c->path), " holds ", c->lines, " lines: give /c one of 0 to ",
+              (c->lines - nameline) / cnfblock, ".");
     return exiteof;
   }
   if (!fits) {
-    explain("line ", int64_t(n) * cnfblock + nameline, " of ", c->path, ", the directory list of conference ", n,
-            ", is longer than the 127 characters of a path: cut short, it could name another file.");
+    explain("line ", int64_t(n) * cnfblock + nameline, " of ", c->path, hostwhere(c->path),
+            ", the directory list of conference ", n,
+            ", is longer than the 127 characters of a path: cut short, it could name another file; correct it with the "
+            "board's setup.");
     return exiteof;
   }
   if (e->dirlst[0] != '\0' && !intact) {
-    explain("line 15 or 18 of the block of conference ", n, " in ", c->path,
-            " is longer than the 30 characters of a listing's path.");
+    explain("line 15 or 18 of the block of conference ", n, " in ", c->path, hostwhere(c->path),
+            " is longer than the 30 characters of a listing's path: correct it with the board's setup.");
     return exiteof;
   }
   if (e->dirlst[0] == '\0' && !walk)
     explain("conference ", n, " has no file area: line ", int64_t(n) * cnfblock + nameline, " of ", c->path,
-            " is empty.");
+            hostwhere(c->path), " is empty: give it one with the board's setup, or name another conference.");
   return exitok;
 }
 
@@ -132,6 +150,13 @@ int readrecord(conffile_struct* c, int32_t n, conference_struct* e) {
   if (got < 0) return recordfailed;
   if (got < long(sizeof tail)) return recordpast;
   if (!readfield(tail, dirnamewidth, e->dirlst)) return recordbad;
+  char name[namewidth];
+  if (hostpread(c->records, name, namewidth, start + nameat) != namewidth) return recordfailed;
+  const char* nul = static_cast<const char*>(memchr(name, '\0', namewidth));
+  const size_t namelen = nul != nullptr ? size_t(nul - name) : size_t(namewidth);
+  memcpy(e->name, name, namelen);
+  e->name[namelen] = '\0';
+  rtrim(e->name);
   if (!c->uploads || e->dirlst[0] == '\0') return recordread;
   char fields[privateat + uploadwidth - publicat];  // UpldDir to PrivDir's end
   if (hostpread(c->records, fields, long(sizeof fields), start + publicat) != long(sizeof fields)) return recordfailed;
@@ -154,7 +179,9 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
     if (hostpread(c->records, header, binaryheader, 0) != binaryheader ||
         (header[0] | header[1] << 8) != binaryrecord) {
       c->ended = true;
-      explain(c->path, " does not begin with the record size 548 of every 15.x release: it is out of sync with the board.");
+      explain(c->path, hostwhere(c->path),
+              " does not begin with the record size 548 of every 15.x release: it is out of sync with the board; let "
+              "the board's setup write it again.");
       return exiteof;
     }
   }
@@ -163,9 +190,12 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
   if (got == recordpast) {
     c->ended = true;
     if (!walk)
-      explain("conference ", n, " is past the board's last conference: ", c->path, " holds no whole record for it.");
+      explain("conference ", n, " is past the board's last conference: ", c->path, hostwhere(c->path),
+              " holds no whole record for it: name another conference.");
     else if (n == 0)  // every board has conference 0
-      explain(c->path, " holds no whole record, not even conference 0's: it may be no conference file.");
+      explain(c->path, hostwhere(c->path),
+              " holds no whole record, not even conference 0's: it may be no conference file; let the board's setup "
+              "write it again.");
     return walk && n > 0 ? confend : exiteof;
   }
   // Past conference 65535 a whole record is one more than kez serves: the
@@ -173,15 +203,18 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
   if (got == recordfailed || n > cnfmax) {
     c->ended = true;
     if (got != recordfailed)  // a read that failed the host layer has told
-      explain(c->path, " holds more than 65,536 records, more than any board: the walk ends after 65535.");
+      explain(c->path, hostwhere(c->path),
+              " holds more than 65,536 records, more than any board: the walk ends after 65535.");
     return exiteof;
   }
   if (got == recordbad) {
-    explain("the record of conference ", n, " in ", c->path, " has a name without its NUL: it is out of sync with the board.");
+    explain("the record of conference ", n, " in ", c->path, hostwhere(c->path),
+            " has a name without its NUL: it is out of sync with the board; let the board's setup write it again.");
     return exiteof;
   }
   if (e->dirlst[0] == '\0' && !walk)
-    explain("conference ", n, " has no file area: its record in ", c->path, " names no directory list.");
+    explain("conference ", n, " has no file area: its record in ", c->path, hostwhere(c->path),
+            " names no directory list: give it one with the board's setup, or name another conference.");
   return exitok;
 }
 
@@ -207,6 +240,9 @@ namespace {
 
 int16_t entry(conffile_struct* c, int32_t n, bool walk, conference_struct* e) {
   e->number = n;
+  e->name[0] = '\0';
+  strcpy(e->from, c->path);
+  e->binary = c->binary;
   e->dirlst[0] = '\0';
   e->uploads = upload_struct{};
   if (c->ended) return walk ? confend : exiteof;

@@ -36,6 +36,8 @@ constexpr int dirnamewidth = 33;  // 32 characters and the NUL
 constexpr int publicat = 156;     // UpldDir: the public upload listing
 constexpr int privateat = 212;    // PrivDir: the private upload listing
 constexpr int uploadwidth = 29;   // 28 characters and the NUL
+constexpr int nameat = 0;         // Name: the conference's name
+constexpr int namewidth = 14;     // up to its NUL, or all 14 bytes
 
 // A conference's upload listings (/u), public then private, each a path as
 // a directory-list record's file field holds it: lowercased, without
@@ -46,11 +48,16 @@ struct upload_struct {
   char file[uploadmax][uploadpathmax];
 };
 
-// What the conference file names for one conference.
+// What the conference file names for one conference, and where: the
+// explanations of a failure name the conference and the file to mend it in.
+constexpr int confnamemax = 61;  // a conference's name as shown: 60 characters and the NUL
 struct conference_struct {
   int32_t number;
-  char dirlst[pathmax];   // its directory list, lowercased; empty: it has no file area
-  upload_struct uploads;  // with /u, its upload listings
+  char name[confnamemax];  // line 1 of its block, or its record's Name, without trailing spaces
+  char dirlst[pathmax];    // its directory list, lowercased; empty: it has no file area
+  upload_struct uploads;   // with /u, its upload listings
+  char from[pathmax];      // the conference file read
+  bool binary;             // a record of CNAMES.@@@, not a block of the text file
 };
 
 struct conffile_struct {

@@ -71,14 +71,18 @@ bool readpcbdat(run_struct* run, char* cnames) {
   dosclose(&f);
   if (readerror) return failed(run, exiteof, pcbdat);
   if (read == nthended) {
-    explain(pcbdat, " holds ", got, " lines, and its line 31 names the conference-names file.");
+    explain(pcbdat, hostwhere(pcbdat), " holds ", got, " lines, and its line 31 names the conference-names file.");
     explain("/p must name the board's main configuration file, PCBOARD.DAT.");
     return failed(run, exiteof, pcbdat);
   }
   if (read == nthlong) {
-    explain("line 31 of ", pcbdat, " is longer than the 127 characters of a path: cut short, it could name another file.");
+    explain("line 31 of ", pcbdat, hostwhere(pcbdat),
+            " is longer than the 127 characters of a path: cut short, it could name another file; correct it with the "
+            "board's setup.");
     return failed(run, exiteof, pcbdat);
   }
-  if (cnames[0] == '\0') explain("line 31 of ", pcbdat, " is empty: it names no conference-names file.");
+  if (cnames[0] == '\0')
+    explain("line 31 of ", pcbdat, hostwhere(pcbdat),
+            " is empty: it names no conference-names file; name it there with the board's setup.");
   return true;
 }

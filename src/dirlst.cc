@@ -37,11 +37,9 @@ bool readrun(hostfile f, int32_t r, int count, unsigned char* scratch, bool* rea
   return got == want;
 }
 
-// A list that fails its check, explained, with code 2.
-bool refused(run_struct* run, const char* dirlst) {
-  explain("line 31 of the conference's block in the conference-names file must name its directory list.");
-  return failed(run, exiteof, dirlst);
-}
+// A list that fails its check, with code 2: the caller names the
+// conference that names it.
+bool refused(run_struct* run, const char* dirlst) { return failed(run, exiteof, dirlst); }
 
 }  // namespace
 
@@ -53,12 +51,14 @@ bool readdirlst(run_struct* run, const char* dirlst, dirlst_struct* d, unsigned 
   bool ok = d->size >= 0;
   if (ok && d->size % recordsize != 0) {
     hostclose(f);
-    explain(dirlst, " holds ", d->size, " bytes, not a whole number of 96-byte records, so it may be no directory list.");
+    explain(dirlst, hostwhere(dirlst), " holds ", d->size,
+            " bytes, not a whole number of 96-byte records, so it may be no directory list.");
     return refused(run, dirlst);
   }
   if (ok && d->size / recordsize > dirrecordsmax) {
     hostclose(f);
-    explain(dirlst, " holds ", d->size / recordsize, " records, more than the 32,767 of any directory list.");
+    explain(dirlst, hostwhere(dirlst), " holds ", d->size / recordsize,
+            " records, more than the 32,767 of any directory list.");
     return refused(run, dirlst);
   }
   d->records = ok ? int32_t(d->size / recordsize) : 0;
@@ -66,12 +66,12 @@ bool readdirlst(run_struct* run, const char* dirlst, dirlst_struct* d, unsigned 
     const int count = d->records - r * listmax < listmax ? int(d->records - r * listmax) : listmax;
     bool readerror;
     ok = readrun(f, r, count, scratch, &readerror);
-    if (!ok && !readerror) explain(dirlst, " grew shorter while kez read it.");
+    if (!ok && !readerror) explain(dirlst, hostwhere(dirlst), " grew shorter while kez read it: run kez again.");
     for (int k = 0; ok && k < count; k++) {
       char file[filefield + 1];
       if (filefieldof(scratch + k * recordsize, file)) continue;
       hostclose(f);
-      explain("record ", int64_t(r) * listmax + k + 1, " of ", dirlst,
+      explain("record ", int64_t(r) * listmax + k + 1, " of ", dirlst, hostwhere(dirlst),
               " names its listing with a control byte, so it may be no directory list.");
       return refused(run, dirlst);
     }
@@ -92,8 +92,8 @@ bool readdirrun(run_struct* run, const dirlst_struct* d, int32_t r, dirrun_struc
   const bool closed = hostclose(f);
   if (readerror || !closed) return failed(run, exiteof, d->path);
   if (!same) {
-    explain(d->path, " changed while kez worked through it: its records from ", int64_t(r) * listmax + 1,
-            " on are not what they were, and are left for the next run.");
+    explain(d->path, hostwhere(d->path), " changed while kez worked through it: its records from ",
+            int64_t(r) * listmax + 1, " on are not what they were, and are left for the next run.");
     return failed(run, exiteof, d->path);
   }
   for (int k = 0; k < count; k++) filefieldof(scratch + k * recordsize, out->file[k]);

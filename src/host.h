@@ -36,6 +36,15 @@ constexpr size_t hostpathmax = 4096;
 // UTF-8). False when the path cannot name a file here (empty, a drive with
 // no mapping, too long for hostpathmax).
 bool hostpath(const char* dospath, char* out, size_t outsize);
+// The host path of a DOS path as an explanation shows it beside the DOS
+// path: " (/srv/bbs/c/PCB/CNAMES here)", in the console's code page on
+// Windows and without its \\?\; empty on DOS, where the two are one, and
+// where the path names no file here. Held until the next call.
+#ifdef KEZ_DOS
+inline const char* hostwhere(const char*) { return ""; }
+#else
+const char* hostwhere(const char* dospath);
+#endif
 
 // DOS's name rules, for the hosts that must find what DOS would open. A name
 // is one part of a path, between its separators.

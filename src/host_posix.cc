@@ -461,6 +461,14 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
   return findpath(dospath, out, outsize, &st, &found);
 }
 
+const char* hostwhere(const char* dospath) {
+  static char where[hostpathmax + 8];
+  static char path[hostpathmax];
+  where[0] = '\0';
+  if (hostpath(dospath, path, sizeof path)) stpcpy(stpcpy(stpcpy(where, " ("), path), " here)");
+  return where;
+}
+
 // The drive's variable, as the explanations show it: its bytes, as given.
 const char* drivevariableshown(char letter) { return drivevariable(letter); }
 const char* const nativehint =

@@ -393,6 +393,15 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
   return n > 0;
 }
 
+const char* hostwhere(const char* dospath) {
+  static char where[hostexplainmax / 2 + 8];
+  static wchar_t path[widemax];
+  where[0] = '\0';
+  if (!findwide(dospath, path, widemax)) return where;
+  snprintf(where, sizeof where, " (%s here)", shown(path));
+  return where;
+}
+
 bool hostreaddrives(char* cause, size_t causesize) {
   const wchar_t* conf = _wgetenv(L"KEZ_DOSBOX_CONF");
   if (conf == nullptr || conf[0] == L'\0') return true;

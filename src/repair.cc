@@ -70,23 +70,60 @@ void printcount(int64_t found) {
 alignas(listblockalign) unsigned char block[listblockmax];
 static_assert(long(listmax) * recordsize <= listblockmax, "a run of the directory list fits the block");
 
+// " (Games)", a conference's name as the explanations show it beside its
+// number; empty for a conference without one.
+const char* shownname(const conference_struct* e) {
+  static char shown[confnamemax + 3];
+  shown[0] = '\0';
+  if (e->name[0] != '\0') *puttext(puttext(puttext(shown, " ("), e->name), ")") = '\0';
+  return shown;
+}
+
+// Where a listing that failed is named, so that the sysop knows what to
+// mend: a record of the directory list (from 1), or one of the conference's
+// upload listings (upload: 1 the public one, 2 the private one).
+struct source_struct {
+  const conference_struct* e;
+  const char* dirlst;
+  int32_t record;
+  int upload;
+};
+
+// The fix is told for a listing missing from a directory that is there (a
+// stale record); for any other failure the host layer has told it.
+void explainsource(const source_struct& s, const char* file, bool missing) {
+  const char* fix = missing ? ": correct it with the board's setup, or put the listing back." : ".";
+  if (s.upload > 0)
+    explain("conference ", s.e->number, shownname(s.e), " names ", file, " as its ",
+            s.upload == 1 ? "public" : "private", " upload listing, in ", s.e->from, hostwhere(s.e->from), fix);
+  else if (file[0] == '\0')
+    explain("record ", s.record, " of ", s.dirlst, hostwhere(s.dirlst), ", in conference ", s.e->number,
+            shownname(s.e), ", names no listing: give it one with the board's setup, or remove it.");
+  else
+    explain("record ", s.record, " of ", s.dirlst, hostwhere(s.dirlst), ", in conference ", s.e->number,
+            shownname(s.e), ", names ", file, fix);
+}
+
 // The listing a record names, its ordinal the listing's in its conference,
 // repaired, or with /n looked at: opened for reading only, its progress
 // line telling how many of its lines need a bar. What it needed is counted
 // in the run. An upload listing not there yet, in its directory, is no
-// failure: the board makes it at the first upload.
-bool fixrecord(run_struct* run, const char* file, int32_t ordinal, bool upload) {
+// failure: the board makes it at the first upload. A failure names where
+// the listing is named (s).
+bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_struct& s) {
   static uint32_t bars[barsmax(listblockmax)];
   char dirfile[pathmax];
   strcpy(dirfile, file);
-  if (upload && hostnotyet(dirfile)) {
+  if (s.upload > 0 && hostnotyet(dirfile)) {
     printf("#%3d  %s  (not there yet: the board makes it at the first upload)\n", int(ordinal), lowercase(dirfile));
     fflush(stdout);
     return true;
   }
-  if (dirfile[0] == '\0') explain("record ", ordinal, " of the directory list names no listing.");
   hostfile pcb_f = run->look ? hostopenread(dirfile) : hostopenupdate(dirfile);
-  if (pcb_f == hostnofile) return failed(run, exitopen, dirfile);
+  if (pcb_f == hostnofile) {
+    explainsource(s, file, hostnotyet(dirfile));
+    return failed(run, exitopen, dirfile);
+  }
   lowercase(dirfile);
   printf("#%3d  %s", int(ordinal), dirfile);
   if (!run->look) printf("\n");
@@ -117,7 +154,10 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, bool upload) 
     else
       printf("\n");
   }
-  if (!ok) return failed(run, exitio, dirfile);
+  if (!ok) {
+    explainsource(s, file, false);
+    return failed(run, exitio, dirfile);
+  }
   if (found > 0) {
     run->lines += found;
     run->listings++;
@@ -125,12 +165,14 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, bool upload) 
   return true;
 }
 
-// The listings of a run of records (or of the upload listings), their
-// ordinals going on from done: up to the first failure, but with /a, which
-// reports each in its place.
-bool fixrecords(run_struct* run, const dirrun_struct* list, int32_t done, bool uploads) {
+// The listings of a run of records (or of the upload listings, upload
+// naming the first one's kind), their ordinals going on from done: up to
+// the first failure, but with /a, which reports each in its place.
+bool fixrecords(run_struct* run, const conference_struct* e, const char* dirlst, const dirrun_struct* list,
+                int32_t done, int upload) {
   for (int16_t dirnum = 0; dirnum < list->count; dirnum++) {
-    if (fixrecord(run, list->file[dirnum], done + dirnum + 1, uploads)) continue;
+    const source_struct s = {e, dirlst, done + dirnum + 1, upload > 0 ? upload + dirnum : 0};
+    if (fixrecord(run, list->file[dirnum], done + dirnum + 1, s)) continue;
     if (!run->all) return false;
     reportinplace(run);
   }
@@ -156,18 +198,25 @@ void walkconference(run_struct* run, const conference_struct* e) {
 bool fixpcbdir(run_struct* run, const conference_struct* e) {
   static dirlst_struct d;
   static dirrun_struct list;
-  if (!readdirlst(run, e->dirlst, &d, block)) return false;
+  if (!readdirlst(run, e->dirlst, &d, block)) {
+    if (e->dirlst[0] != '\0')
+      explain("conference ", e->number, shownname(e), " names ", e->dirlst, " as its directory list, in ", e->from,
+            hostwhere(e->from), ": correct it with the board's setup, or put the list right.");
+    return false;
+  }
   int32_t done = 0;  // the listings of the runs before it
   for (int32_t r = 0; r < dirruns(&d); r++) {
-    if (!readdirrun(run, &d, r, &list, block) || !fixrecords(run, &list, done, false)) return false;
+    if (!readdirrun(run, &d, r, &list, block) || !fixrecords(run, e, e->dirlst, &list, done, 0)) return false;
     done += list.count;
   }
-  list.count = 0;
+  // Each kind of upload listing in turn, so that a failure names its kind.
   for (int k = 0; run->upload && k < uploadmax; k++) {
     if (e->uploads.file[k][0] == '\0') continue;  // none of this kind: nothing is opened
-    strcpy(list.file[list.count++], e->uploads.file[k]);
+    list.count = 1;
+    strcpy(list.file[0], e->uploads.file[k]);
+    if (!fixrecords(run, e, e->dirlst, &list, done++, k + 1)) return false;
   }
-  return fixrecords(run, &list, done, true);
+  return true;
 }
 
 bool fixallcnf(run_struct* run, const char* cnames, conffile_struct* c, conference_struct* e) {

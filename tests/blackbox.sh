@@ -109,7 +109,7 @@ expect "/a: a 200-character line 15 counts once" 0 < <(good 'Conference 0  c:\pc
   '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
 { block 'C:\PCB\DIR0.LST'; block "C:\\PCB\\$(printf 'X%.0s' {1..130})"; block 'C:\PCB\DIR2.LST'; } >"$B/c/PCB/CNAMES"
 kez "$PCB" /c1
-experr "kez: line 64 of c:\\pcb\\cnames, the directory list of conference 1, is longer than the 127 characters of a path: cut short, it could name another file."
+experr "kez: line 64 of c:\\pcb\\cnames$(printf ' (%s here)' "$(if posix; then printf '%s' "$B/c/PCB/CNAMES"; else drive "$B/c/PCB/CNAMES"; fi)"), the directory list of conference 1, is longer than the 127 characters of a path: cut short, it could name another file; correct it with the board's setup."
 expect "a line 31 of 137 characters is refused" 2 < <(early 'c:\pcb\cnames')
 
 if posix && [ -r /proc/self/mem ]; then
@@ -700,12 +700,15 @@ viaconf "$PCB" /c1
 expect "a listing on Q:, which the configuration does not mount" 1 < <(cantopen 'Q:\CD.DIR')
 record 'E:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
+d1c=$(printf ' (%s here)' "$(drive "$C/PCB/DIR1.LST")")
 experr "kez: ""$(drive "$B/dosbox.conf"), line 8: E: is mounted from a disk image \
-(IMGMOUNT), which kez does not open; set KEZ_DRIVE_E to the directory DOSBox mounts there"
+(IMGMOUNT), which kez does not open; set KEZ_DRIVE_E to the directory DOSBox mounts there" \
+  "kez: record 1 of c:\\pcb\\dir1.lst$d1c, in conference 1 (setting 1), names E:\\CD.DIR."
 expect "a listing on E:, an image kez does not open" 1 < <(cantopen 'E:\CD.DIR')
 record 'Z:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
-experr "kez: ""$(drive "$B/dosbox.conf"): Z: is DOSBox's own drive"
+experr "kez: ""$(drive "$B/dosbox.conf"): Z: is DOSBox's own drive" \
+  "kez: record 1 of c:\\pcb\\dir1.lst$d1c, in conference 1 (setting 1), names Z:\\CD.DIR."
 expect "a listing on Z:, DOSBox's own" 1 < <(cantopen 'Z:\CD.DIR')
 same "the image is not touched" "$B/cd.iso" < <(broken)
 
@@ -744,7 +747,8 @@ same "the listing on C:" "$C/PCB/LISTS/B" < <(repaired)
 record 'D:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
 experr "kez: ""$(drive "$B/dosbox.conf"), line 10: D: is mounted past a GOTO on line 9, \
-after which kez cannot tell which lines DOSBox runs; set KEZ_DRIVE_D to the directory DOSBox mounts there"
+after which kez cannot tell which lines DOSBox runs; set KEZ_DRIVE_D to the directory DOSBox mounts there" \
+  "kez: record 1 of c:\\pcb\\dir1.lst$d1c, in conference 1 (setting 1), names D:\\CD.DIR."
 expect "a listing on D:, mounted past a GOTO" 1 < <(cantopen 'D:\CD.DIR')
 if ! posix; then
   # DOSBox's Windows forms, as its source has them (no Windows DOSBox runs
@@ -801,7 +805,8 @@ if posix; then
   broken >"$B/c/PCB/LISTS/A"
   cronrun
   experr "kez: C:\\PCB\\LISTS\\GONE is $B/c/PCB/LISTS/GONE here: No such file or directory." \
-    "kez: check the name, and that $B/dosbox.conf mounts the directory that holds drive C:."
+    "kez: check the name, and that $B/dosbox.conf mounts the directory that holds drive C:." \
+    "kez: record 1 of c:\\pcb\\dir1.lst ($B/c/PCB/DIR1.LST here), in conference 1 (setting 1), names C:\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
   expect "the README's cron line: a stale record is mailed, the rest repaired" 1 < <(cantopen 'C:\PCB\LISTS\GONE' \
     'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\GONE) Error Opening File!' \
     '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
@@ -887,7 +892,7 @@ kez "$PCB" /c+0 'p:\x'
 expect "/c+0 and a word that is no switch" 0 < <(good '#  1  c:\pcb\lists\a')
 same "/c+0 repairs conference 0" "$B/c/PCB/LISTS/A" < <(repaired)
 kez "$PCB" /c4x
-experr "kez: conference 4 is past the board's last conference, 2: c:\\pcb\\cnames holds 99 lines."
+experr "kez: conference 4 is past the board's last conference, 2: c:\\pcb\\cnames$(printf ' (%s here)' "$(if posix; then printf '%s' "$B/c/PCB/CNAMES"; else drive "$B/c/PCB/CNAMES"; fi)") holds 99 lines: give /c one of 0 to 2."
 expect "/c4x is conference 4" 2 < <(early 'c:\pcb\cnames')
 if posix && command -v script >/dev/null; then
   for args in '/?' '--version'; do
@@ -912,11 +917,15 @@ if posix; then
   nofile='No such file or directory'
   cfix="kez: check the name, and that KEZ_DRIVE_C ($H) is the directory that holds drive C:."
 else
-  hp() { printf '\\\\?\\%s' "$(drive "$1")"; }
+  hp() { printf '%s' "$(drive "$1")"; }
   herepcbdat=$(hp "$B/PCBOARD.DAT")
   nofile='no such file (Windows error 2)'
   cfix="kez: check the name, and that KEZ_DRIVE_C ($(drive "$H")) is the directory that holds drive C:."
 fi
+# where FILE: a host path as an explanation shows it beside its DOS path.
+where() { printf ' (%s here)' "$(hp "$1")"; }
+CN=$(where "$H/PCB/CNAMES") D1=$(where "$H/PCB/DIR1.LST") PD=$(where "$H/PCB/PCBOARD.DAT")
+named1="kez: conference 1 (setting 1) names c:\\pcb\\dir1.lst as its directory list, in c:\\pcb\\cnames$CN: correct it with the board's setup, or put the list right."
 kez /c1
 experr "kez: no /p was given, PCBDAT is not set, and $herepcbdat is not there: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT."
 expect "explained: no /p" 1 < <(cantopen '')
@@ -934,35 +943,35 @@ if posix; then pcbdir=$H/PCB; else pcbdir=$H/pcb; fi
 experr "kez: c:\\pcb is $(hp "$pcbdir") here: a directory, not a file." 'kez: name the file itself, not its directory.'
 expect "explained: /p names a directory" 1 < <(cantopen 'c:\pcb')
 kez "$PCB" /c8
-experr "kez: conference 8 is past the board's last conference, 2: c:\\pcb\\cnames holds 99 lines."
+experr "kez: conference 8 is past the board's last conference, 2: c:\\pcb\\cnames$CN holds 99 lines: give /c one of 0 to 2."
 expect "explained: a conference past the last" 2 < <(early 'c:\pcb\cnames')
 kez "$PCB" /c70000
 experr "kez: conference 70000 is out of range: kez serves conferences 0 to 65535."
 expect "explained: a conference out of range" 2 < <(early 'c:\pcb\cnames')
 conferences 'C:\PCB\DIR0.LST' 'C:\PCB\DIR1.LST' -
 kez "$PCB" /c2
-experr "kez: conference 2 has no file area: line 97 of c:\\pcb\\cnames is empty."
+experr "kez: conference 2 has no file area: line 97 of c:\\pcb\\cnames$CN is empty: give it one with the board's setup, or name another conference."
 expect "explained: a conference with no file area" 1 < <(cantopen '')
 lines 30 >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
-experr "kez: c:\\pcb\\pcboard.dat holds 30 lines, and its line 31 names the conference-names file." \
+experr "kez: c:\\pcb\\pcboard.dat$PD holds 30 lines, and its line 31 names the conference-names file." \
   "kez: /p must name the board's main configuration file, PCBOARD.DAT."
 expect "explained: a main configuration file of 30 lines" 2 < <(early 'c:\pcb\pcboard.dat')
 lines 30 '' >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
-experr "kez: line 31 of c:\\pcb\\pcboard.dat is empty: it names no conference-names file."
+experr "kez: line 31 of c:\\pcb\\pcboard.dat$PD is empty: it names no conference-names file; name it there with the board's setup."
 expect "explained: an empty line 31" 1 < <(cantopen '')
 lines 30 'C:\PCB\CNAMES' >"$B/c/PCB/PCBOARD.DAT"
 # A text file, or a list cut short, in a directory list's place.
 printf 'Directory list for the games area\r\nsee below\r\n' >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
-experr "kez: c:\\pcb\\dir1.lst holds 46 bytes, not a whole number of 96-byte records, so it may be no directory list." \
-  "kez: line 31 of the conference's block in the conference-names file must name its directory list."
+experr "kez: c:\\pcb\\dir1.lst$D1 holds 46 bytes, not a whole number of 96-byte records, so it may be no directory list." \
+  "$named1"
 expect "explained: a text file as the directory list" 2 < <(early 'c:\pcb\dir1.lst')
 { record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\B' | head -c 50; } >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
-experr "kez: c:\\pcb\\dir1.lst holds 146 bytes, not a whole number of 96-byte records, so it may be no directory list." \
-  "kez: line 31 of the conference's block in the conference-names file must name its directory list."
+experr "kez: c:\\pcb\\dir1.lst$D1 holds 146 bytes, not a whole number of 96-byte records, so it may be no directory list." \
+  "$named1"
 expect "explained: a directory list cut short" 2 < <(early 'c:\pcb\dir1.lst')
 kept "a directory list cut short: nothing is written" "$L/A"
 # No file the board would not take for a list is one: a listing, a long
@@ -972,13 +981,13 @@ kept "a directory list cut short: nothing is written" "$L/A"
 broken >"$L/A"; old "$L/A"
 cp "$L/A" "$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
-experr "kez: c:\\pcb\\dir1.lst holds $(stat -c %s "$L/A") bytes, not a whole number of 96-byte records, so it may be no directory list." \
-  "kez: line 31 of the conference's block in the conference-names file must name its directory list."
+experr "kez: c:\\pcb\\dir1.lst$D1 holds $(stat -c %s "$L/A") bytes, not a whole number of 96-byte records, so it may be no directory list." \
+  "$named1"
 expect "a listing as the directory list" 2 < <(early 'c:\pcb\dir1.lst')
 for i in $(seq 384); do printf 'C:\PCB\LISTS\A    .TXT\r\n'; done >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
-experr "kez: record 1 of c:\\pcb\\dir1.lst names its listing with a control byte, so it may be no directory list." \
-  "kez: line 31 of the conference's block in the conference-names file must name its directory list."
+experr "kez: record 1 of c:\\pcb\\dir1.lst$D1 names its listing with a control byte, so it may be no directory list." \
+  "$named1"
 expect "a text file of 100 records' size as the directory list" 2 < <(early 'c:\pcb\dir1.lst')
 { record 'C:\PCB\LISTS\A'; record $'C:\PCB\LISTS\A\nB'; } >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
@@ -989,7 +998,7 @@ expect "a list of 1,200 records cut short in its last" 2 < <(early 'c:\pcb\dir1.
 kept "no list the board would refuse: nothing is written" "$L/A"
 { record 'C:\PCB\LISTS\A'; record ''; } >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
-experr "kez: record 2 of the directory list names no listing."
+experr "kez: record 2 of c:\\pcb\\dir1.lst$D1, in conference 1 (setting 1), names no listing: give it one with the board's setup, or remove it."
 expect "explained: a record that names no listing" 1 < <(cantopen '' '#  1  c:\pcb\lists\a')
 same "a record that names no listing: the listing before it" "$L/A" < <(repaired)
 broken >"$L/A"
@@ -998,19 +1007,22 @@ if posix; then
   dirlist 'C:\PCB\LISTS\A'
   kez "$PCB" /c1
   experr "kez: C:\\PCB\\LISTS\\A is $H/PCB/LISTS/A here: read-only (mode 0444): nobody may write it, so it is not repaired." \
-    'kez: make it writable (chmod u+w) to have it repaired; /n looks at it as it is.'
+    'kez: make it writable (chmod u+w) to have it repaired; /n looks at it as it is.' \
+    "kez: record 1 of c:\\pcb\\dir1.lst$D1, in conference 1 (setting 1), names C:\\PCB\\LISTS\\A."
   expect "explained: a read-only listing" 1 < <(cantopen 'C:\PCB\LISTS\A')
   chmod 644 "$L/A"
   mkfifo "$L/F"
   dirlist 'C:\PCB\LISTS\F'
   kez "$PCB" /c1
   experr "kez: C:\\PCB\\LISTS\\F is $H/PCB/LISTS/F here: a FIFO, not a regular file." \
-    'kez: kez reads and repairs regular files only; name the file the board uses.'
+    'kez: kez reads and repairs regular files only; name the file the board uses.' \
+    "kez: record 1 of c:\\pcb\\dir1.lst$D1, in conference 1 (setting 1), names C:\\PCB\\LISTS\\F."
   expect "explained: a FIFO" 1 < <(cantopen 'C:\PCB\LISTS\F')
   if [ -r /proc/self/mem ]; then
     dirlist '/proc/self/mem'
     kez "$PCB" /c1
-    experr 'kez: reading /proc/self/mem (/proc/self/mem here) failed: Input/output error.'
+    experr 'kez: reading /proc/self/mem (/proc/self/mem here) failed: Input/output error.' \
+      "kez: record 1 of c:\\pcb\\dir1.lst$D1, in conference 1 (setting 1), names /proc/self/mem."
     expect "explained: a read that fails" 4 < <(failed 4 '/proc/self/mem' 'Error Reading or Writing File' '#  1  /proc/self/mem')
   fi
 else
@@ -1019,13 +1031,15 @@ else
   dirlist 'C:\PCB\LISTS\A'
   kez "$PCB" /c1
   experr "kez: C:\\PCB\\LISTS\\A is $(hp "$H/PCB/LISTS/A") here: read-only (its read-only attribute is set), so it is not repaired." \
-    'kez: clear the attribute (attrib -r) to have it repaired; /n looks at it as it is.'
+    'kez: clear the attribute (attrib -r) to have it repaired; /n looks at it as it is.' \
+    "kez: record 1 of c:\\pcb\\dir1.lst$D1, in conference 1 (setting 1), names C:\\PCB\\LISTS\\A."
   expect "explained: a read-only listing" 1 < <(cantopen 'C:\PCB\LISTS\A')
   $EMU cmd /c attrib -r "$(drive "$L/A")" </dev/null >/dev/null 2>&1
   dirlist 'C:\PCB\LISTS\AUX.DIR'
   kez "$PCB" /c1
   experr 'kez: C:\PCB\LISTS\AUX.DIR names a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), not a file.' \
-    'kez: kez reads and repairs files on a disk only; name the file the board uses.'
+    'kez: kez reads and repairs files on a disk only; name the file the board uses.' \
+    "kez: record 1 of c:\\pcb\\dir1.lst$D1, in conference 1 (setting 1), names C:\\PCB\\LISTS\\AUX.DIR."
   expect "explained: a device name" 1 < <(cantopen 'C:\PCB\LISTS\AUX.DIR')
 fi
 
@@ -1082,7 +1096,9 @@ expect "/a past a stale record and a read-only listing" 1 < <(cantopen 'C:\PCB\L
 cases=$((cases + 1))
 tr -d '\r' <"$B/err" >"$B/err.lf"
 [ "$(grep -c "^kez: C:\\\\PCB\\\\LISTS\\\\GONE is .*$nofile\.$" "$B/err.lf")" = 1 ] &&
-  [ "$(grep -c "^kez: C:\\\\PCB\\\\LISTS\\\\RO is " "$B/err.lf")" = 1 ] && [ "$(wc -l <"$B/err.lf")" = 4 ] ||
+  [ "$(grep -c "^kez: C:\\\\PCB\\\\LISTS\\\\RO is " "$B/err.lf")" = 1 ] &&
+  [ "$(grep -c "^kez: record [24] of c:\\\\pcb\\\\dir0.lst .*, in conference 0 (setting 1), names " "$B/err.lf")" = 2 ] &&
+  [ "$(wc -l <"$B/err.lf")" = 6 ] ||
   fail "/a past a stale record: standard error: $(cat "$B/err")"
 for f in A B C D; do same "/a past a stale record repairs $f" "$L/$f" < <(repaired); done
 same "/a past a stale record leaves the read-only listing" "$L/RO" < <(broken)
