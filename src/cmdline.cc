@@ -81,24 +81,28 @@ bool readpath(const char* s, char* pcbdat, bool* given) {
 
 // A refused argument: the usage, and what was wrong with it, by the switch
 // at fault (readswitch's fault).
+struct refusal_struct {
+  char fault;  // '-', or the letter of the switch at fault; 0 for a lone switch
+  const char* why;
+  const char* fix;
+};
+const refusal_struct refusals[] = {
+    {'-', "kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored.",
+     "give it with a slash, as in /c1 or /n; /? shows the usage."},
+    {'c', "/c takes a conference number, and without one the run would repair conference 0.",
+     "give the number with the switch, as in /c4."},
+    {'e', "/e takes the path of the file to keep the explanations in, of at most 127 characters.",
+     "give the path with the switch, as in /eC:\\PCB\\KEZ.LOG."},
+    {0, "/a, /n, /u and /l stand alone, and passed over, this would run another job than the one asked for.",
+     "give each switch on its own, as in /n /l, or run together, as in /n/l."},
+};
+
 void refuse(const char* arg, char fault) {
   usage();
-  if (fault == '-') {
-    explain(arg, " is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one "
-            "would be ignored.");
-    explain("give it with a slash, as in /c1 or /n; /? shows the usage.");
-  } else if (fault == 'c') {
-    explain(arg, " is refused: /c takes a conference number, and without one the run would repair conference 0.");
-    explain("give the number with the switch, as in /c4.");
-  } else if (fault == 'e') {
-    explain(arg, " is refused: /e takes the path of the file to keep the explanations in, of at most 127 "
-            "characters.");
-    explain("give the path with the switch, as in /eC:\\PCB\\KEZ.LOG.");
-  } else {
-    explain(arg, " is refused: /", letter(fault), " stands alone, and passed over, this would run another job than "
-            "the one asked for.");
-    explain("give each switch on its own, as in /n /l, or run together, as in /n/l.");
-  }
+  const refusal_struct* r = refusals;
+  while (r->fault != 0 && r->fault != fault) r++;
+  explain(arg, " is refused: ", r->why);
+  explain(r->fix);
 }
 
 // One switch of an argument, at p: exitok, argignored, or the code that
@@ -198,8 +202,8 @@ bool readcmdline(int argc, char** argv, run_struct* run) {
       return failed(run, exitrefused, given);
     }
     if (code == exitopen) {
-      explain("the /p path is longer than 127 characters; cut short, it could name another file.");
-      explain("give the main configuration file by a shorter path, such as /pC:\\PCB\\PCBOARD.DAT.");
+      explain("the /p path", toolong, ".");
+      explain("give the main configuration file a shorter path, or set PCBDAT to it and leave out /p.");
       return failed(run, code, run->pcbdat);
     }
   }
@@ -207,8 +211,8 @@ bool readcmdline(int argc, char** argv, run_struct* run) {
   // names: an argument passed over may have been the /p meant, mistyped.
   if (!run->pcbdatgiven && run->ignored[0] != '\0') {
     usage();
-    explain(run->ignored, " is refused: it is no switch, and without a /p kez would repair the board that PCBDAT, or "
-            "PCBOARD.DAT in the current directory, names.");
+    explain(run->ignored, " is refused: it is no switch, and without /p kez would repair the board that PCBDAT or ",
+            "the current directory names.");
     explain("give the main configuration file with /p, as in /pC:\\PCB\\PCBOARD.DAT.");
     return failed(run, exitrefused, run->ignored);
   }

@@ -101,11 +101,9 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
     if (walk && line == 0 && n > 0) return confend;
     if (c->lines < nameline)
       explain(c->path, hostwhere(c->path), " holds ", c->lines,
-              " lines, not even conference 0's 31: it may be no conference-names file; line 31 of PCBOARD.DAT must "
-              "name it.");
+              " lines, fewer than conference 0's 31: line 31 of PCBOARD.DAT may name some other file.");
     else if (walk)
-      explain(c->path, hostwhere(c->path), " ends inside the block of conference ", n,
-              ", before its line 31: let the board's setup write it again.");
+      explain(c->path, hostwhere(c->path), " ends inside the block of conference ", n, setupagain);
     else
       explain("conference ", n, " is past the board's last conference, ", (c->lines - nameline) / cnfblock, ": ",
               c->path, hostwhere(c->path), " holds ", c->lines, " lines: give /c one of 0 to ",
@@ -114,19 +112,17 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
   }
   if (!fits) {
     explain("line ", int64_t(n) * cnfblock + nameline, " of ", c->path, hostwhere(c->path),
-            ", the directory list of conference ", n,
-            ", is longer than the 127 characters of a path: cut short, it could name another file; correct it with the "
-            "board's setup.");
+            ", the directory list of conference ", n, ",", toolong, correctit);
     return exiteof;
   }
   if (e->dirlst[0] != '\0' && !intact) {
-    explain("line 15 or 18 of the block of conference ", n, " in ", c->path, hostwhere(c->path),
-            " is longer than the 30 characters of a listing's path: correct it with the board's setup.");
+    explain("line 15 or 18 of conference ", n, "'s block in ", c->path, hostwhere(c->path),
+            " is longer than a listing's 30 characters", correctit);
     return exiteof;
   }
   if (e->dirlst[0] == '\0' && !walk)
     explain("conference ", n, " has no file area: line ", int64_t(n) * cnfblock + nameline, " of ", c->path,
-            hostwhere(c->path), " is empty: give it one with the board's setup, or name another conference.");
+            hostwhere(c->path), " is empty", noarea);
   return exitok;
 }
 
@@ -179,9 +175,7 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
     if (hostpread(c->records, header, binaryheader, 0) != binaryheader ||
         (header[0] | header[1] << 8) != binaryrecord) {
       c->ended = true;
-      explain(c->path, hostwhere(c->path),
-              " does not begin with the record size 548 of every 15.x release: it is out of sync with the board; let "
-              "the board's setup write it again.");
+      explain(c->path, hostwhere(c->path), " does not begin with 548, every 15.x release's record size", setupagain);
       return exiteof;
     }
   }
@@ -190,12 +184,10 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
   if (got == recordpast) {
     c->ended = true;
     if (!walk)
-      explain("conference ", n, " is past the board's last conference: ", c->path, hostwhere(c->path),
-              " holds no whole record for it: name another conference.");
+      explain("conference ", n, " is past the board's last: ", c->path, hostwhere(c->path),
+              " holds no whole record for it.");
     else if (n == 0)  // every board has conference 0
-      explain(c->path, hostwhere(c->path),
-              " holds no whole record, not even conference 0's: it may be no conference file; let the board's setup "
-              "write it again.");
+      explain(c->path, hostwhere(c->path), " holds no whole record, not even conference 0's", setupagain);
     return walk && n > 0 ? confend : exiteof;
   }
   // Past conference 65535 a whole record is one more than kez serves: the
@@ -209,12 +201,12 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
   }
   if (got == recordbad) {
     explain("the record of conference ", n, " in ", c->path, hostwhere(c->path),
-            " has a name without its NUL: it is out of sync with the board; let the board's setup write it again.");
+            " has a name without its NUL", setupagain);
     return exiteof;
   }
   if (e->dirlst[0] == '\0' && !walk)
     explain("conference ", n, " has no file area: its record in ", c->path, hostwhere(c->path),
-            " names no directory list: give it one with the board's setup, or name another conference.");
+            " names no directory list", noarea);
   return exitok;
 }
 
@@ -244,7 +236,7 @@ int16_t entry(conffile_struct* c, int32_t n, bool walk, conference_struct* e) {
   strcpy(e->from, c->path);
   e->binary = c->binary;
   e->dirlst[0] = '\0';
-  e->uploads = upload_struct{};
+  e->uploads.file[0][0] = e->uploads.file[1][0] = '\0';
   if (c->ended) return walk ? confend : exiteof;
   return c->binary ? binaryentry(c, n, walk, e) : textentry(c, n, walk, e);
 }

@@ -36,7 +36,7 @@ bool findpcbdat(run_struct* run) {
   const char* named = getenv("PCBDAT");
   if (named != nullptr && named[0] != '\0') {
     if (strlen(named) > size_t(pathmax - 1)) {
-      explain("PCBDAT names a path longer than 127 characters; cut short, it could name another file.");
+      explain("the path PCBDAT names", toolong, ".");
       return failed(run, exitopen, "PCBDAT");
     }
     lowercase(strcpy(run->pcbdat, named));
@@ -76,13 +76,10 @@ bool readpcbdat(run_struct* run, char* cnames) {
     return failed(run, exiteof, pcbdat);
   }
   if (read == nthlong) {
-    explain("line 31 of ", pcbdat, hostwhere(pcbdat),
-            " is longer than the 127 characters of a path: cut short, it could name another file; correct it with the "
-            "board's setup.");
+    explain("line 31 of ", pcbdat, hostwhere(pcbdat), toolong, correctit);
     return failed(run, exiteof, pcbdat);
   }
   if (cnames[0] == '\0')
-    explain("line 31 of ", pcbdat, hostwhere(pcbdat),
-            " is empty: it names no conference-names file; name it there with the board's setup.");
+    explain("line 31 of ", pcbdat, hostwhere(pcbdat), " is empty: it names no conference-names file", correctit);
   return true;
 }

@@ -16,10 +16,9 @@ namespace {
 // Cut short, the command line could name another file or conference.
 bool readcmdlinewhole(run_struct* run) {
   if (hostcmdlinewhole()) return true;
-  explain("DOS hands a program 126 characters of its command line at most, and this one has that many: its end ",
-          "may be cut off, and with it a switch or part of a path.");
-  explain("shorten the command line: run kez from the board's directory with shorter paths, or set PCBDAT and ",
-          "leave out /p.");
+  explain("DOS passes on 126 characters of a command line at most, and this one has that many: a switch or a path ",
+          "at its end may be cut off.");
+  explain("shorten it: give shorter paths, or set PCBDAT and leave out /p.");
   return failed(run, exitrefused, "a command line DOS may have cut: 126 characters or more");
 }
 

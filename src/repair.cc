@@ -93,15 +93,16 @@ struct source_struct {
 // stale record); for any other failure the host layer has told it.
 void explainsource(const source_struct& s, const char* file, bool missing) {
   const char* fix = missing ? ": correct it with the board's setup, or put the listing back." : ".";
-  if (s.upload > 0)
-    explain("conference ", s.e->number, shownname(s.e), " names ", file, " as its ",
-            s.upload == 1 ? "public" : "private", " upload listing, in ", s.e->from, hostwhere(s.e->from), fix);
-  else if (file[0] == '\0')
-    explain("record ", s.record, " of ", s.dirlst, hostwhere(s.dirlst), ", in conference ", s.e->number,
-            shownname(s.e), ", names no listing: give it one with the board's setup, or remove it.");
-  else
-    explain("record ", s.record, " of ", s.dirlst, hostwhere(s.dirlst), ", in conference ", s.e->number,
-            shownname(s.e), ", names ", file, fix);
+  if (s.upload > 0) {
+    explain("conference ", s.e->number, shownname(s.e), " names ", file,
+            s.upload == 1 ? " as its public upload listing, in " : " as its private upload listing, in ", s.e->from,
+            hostwhere(s.e->from), fix);
+    return;
+  }
+  const bool none = file[0] == '\0';
+  explain("record ", s.record, " of ", s.dirlst, hostwhere(s.dirlst), ", in conference ", s.e->number,
+          shownname(s.e), ", names ", none ? "no listing" : file,
+          none ? ": give it one with the board's setup, or remove it." : fix);
 }
 
 // The listing a record names, its ordinal the listing's in its conference,

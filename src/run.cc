@@ -8,6 +8,11 @@
 
 const char* const version = "1.00";
 
+const char* const toolong = " is longer than the 127 characters of a path: cut short, it could name another file";
+const char* const correctit = "; correct it with the board's setup.";
+const char* const setupagain = ": let the board's setup write it again.";
+const char* const noarea = "; give it one with the board's setup, or name another conference.";
+
 const char* const errmsg[] = {
     "",                               // exitok: never shown
     "Error Opening File",             // exitopen
@@ -90,15 +95,15 @@ void hostinterrupted() {
 }
 
 void banner() {
-  printf("\nBrelvane Utility Version %s.\n", version);
-  printf("(C) 2026 the kez developers.\n");
-  printf("Reach us through the kez project's issue tracker.\n");
-  printf("\n");
+  printf("\nBrelvane Utility Version %s.\n"
+         "(C) 2026 the kez developers.\n"
+         "Reach us through the kez project's issue tracker.\n\n",
+         version);
 }
 
 void usage() {
-  printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\n");
-  printf("Example: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n");
-  printf("Also:    /a every conference, /n a look first: nothing written, /u uploads too\n");
-  printf("         /l show each line that gets a bar, /e<log> keep explanations in a log\n");
+  printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\n"
+         "Example: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n"
+         "Also:    /a every conference, /n a look first: nothing written, /u uploads too\n"
+         "         /l show each line that gets a bar, /e<log> keep explanations in a log\n");
 }

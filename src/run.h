@@ -89,6 +89,12 @@ void reportinplace(const run_struct* run);
 // the lines that need a bar (exitlook), else exitok. The run's one end.
 [[noreturn]] void endrun(const run_struct* run);
 
+// Phrases the explanations share, held once.
+extern const char* const toolong;     // " is longer than the 127 characters of a path: cut short, ..."
+extern const char* const correctit;   // "; correct it with the board's setup."
+extern const char* const setupagain;  // ": let the board's setup write it again."
+extern const char* const noarea;      // "; give it one with the board's setup, or name another conference."
+
 // The banner every run prints first, and the usage.
 void banner();
 void usage();

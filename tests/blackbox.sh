@@ -839,9 +839,9 @@ nonumber=('is refused: /c takes a conference number, and without one the run wou
   'kez: give the number with the switch, as in /c4.')
 nolog=('is refused: /e takes the path of the file to keep the explanations in, of at most 127 characters.'
   'kez: give the path with the switch, as in /eC:\PCB\KEZ.LOG.')
-# joined LETTER: a switch that stands alone, with more after it.
+# joined: a switch that stands alone, with more after it.
 joined() {
-  why=("is refused: /$1 stands alone, and passed over, this would run another job than the one asked for."
+  why=("is refused: /a, /n, /u and /l stand alone, and passed over, this would run another job than the one asked for."
     'kez: give each switch on its own, as in /n /l, or run together, as in /n/l.')
 }
 # args|...  cause  kind (dashed, nonumber, nolog, or a letter: joined)
@@ -851,7 +851,7 @@ while IFS=' ' read -r args cause kind; do
     dashed) why=("${dashed[@]}") ;;
     nonumber) why=("${nonumber[@]}") ;;
     nolog) why=("${nolog[@]}") ;;
-    *) joined "$kind" ;;
+    *) joined ;;
   esac
   CDRIVE= kez "${argv[@]}"
   experr "kez: $cause ${why[0]}" "${why[1]}"
@@ -950,7 +950,7 @@ experr "kez: conference 70000 is out of range: kez serves conferences 0 to 65535
 expect "explained: a conference out of range" 2 < <(early 'c:\pcb\cnames')
 conferences 'C:\PCB\DIR0.LST' 'C:\PCB\DIR1.LST' -
 kez "$PCB" /c2
-experr "kez: conference 2 has no file area: line 97 of c:\\pcb\\cnames$CN is empty: give it one with the board's setup, or name another conference."
+experr "kez: conference 2 has no file area: line 97 of c:\\pcb\\cnames$CN is empty; give it one with the board's setup, or name another conference."
 expect "explained: a conference with no file area" 1 < <(cantopen '')
 lines 30 >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
@@ -959,7 +959,7 @@ experr "kez: c:\\pcb\\pcboard.dat$PD holds 30 lines, and its line 31 names the c
 expect "explained: a main configuration file of 30 lines" 2 < <(early 'c:\pcb\pcboard.dat')
 lines 30 '' >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
-experr "kez: line 31 of c:\\pcb\\pcboard.dat$PD is empty: it names no conference-names file; name it there with the board's setup."
+experr "kez: line 31 of c:\\pcb\\pcboard.dat$PD is empty: it names no conference-names file; correct it with the board's setup."
 expect "explained: an empty line 31" 1 < <(cantopen '')
 lines 30 'C:\PCB\CNAMES' >"$B/c/PCB/PCBOARD.DAT"
 # A text file, or a list cut short, in a directory list's place.
