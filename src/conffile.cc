@@ -72,7 +72,7 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
     c->ended = true;
     if (!dosgetline(&c->text, textline, pathmax, &len, &text) && !c->text.failed) return confend;
     if (!c->text.failed)
-      explain(c->path, hostwhere(c->path),
+      explain(where(c->path),
               " holds more than 65,536 conferences, more than any board: the walk ends after 65535.");
     return exiteof;
   }
@@ -100,29 +100,28 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
   if (!named) {
     if (walk && line == 0 && n > 0) return confend;
     if (c->lines < nameline)
-      explain(c->path, hostwhere(c->path), " holds ", c->lines,
+      explain(where(c->path), " holds ", c->lines,
               " lines, fewer than conference 0's 31: line 31 of PCBOARD.DAT may name some other file.");
     else if (walk)
-      explain(c->path, hostwhere(c->path), " ends inside the block of conference ", n, setupagain);
+      explain(where(c->path), " ends inside the block of conference ", n, setupagain);
     else
       explain("conference ", n, " is past the board's last conference, ", (c->lines - nameline) / cnfblock, ": ",
-              c->path, hostwhere(c->path), " holds ", c->lines, " lines: give /c one of 0 to ",
+              where(c->path), " holds ", c->lines, " lines: give /c one of 0 to ",
               (c->lines - nameline) / cnfblock, ".");
     return exiteof;
   }
   if (!fits) {
-    explain("line ", int64_t(n) * cnfblock + nameline, " of ", c->path, hostwhere(c->path),
+    explain("line ", int64_t(n) * cnfblock + nameline, " of ", where(c->path),
             ", the directory list of conference ", n, ",", toolong, correctit);
     return exiteof;
   }
   if (e->dirlst[0] != '\0' && !intact) {
-    explain("line 15 or 18 of conference ", n, "'s block in ", c->path, hostwhere(c->path),
+    explain("line 15 or 18 of conference ", n, "'s block in ", where(c->path),
             " is longer than a listing's 30 characters", correctit);
     return exiteof;
   }
   if (e->dirlst[0] == '\0' && !walk)
-    explain("conference ", n, " has no file area: line ", int64_t(n) * cnfblock + nameline, " of ", c->path,
-            hostwhere(c->path), " is empty", noarea);
+    explain("conference ", n, " has no file area: line ", int64_t(n) * cnfblock + nameline, " of ", where(c->path), " is empty", noarea);
   return exitok;
 }
 
@@ -175,7 +174,7 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
     if (hostpread(c->records, header, binaryheader, 0) != binaryheader ||
         (header[0] | header[1] << 8) != binaryrecord) {
       c->ended = true;
-      explain(c->path, hostwhere(c->path), " does not begin with 548, every 15.x release's record size", setupagain);
+      explain(where(c->path), " does not begin with 548, every 15.x release's record size", setupagain);
       return exiteof;
     }
   }
@@ -184,10 +183,10 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
   if (got == recordpast) {
     c->ended = true;
     if (!walk)
-      explain("conference ", n, " is past the board's last: ", c->path, hostwhere(c->path),
+      explain("conference ", n, " is past the board's last: ", where(c->path),
               " holds no whole record for it.");
     else if (n == 0)  // every board has conference 0
-      explain(c->path, hostwhere(c->path), " holds no whole record, not even conference 0's", setupagain);
+      explain(where(c->path), " holds no whole record, not even conference 0's", setupagain);
     return walk && n > 0 ? confend : exiteof;
   }
   // Past conference 65535 a whole record is one more than kez serves: the
@@ -195,17 +194,17 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
   if (got == recordfailed || n > cnfmax) {
     c->ended = true;
     if (got != recordfailed)  // a read that failed the host layer has told
-      explain(c->path, hostwhere(c->path),
+      explain(where(c->path),
               " holds more than 65,536 records, more than any board: the walk ends after 65535.");
     return exiteof;
   }
   if (got == recordbad) {
-    explain("the record of conference ", n, " in ", c->path, hostwhere(c->path),
+    explain("the record of conference ", n, " in ", where(c->path),
             " has a name without its NUL", setupagain);
     return exiteof;
   }
   if (e->dirlst[0] == '\0' && !walk)
-    explain("conference ", n, " has no file area: its record in ", c->path, hostwhere(c->path),
+    explain("conference ", n, " has no file area: its record in ", where(c->path),
             " names no directory list", noarea);
   return exitok;
 }

@@ -71,15 +71,15 @@ bool readpcbdat(run_struct* run, char* cnames) {
   dosclose(&f);
   if (readerror) return failed(run, exiteof, pcbdat);
   if (read == nthended) {
-    explain(pcbdat, hostwhere(pcbdat), " holds ", got, " lines, and its line 31 names the conference-names file.");
+    explain(where(pcbdat), " holds ", got, " lines, and its line 31 names the conference-names file.");
     explain("/p must name the board's main configuration file, PCBOARD.DAT.");
     return failed(run, exiteof, pcbdat);
   }
   if (read == nthlong) {
-    explain("line 31 of ", pcbdat, hostwhere(pcbdat), toolong, correctit);
+    explain("line 31 of ", where(pcbdat), toolong, correctit);
     return failed(run, exiteof, pcbdat);
   }
   if (cnames[0] == '\0')
-    explain("line 31 of ", pcbdat, hostwhere(pcbdat), " is empty: it names no conference-names file", correctit);
+    explain("line 31 of ", where(pcbdat), " is empty: it names no conference-names file", correctit);
   return true;
 }

@@ -51,13 +51,13 @@ bool readdirlst(run_struct* run, const char* dirlst, dirlst_struct* d, unsigned 
   bool ok = d->size >= 0;
   if (ok && d->size % recordsize != 0) {
     hostclose(f);
-    explain(dirlst, hostwhere(dirlst), " holds ", d->size,
+    explain(where(dirlst), " holds ", d->size,
             " bytes, not a whole number of 96-byte records, so it may be no directory list.");
     return refused(run, dirlst);
   }
   if (ok && d->size / recordsize > dirrecordsmax) {
     hostclose(f);
-    explain(dirlst, hostwhere(dirlst), " holds ", d->size / recordsize,
+    explain(where(dirlst), " holds ", d->size / recordsize,
             " records, more than the 32,767 of any directory list.");
     return refused(run, dirlst);
   }
@@ -66,12 +66,12 @@ bool readdirlst(run_struct* run, const char* dirlst, dirlst_struct* d, unsigned 
     const int count = d->records - r * listmax < listmax ? int(d->records - r * listmax) : listmax;
     bool readerror;
     ok = readrun(f, r, count, scratch, &readerror);
-    if (!ok && !readerror) explain(dirlst, hostwhere(dirlst), " grew shorter while kez read it: run kez again.");
+    if (!ok && !readerror) explain(where(dirlst), " grew shorter while kez read it: run kez again.");
     for (int k = 0; ok && k < count; k++) {
       char file[filefield + 1];
       if (filefieldof(scratch + k * recordsize, file)) continue;
       hostclose(f);
-      explain("record ", int64_t(r) * listmax + k + 1, " of ", dirlst, hostwhere(dirlst),
+      explain("record ", int64_t(r) * listmax + k + 1, " of ", where(dirlst),
               " names its listing with a control byte, so it may be no directory list.");
       return refused(run, dirlst);
     }
@@ -92,7 +92,7 @@ bool readdirrun(run_struct* run, const dirlst_struct* d, int32_t r, dirrun_struc
   const bool closed = hostclose(f);
   if (readerror || !closed) return failed(run, exiteof, d->path);
   if (!same) {
-    explain(d->path, hostwhere(d->path), " changed while kez worked through it: its records from ",
+    explain(where(d->path), " changed while kez worked through it: its records from ",
             int64_t(r) * listmax + 1, " on are not what they were, and are left for the next run.");
     return failed(run, exiteof, d->path);
   }

@@ -270,23 +270,40 @@ size_t hostexplainline(const char* text, const char* lineend, char* out, size_t 
 //
 //   explain(dospath, " is on drive ", letter(d), ":, which is not mapped.");
 //
+// A DOS path as where(path) is shown with its host path beside it (see
+// hostwhere), on DOS as it is:
+//
+//   explain(where(cnames), " holds ", lines, " lines.");
+//
 // A call is one call of explainv with its parts and a tag for each ("s" a
-// text, "n" a number, "c" a letter), made from the parts' types, so that a
-// tag and its part never disagree. Each part pushed once, and one call: on
-// DOS the explanations are a large share of the 32 KiB of code.
+// text, "w" a DOS path, "n" a number, "c" a letter), made from the parts'
+// types, so that a tag and its part never disagree. Each part pushed once,
+// and one call: on DOS the explanations are a large share of the 32 KiB of
+// code.
 struct letter_struct {
   char c;
 };
 inline letter_struct letter(char c) { return {c}; }
+struct where_struct {
+  const char* dospath;
+};
+inline where_struct where(const char* dospath) { return {dospath}; }
 void explainv(const char* tags, ...);
 inline const char* explainarg(const char* text) { return text; }
 inline int64_t explainarg(int64_t number) { return number; }
 inline int explainarg(letter_struct l) { return l.c; }
+// A DOS path crosses the call as bytes of another type than a text's, for
+// its tag.
+inline const unsigned char* explainarg(where_struct w) { return reinterpret_cast<const unsigned char*>(w.dospath); }
 template <class T>
 struct explaintag_struct;  // by the type a part crosses the call as
 template <>
 struct explaintag_struct<const char*> {
   static constexpr char tag = 's';
+};
+template <>
+struct explaintag_struct<const unsigned char*> {
+  static constexpr char tag = 'w';
 };
 template <>
 struct explaintag_struct<int64_t> {

@@ -68,12 +68,18 @@ void explainv(const char* tags, ...) {
   va_list parts;
   va_start(parts, tags);
   for (; *tags != '\0'; tags++) {
-    if (*tags == 's')
-      explainpart(&e, va_arg(parts, const char*));
-    else if (*tags == 'n')
+    if (*tags == 's' || *tags == 'w') {
+      const char* text = *tags == 's' ? va_arg(parts, const char*)
+                                      : reinterpret_cast<const char*>(va_arg(parts, const unsigned char*));
+      explainpart(&e, text);
+#ifndef KEZ_DOS
+      if (*tags == 'w') explainpart(&e, hostwhere(text));
+#endif
+    } else if (*tags == 'n') {
       explainpart(&e, va_arg(parts, int64_t));
-    else
+    } else {
       explainpart(&e, letter(char(va_arg(parts, int))));
+    }
   }
   va_end(parts);
   explainend(&e);

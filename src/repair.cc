@@ -95,12 +95,11 @@ void explainsource(const source_struct& s, const char* file, bool missing) {
   const char* fix = missing ? ": correct it with the board's setup, or put the listing back." : ".";
   if (s.upload > 0) {
     explain("conference ", s.e->number, shownname(s.e), " names ", file,
-            s.upload == 1 ? " as its public upload listing, in " : " as its private upload listing, in ", s.e->from,
-            hostwhere(s.e->from), fix);
+            s.upload == 1 ? " as its public upload listing, in " : " as its private upload listing, in ", where(s.e->from), fix);
     return;
   }
   const bool none = file[0] == '\0';
-  explain("record ", s.record, " of ", s.dirlst, hostwhere(s.dirlst), ", in conference ", s.e->number,
+  explain("record ", s.record, " of ", where(s.dirlst), ", in conference ", s.e->number,
           shownname(s.e), ", names ", none ? "no listing" : file,
           none ? ": give it one with the board's setup, or remove it." : fix);
 }
@@ -201,8 +200,7 @@ bool fixpcbdir(run_struct* run, const conference_struct* e) {
   static dirrun_struct list;
   if (!readdirlst(run, e->dirlst, &d, block)) {
     if (e->dirlst[0] != '\0')
-      explain("conference ", e->number, shownname(e), " names ", e->dirlst, " as its directory list, in ", e->from,
-            hostwhere(e->from), ": correct it with the board's setup, or put the list right.");
+      explain("conference ", e->number, shownname(e), " names ", e->dirlst, " as its directory list, in ", where(e->from), ": correct it with the board's setup, or put the list right.");
     return false;
   }
   int32_t done = 0;  // the listings of the runs before it

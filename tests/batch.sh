@@ -91,7 +91,7 @@ printf 'FOUND: errorlevel 0\r\nGONE: errorlevel 1\r\nLONGFORM: errorlevel 0\r\nD
 conf2=($'#  1  c:\\pcb\\lists\\men\x9a.dir' '#  2  c:\pcb\lists\uploadsnew.dir')
 transcript FOUND 0 < <(good '#  1  c:\pcb\lists\a')
 # The explanation shows the path's bytes as the batch file holds them, in code page 437.
-experr $'kez: c:\\pcb\\gone\x9a.dat is \\\\?\\'"$(drive "$B/c")"$'\\pcb\\gone\x9a.dat here: no such file (Windows error 2).' \
+experr $'kez: c:\\pcb\\gone\x9a.dat is '"$(drive "$B/c")"$'\\pcb\\gone\x9a.dat here: no such file (Windows error 2).' \
   "kez: check the name, and that KEZ_DRIVE_C ($(drive "$B/c")) is the directory that holds drive C:."
 transcript GONE 1 < <(cantopen $'c:\\pcb\\gone\x9a.dat')
 transcript LONGFORM 0 < <(good "${conf2[@]}")

@@ -1291,7 +1291,7 @@ dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\GONE'
 kez "$PCB" /c1 '/eC:\PCB\NODIR\KEZ.LOG'
 expect "/e in a directory that is not there" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
 cases=$((cases + 1))
-grep -q '^kez: no log is kept in c:\\pcb\\nodir\\kez.log this run: the explanations go to standard error only.\r\?$' "$B/err" ||
+tr -d '\r' <"$B/err" | grep -q '^kez: no log is kept in c:\\pcb\\nodir\\kez.log this run: the explanations go to standard error only.$' ||
   fail "/e in a directory that is not there: not told: $(head -c 300 "$B/err")"
 grep -q 'GONE' "$B/err" || fail "/e in a directory that is not there: the run's own explanation is missing"
 [ ! -e "$B/c/PCB/NODIR" ] || fail "/e in a directory that is not there: a directory was made"

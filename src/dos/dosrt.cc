@@ -211,20 +211,18 @@ static void putline(char c) {
   put(c);
 }
 
-static int putfield(const char* s, int len, int width) {
+static void putfield(const char* s, int len, int width) {
   for (int k = len; k < width; k++) putline(' ');
   for (int k = 0; k < len; k++) putline(s[k]);
-  return len > width ? len : width;
 }
 
+// No caller looks at the count printf returns: 0 stands for it.
 int printf(const char* format, ...) {
   __builtin_va_list ap;
   __builtin_va_start(ap, format);
-  int count = 0;
   for (const char* p = format; *p; p++) {
     if (*p != '%') {
       putline(*p);
-      count++;
       continue;
     }
     int width = 0;
@@ -232,7 +230,7 @@ int printf(const char* format, ...) {
     char conv = *++p;
     if (conv == 's') {
       const char* s = __builtin_va_arg(ap, const char*);
-      count += putfield(s, int(strlen(s)), width);
+      putfield(s, int(strlen(s)), width);
     } else if (conv == 'd') {
       int v = __builtin_va_arg(ap, int);
       char digits[12];
@@ -241,18 +239,17 @@ int printf(const char* format, ...) {
       do digits[--n] = char('0' + u % 10);
       while ((u /= 10) != 0);
       if (v < 0) digits[--n] = '-';
-      count += putfield(digits + n, int(sizeof digits) - n, width);
+      putfield(digits + n, int(sizeof digits) - n, width);
     } else if (conv == 'c') {
       char c = char(__builtin_va_arg(ap, int));
-      count += putfield(&c, 1, width);
+      putfield(&c, 1, width);
     } else {
       if (conv == '\0') break;
       putline(conv);  // "%%"
-      count++;
     }
   }
   __builtin_va_end(ap);
-  return count;
+  return 0;
 }
 
 // What kez.exe still holds at its end is closed here, under its own INT 24h
@@ -496,6 +493,11 @@ void dosmain() {
   uint8_t major = uint8_t(ver.ax & 0xff), minor = uint8_t(ver.ax >> 8);
   if (major < dosmajormin || (major == dosmajormin && minor < dosminormin)) {
     printf("Wrong DOS version for KEZ.EXE: it needs DOS %d.%d or later.\n", int(dosmajormin), int(dosminormin / 10));
+    // Explained on handle 2 too, as every failure is; no log is kept, the
+    // command line not being read.
+    static const char why[] = "kez: this DOS is older than 3.3, which KEZ.EXE needs: run it on 3.3 or later, or FreeDOS.\r\n";
+    dosregs_struct err = {0x4000, 2, sizeof why - 1, dospointer(why), 0, 0, false};
+    intdos(&err);
     exit(exitdosversion);
   }
   doshandletable = true;
