@@ -48,9 +48,7 @@ bool findpcbdat(run_struct* run) {
     return true;
   }
   run->pcbdat[0] = '\0';
-  char hostname[hostpathmax];
-  if (!hostpath(here, hostname, sizeof hostname)) strcpy(hostname, here);
-  explain("no /p was given, PCBDAT is not set, and ", hostname,
+  explain("no /p was given, PCBDAT is not set, and ", where(here),
           " is not there: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT.");
   return true;
 }

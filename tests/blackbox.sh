@@ -109,7 +109,7 @@ expect "/a: a 200-character line 15 counts once" 0 < <(good 'Conference 0  c:\pc
   '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
 { block 'C:\PCB\DIR0.LST'; block "C:\\PCB\\$(printf 'X%.0s' {1..130})"; block 'C:\PCB\DIR2.LST'; } >"$B/c/PCB/CNAMES"
 kez "$PCB" /c1
-experr "kez: line 64 of c:\\pcb\\cnames$(printf ' (%s here)' "$(if posix; then printf '%s' "$B/c/PCB/CNAMES"; else drive "$B/c/PCB/CNAMES"; fi)"), the directory list of conference 1, is longer than the 127 characters of a path: cut short, it could name another file; correct it with the board's setup."
+experr "kez: line 64 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES), the directory list of conference 1, is longer than the 127 characters of a path: cut short, it could name another file; correct it with the board's setup."
 expect "a line 31 of 137 characters is refused" 2 < <(early 'c:\pcb\cnames')
 
 if posix && [ -r /proc/self/mem ]; then
@@ -700,7 +700,7 @@ viaconf "$PCB" /c1
 expect "a listing on Q:, which the configuration does not mount" 1 < <(cantopen 'Q:\CD.DIR')
 record 'E:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
-d1c=$(printf ' (%s here)' "$(drive "$C/PCB/DIR1.LST")")
+d1c=$(whereat "$C" PCB/DIR1.LST)
 experr "kez: ""$(drive "$B/dosbox.conf"), line 8: E: is mounted from a disk image \
 (IMGMOUNT), which kez does not open; set KEZ_DRIVE_E to the directory DOSBox mounts there" \
   "kez: record 1 of c:\\pcb\\dir1.lst$d1c, in conference 1 (setting 1), names E:\\CD.DIR."
@@ -763,7 +763,8 @@ if ! posix; then
   record 'E:\CD.DIR' >"$C/PCB/DIR1.LST"
   viaconf "$PCB" /c1
   experr "kez: ""$(drive "$B/dosbox.conf"), line 8: E: is mounted from a relative path, which \
-DOSBox takes from the directory it was started in; set KEZ_DRIVE_E to the directory DOSBox mounts there"
+DOSBox takes from the directory it was started in; set KEZ_DRIVE_E to the directory DOSBox mounts there" \
+    "kez: record 1 of c:\\pcb\\dir1.lst$(whereat "$C" PCB/DIR1.LST), in conference 1 (setting 1), names E:\\CD.DIR."
   expect "DOSBox's Windows forms: no ~" 1 < <(cantopen 'E:\CD.DIR')
 fi
 
@@ -892,7 +893,7 @@ kez "$PCB" /c+0 'p:\x'
 expect "/c+0 and a word that is no switch" 0 < <(good '#  1  c:\pcb\lists\a')
 same "/c+0 repairs conference 0" "$B/c/PCB/LISTS/A" < <(repaired)
 kez "$PCB" /c4x
-experr "kez: conference 4 is past the board's last conference, 2: c:\\pcb\\cnames$(printf ' (%s here)' "$(if posix; then printf '%s' "$B/c/PCB/CNAMES"; else drive "$B/c/PCB/CNAMES"; fi)") holds 99 lines: give /c one of 0 to 2."
+experr "kez: conference 4 is past the board's last conference, 2: c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES) holds 99 lines: give /c one of 0 to 2."
 expect "/c4x is conference 4" 2 < <(early 'c:\pcb\cnames')
 if posix && command -v script >/dev/null; then
   for args in '/?' '--version'; do
@@ -913,18 +914,16 @@ old "$L/A"
 H=$B/c  # drive C:'s directory, as the explanations show it
 if posix; then
   hp() { printf '%s' "$1"; }  # a host path as kez shows it
-  herepcbdat=./PCBOARD.DAT     # PCBOARD.DAT in the current directory, as kez shows it
+  herepcbdat='PCBOARD.DAT (./PCBOARD.DAT here)'  # PCBOARD.DAT in the current directory, as kez shows it
   nofile='No such file or directory'
   cfix="kez: check the name, and that KEZ_DRIVE_C ($H) is the directory that holds drive C:."
 else
   hp() { printf '%s' "$(drive "$1")"; }
-  herepcbdat=$(hp "$B/PCBOARD.DAT")
+  herepcbdat="PCBOARD.DAT ($(hp "$B/PCBOARD.DAT") here)"
   nofile='no such file (Windows error 2)'
   cfix="kez: check the name, and that KEZ_DRIVE_C ($(drive "$H")) is the directory that holds drive C:."
 fi
-# where FILE: a host path as an explanation shows it beside its DOS path.
-where() { printf ' (%s here)' "$(hp "$1")"; }
-CN=$(where "$H/PCB/CNAMES") D1=$(where "$H/PCB/DIR1.LST") PD=$(where "$H/PCB/PCBOARD.DAT")
+CN=$(whereat "$H" PCB/CNAMES) D1=$(whereat "$H" PCB/DIR1.LST) PD=$(whereat "$H" PCB/PCBOARD.DAT)
 named1="kez: conference 1 (setting 1) names c:\\pcb\\dir1.lst as its directory list, in c:\\pcb\\cnames$CN: correct it with the board's setup, or put the list right."
 kez /c1
 experr "kez: no /p was given, PCBDAT is not set, and $herepcbdat is not there: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT."

@@ -264,14 +264,42 @@ dos "/a" 1 <(cantopen 'c:\pcb\gone.lst' 'Conference 0  c:\pcb\dir0.lst' '#  1  c
   'Conference 2  c:\pcb\gone.lst' '(c:\pcb\gone.lst) Error Opening File!' \
   'Conference 3  c:\pcb\dir3.lst' '#  1  c:\pcb\lists\b' '(C:\PCB\LISTS\MISSING) Error Opening File!' \
   '#  3  c:\pcb\lists\c' 'Conference 4  c:\pcb\dir4.lst' '#  1  c:\pcb\lists\d') -- "$PCB" /a
-screen 'kez: c:\pcb\gone.lst: file not found (DOS 2).' 'kez: C:\PCB\LISTS\MISSING: file not found (DOS 2).'
+screen 'kez: c:\pcb\gone.lst: file not found (DOS 2).' \
+  "kez: conference 2 (setting 1) names c:\\pcb\\gone.lst as its directory list, in c:\\pcb\\cnames: correct it with the board's setup, or put the list right." \
+  'kez: C:\PCB\LISTS\MISSING: file not found (DOS 2).' \
+  "kez: record 2 of c:\\pcb\\dir3.lst, in conference 3 (setting 1), names C:\\PCB\\LISTS\\MISSING: correct it with the board's setup, or put the listing back."
 also 'same "/a: the listing after the stale record" "$B/c/PCB/LISTS/C" < <(repaired)'
 newboard
 L=$B/c/PCB/LISTS
 for f in A B; do broken >"$L/$f"; done
 { record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\GONE'; record 'C:\PCB\LISTS\B'; } >"$B/c/PCB/DIR1.LST"
 dos "/a /n: a stale record and missing bars" 11 "" -- "$PCB" /a /n
-screen 'kez: C:\PCB\LISTS\GONE: file not found (DOS 2).'
+screen 'kez: C:\PCB\LISTS\GONE: file not found (DOS 2).' \
+  "kez: record 2 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names C:\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
+
+# The log (/e): what handle 2 shows, appended with CR LF, run after run;
+# a command line refused is not logged. On E:, so that the board stays as
+# the Linux kez leaves it.
+logged=('kez: C:\PCB\LISTS\GONE: file not found (DOS 2).'
+  "kez: record 2 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names C:\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back.")
+newboard
+L=$B/c/PCB/LISTS
+for f in A B; do broken >"$L/$f"; done
+{ record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\GONE'; record 'C:\PCB\LISTS\B'; } >"$B/c/PCB/DIR1.LST"
+dos "/e: a stale record, logged" 1 <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a') -- "$PCB" /c1 '/eE:\O\KEZ1.LOG'
+dosonly
+screen "${logged[@]}"
+newboard
+L=$B/c/PCB/LISTS
+for f in A B; do broken >"$L/$f"; done
+{ record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\GONE'; record 'C:\PCB\LISTS\B'; } >"$B/c/PCB/DIR1.LST"
+dos "/e /n: the same, appended" 1 <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a  (1 line would get a bar)') -- "$PCB" /c1 /n '/eE:\O\KEZ1.LOG'
+dosonly
+newboard
+dos "/e: a refused command line is not logged" 7 <(refused /nl) -- "$PCB" /nl '/eE:\O\KEZ2.LOG'
+dosonly
+also 'cases=$((cases + 1)); [ ! -e "$E/O/KEZ2.LOG" ] || fail "$name: KEZ2.LOG was made"'
+also 'cases=$((cases + 1)); cmp -s "$E/O/KEZ1.LOG" <(printf "%s\r\n" "${logged[@]}" "${logged[@]}") || { fail "$name: KEZ1.LOG is not the two runs'"'"' explanations"; od -c "$E/O/KEZ1.LOG" | head; }'
 
 # --- help, version, and arguments refused; the explanations on the screen -----
 # fault.com blanks the screen in 9Eh first: help and the version leave it so.
@@ -303,12 +331,12 @@ dos "explained: no /p" 1 <(cantopen '') -- /c1
 screen "kez: no /p was given, PCBDAT is not set, and PCBOARD.DAT is not there: name the board's main configuration file, as in /pC:\\PCB\\PCBOARD.DAT."
 newboard
 dos "explained: a conference past the last" 2 <(early 'c:\pcb\cnames') -- "$PCB" /c3
-screen "kez: conference 3 is past the board's last conference, 2: c:\\pcb\\cnames holds 99 lines."
+screen "kez: conference 3 is past the board's last conference, 2: c:\\pcb\\cnames holds 99 lines: give /c one of 0 to 2."
 newboard
 printf 'Directory list for the games area\r\nsee below\r\n' >"$B/c/PCB/DIR1.LST"
 dos "explained: a text file as the directory list" 2 <(early 'c:\pcb\dir1.lst') -- "$PCB" /c1
 screen 'kez: c:\pcb\dir1.lst holds 46 bytes, not a whole number of 96-byte records, so it may be no directory list.' \
-  "kez: line 31 of the conference's block in the conference-names file must name its directory list."
+  "kez: conference 1 (setting 1) names c:\\pcb\\dir1.lst as its directory list, in c:\\pcb\\cnames: correct it with the board's setup, or put the list right."
 newboard
 dos "explained: a drive DOS does not have" 1 <(cantopen 'q:\pcb\pcboard.dat') -- '/pQ:\PCB\PCBOARD.DAT'
 dosonly  # the Linux kez explains an unmapped drive in its own words
@@ -396,7 +424,7 @@ DOSLINE='"/pC:\PCB\PCBOARD.DAT"' dos "a quoted /p" 0 <(good) -- "$PCB"
 newboard
 broken >"$B/c/PCB/LISTS/Q"
 dirlist 'C:\PCB\LISTS\Q'
-DOSLINE='/p"C:\PCB"\PCBOARD.DAT /c""1 "/a"x' dos "quotes inside arguments" 0 "" -- "$PCB" /c1 /ax
+DOSLINE='/p"C:\PCB"\PCBOARD.DAT /c""1 "/x"y' dos "quotes inside arguments" 0 "" -- "$PCB" /c1 /xy
 
 # A command tail that DOS may have cut: DOSBox cuts one of more than 126
 # characters without a word, and /c12 at its end would become /c1, or go,

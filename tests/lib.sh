@@ -105,6 +105,12 @@ EMU=${KEZ_EMULATOR:-}
 # posix: true where kez runs as a POSIX program, for the cases only such a
 # host has (FIFOs, /proc, users, a terminal).
 posix() { [ -z "$EMU" ]; }
+# whereat ROOT REL: the host path of drive ROOT's file REL as an
+# explanation shows it beside the DOS path. Windows finds a name in any
+# case, so kez shows it in the DOS path's, lowercased, as it holds it.
+whereat() {
+  if posix; then printf ' (%s/%s here)' "$1" "$2"; else printf ' (%s\\%s here)' "$(drive "$1")" "$(printf '%s' "$2" | tr 'A-Z/' 'a-z\\')"; fi
+}
 # drive DIR: DIR as the value of a KEZ_DRIVE_x variable.
 drive() { if posix; then printf '%s' "$1"; else printf 'Z:%s' "${1//\//\\}"; fi; }
 
