@@ -446,13 +446,17 @@ for f in A B C; do broken >"$L/$f"; done
 fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\GONE" "$K\\PCB\\LISTS\\B"
 { fileline; printf '%s\r\n' "$(sp 32)"; } >"$L/C"
 record "$K\\PCB\\LISTS\\C" >"$B/PCB/DIR2.LST"
-mark; fd "/a /n: a stale record and missing bars" 11 "" -- "$PCB" /a /n
-rerr[runs]="kez: $K\\PCB\\LISTS\\GONE: file not found (DOS 2)."
+mark; fd "/a /n: a stale record and missing bars" 11 "" -- "$PCB" /a /n '/eA:\O\KEZ.LOG'
+dosonly  # the Linux kez has no A: for the log
+gone1="kez: $K\\PCB\\LISTS\\GONE: file not found (DOS 2)."$'\n'"kez: record 2 of $(lc "$K")\\pcb\\dir1.lst, in conference 1 (setting 1), names $K\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
+rerr[runs]=$gone1
+# The log holds what handle 2 showed, CR LF ended.
+also 'cases=$((cases + 1)); cmp -s "$R/o/KEZ.LOG" <(printf "%s\n" "$gone1" | sed "s/\$/\r/") || fail "$name: KEZ.LOG is not what handle 2 showed: $(od -c "$R/o/KEZ.LOG" 2>&1 | head -n 3)"'
 fdboard
 for f in A B; do broken >"$L/$f"; done
 fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\GONE" "$K\\PCB\\LISTS\\B"
 mark; fd "/a past a stale record" 1 "" -- "$PCB" /a
-rerr[runs]="kez: $K\\PCB\\LISTS\\GONE: file not found (DOS 2)."
+rerr[runs]="kez: $K\\PCB\\LISTS\\GONE: file not found (DOS 2)."$'\n'"kez: record 2 of $(lc "$K")\\pcb\\dir1.lst, in conference 1 (setting 1), names $K\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
 also 'same "the listing after the stale record" "$B0/PCB/LISTS/B" < <(repaired)'
 fdboard
 mark; fd "help" 0 "" -- "$PCB" /c1 /?
