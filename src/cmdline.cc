@@ -145,6 +145,7 @@ bool readhelp(int argc, char** argv, run_struct* run) {
     if (ishelp(argv[k])) {
       banner();
       usage();
+      hosthelp();
       printf("\n");
       run->worst.code = exithelp;
       return false;

@@ -605,6 +605,12 @@ void hostexplain(const char* text) {
   if (h != nullptr && h != INVALID_HANDLE_VALUE) WriteFile(h, line, DWORD(n), &put, nullptr);
 }
 
+void hosthelp() {
+  printf("\nIn cmd.exe a DOS path needs no quotes: /pC:\\PCB\\PCBOARD.DAT. Each drive is\n"
+         "Windows' own, unless its variable names a folder for it (KEZ_DRIVE_C=D:\\BBS\\C\n"
+         "for C:, and so on), or the DOSBox configuration in KEZ_DOSBOX_CONF mounts one.\n");
+}
+
 // Nothing to ready: Windows has no signal for a reader that went away, and
 // a standard handle left closed is never handed to a file kez opens.
 void hoststart() {}

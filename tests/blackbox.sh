@@ -827,7 +827,7 @@ old "$B/c/PCB/LISTS/A"
 for args in '/?' '/h' '/H' '/help' '/HELP' '-h' '-?' '--help' '--HELP' "$PCB|/c1|/?" '-c1|/a|-h' '/cgames|--help' '--version|/?' "/p$long|/h"; do
   IFS='|' read -r -a argv <<<"$args"
   kez "${argv[@]}"
-  expect "help: ${argv[*]}" 0 < <(printf '%s%s' "$banner" "$usage")
+  expect "help: ${argv[*]}" 0 < <(printf '%s' "$helptext")
 done
 for args in '--version' "--VERSION|$PCB" '-c1|--version'; do
   IFS='|' read -r -a argv <<<"$args"

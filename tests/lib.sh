@@ -111,6 +111,14 @@ posix() { [ -z "$EMU" ]; }
 whereat() {
   if posix; then printf ' (%s/%s here)' "$1" "$2"; else printf ' (%s\\%s here)' "$(drive "$1")" "$(printf '%s' "$2" | tr 'A-Z/' 'a-z\\')"; fi
 }
+# What a help form prints: the banner, the usage, and on Linux and Windows
+# how the host's shell takes a DOS path and how drives are mapped.
+if posix; then
+  helpnotes=$'\nIn a shell, quote a DOS path to keep its backslashes: \'/pC:\\PCB\\PCBOARD.DAT\'.\nEach drive is the directory its variable names (KEZ_DRIVE_C=/srv/bbs/c for C:,\nand so on), or the one the DOSBox configuration KEZ_DOSBOX_CONF names mounts.\n'
+else
+  helpnotes=$'\nIn cmd.exe a DOS path needs no quotes: /pC:\\PCB\\PCBOARD.DAT. Each drive is\nWindows\' own, unless its variable names a folder for it (KEZ_DRIVE_C=D:\\BBS\\C\nfor C:, and so on), or the DOSBox configuration in KEZ_DOSBOX_CONF mounts one.\n'
+fi
+helptext=$banner${usage%$'\n'}$helpnotes$'\n'
 # drive DIR: DIR as the value of a KEZ_DRIVE_x variable.
 drive() { if posix; then printf '%s' "$1"; else printf 'Z:%s' "${1//\//\\}"; fi; }
 
