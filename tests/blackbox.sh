@@ -259,7 +259,7 @@ same "the listing after it is untouched" "$L/C" < <(broken)
 # conferences BLOCK...: CNAMES of these blocks, each its 33 lines with the
 # text given as line 31 ("-" for an empty line 31).
 conferences() {
-  local c; for c in "$@"; do [ "$c" = - ] && c=; lines 30 "$c" ' ' ' '; done >"$B/c/PCB/CNAMES"
+  local c; for c in "$@"; do [ "$c" = - ] && c=; block "$c"; done >"$B/c/PCB/CNAMES"
 }
 newboard
 L=$B/c/PCB/LISTS
@@ -1135,18 +1135,23 @@ expect "/c /n still ends at the stale record" 1 < <(cantopen 'C:\PCB\LISTS\GONE'
 # The README's look-then-repair ladder (examples/KEZEVENT.BAT), read as a
 # DOS batch file reads it, on a board with a stale record and missing bars:
 # the look finds both, the repair bars every listing it can.
-# runbat FILE: KEZ.EXE lines run as kez, IF ERRORLEVEL n (n and above), GOTO, labels.
+# runbat FILE: kez's lines (KEZ.EXE, C:\PCB\KEZ.EXE or kez, a redirection of
+# its output after it) run as kez, IF ERRORLEVEL n (n and above), GOTO,
+# labels and ECHO lines (without their redirection) into the log.
 runbat() {
   local -a prog; mapfile -t prog < <(tr -d '\r' <"$1")
   local pc=0 level=0 line log=$B/ladder.log
   : >"$log"
   while [ "$pc" -lt "${#prog[@]}" ]; do
     line=${prog[pc]}; pc=$((pc + 1))
+    line=${line#"${line%%[! ]*}"}
+    [[ $line != 'C:\PCB\KEZ.EXE '* && $line != 'kez '* ]] || line="KEZ.EXE ${line#* }"
     case "$line" in
+      ECHO\ *) echo "${line%%>>*}" >>"$log" ;;
       KEZ.EXE\ *)
-        local args=${line#KEZ.EXE } out=${line##*> }
+        local args=${line#KEZ.EXE } out=/dev/null
+        [[ $line != *' > '* ]] || { out=${line##*> }; out=${out//\\//}; out=$B/c/${out#C:/}; }
         args=${args%% >*}
-        out=${out//\\//}; out=$B/c/${out#C:/}
         # shellcheck disable=SC2086
         (cd "$B" && KEZ_DRIVE_C=$(drive "$B/c") timeout 20 $EMU "$KEZ" $args >"$out" 2>>"$B/err"); level=$?
         echo "KEZ.EXE $args: $level" >>"$log" ;;
@@ -1163,12 +1168,36 @@ stale
 : >"$B/err"
 runbat "$here/../examples/KEZEVENT.BAT"
 cases=$((cases + 1))
-[ "$(tr '\n' ' ' <"$B/ladder.log")" = 'KEZ.EXE /pC:\PCB\PCBOARD.DAT /a /n: 11 :REPAIR KEZ.EXE /pC:\PCB\PCBOARD.DAT /a: 1 :FAILED :DONE ' ] ||
+[ "$(tr '\n' ' ' <"$B/ladder.log")" = 'KEZ.EXE /pC:\PCB\PCBOARD.DAT /a /u /n /eC:\PCB\KEZ.ERR: 11 :REPAIR KEZ.EXE /pC:\PCB\PCBOARD.DAT /a /u /eC:\PCB\KEZ.ERR: 1 :FAILED ECHO KEZ failed: see C:\PCB\KEZ.ERR :DONE ' ] ||
   fail "KEZEVENT.BAT on a stale record and missing bars: $(cat "$B/ladder.log")"
 for f in A B C D; do same "KEZEVENT.BAT on a stale record: listing $f" "$L/$f" < <(repaired); done
 ladder=$(awk '/^## DOS$/ { exit } /^```bat$/ { on = 1; next } on && /^```$/ { exit } on' "$here/../README.md")
 cases=$((cases + 1))
 [ "$ladder" = "$(tr -d '\r' <"$here/../examples/KEZEVENT.BAT")" ] || fail "the README's look-then-repair ladder is not KEZEVENT.BAT"
+# Every other ladder the documents show, run the same way on a board with a
+# stale record in conference 0 (a ladder's /c4 taken as /c0): each reaches
+# a failure's label, and none says the night went well.
+n_ladders=0
+while IFS= read -r -d '' bat; do
+  n_ladders=$((n_ladders + 1))
+  name=$(head -n 1 <<<"$bat")
+  printf '%s\n' "$bat" | tail -n +2 | sed 's|/c[0-9][0-9]*|/c0|' >"$T/ladder.bat"
+  stale
+  : >"$B/err"
+  runbat "$T/ladder.bat"
+  cases=$((cases + 1))
+  grep -q -x ':[A-Z]*' <(grep -v -x ':REPAIR\|:DONE' "$B/ladder.log") && ! grep -q -i 'repaired\|no listing needs' "$B/ladder.log" ||
+    fail "$name, on a stale record: $(tr '\n' ' ' <"$B/ladder.log")"
+done < <(perl -e 'local $/; for my $f (@ARGV) { open(my $h, "<", $f) or die; my $t = <$h>; $t =~ s/\r//g;
+    my @b;
+    if ($f =~ /\.md$/) { push @b, $1 while $t =~ /^ *```bat\n(.*?)^ *```$/msg }
+    elsif ($f =~ /\.1$/) { push @b, $1 while $t =~ /^\.EX\n(.*?)^\.EE$/msg; s/\\e/\\/g for @b }
+    else { push @b, $1 while $t =~ /^(    \@ECHO OFF\n(?:    .*\n)+)/mg }
+    my $k = 0;
+    for (@b) { next unless /IF ERRORLEVEL/; $k++; (my $x = $_) =~ s/^ +//mg; print "$f, ladder $k\n$x\0" } }' \
+  "$here/../README.md" "$here/../doc/dos.md" "$here/../doc/windows.md" "$here/../doc/README.TXT" "$here/../doc/kez.1")
+cases=$((cases + 1))
+[ "$n_ladders" -ge 6 ] || fail "only $n_ladders ladders found in the documents"
 
 # --- standard output that cannot take the transcript ------------------------
 # The listings get their bars and nothing else, and the exit code tells how

@@ -591,7 +591,7 @@ if [ -n "${3:-}" ]; then
   old $(find "$sample" -type f)
   cp -a "$sample" "$sample.lx"
   (cd "$sample.lx/c/PCB" && export KEZ_DRIVE_C="$sample.lx/c" &&
-   { "$KEZ" "$PCB" /a /n >"$sample.lx/look"; echo $? >"$sample.lx/look.code"; "$KEZ" "$PCB" /a >"$sample.lx/repair"; })
+   { "$KEZ" "$PCB" /a /u /n >"$sample.lx/look"; echo $? >"$sample.lx/look.code"; "$KEZ" "$PCB" /a /u >"$sample.lx/repair"; })
   b "mount -u c" "mount c $sample/c" "c:" "cd \\PCB" "CALL KEZEVENT.BAT"
 fi
 
@@ -609,7 +609,7 @@ if [ -n "${3:-}" ]; then
   old $(find "$B" -type f)
   cp -a "$B" "$B.lx"
   (cd "$B.lx/c/PCB" && export KEZ_DRIVE_C="$B.lx/c" &&
-   { "$KEZ" "$PCB" /a /n >"$B.lx/look" 2>/dev/null; echo $? >"$B.lx/look.code"; "$KEZ" "$PCB" /a >"$B.lx/repair" 2>/dev/null; })
+   { "$KEZ" "$PCB" /a /u /n >"$B.lx/look" 2>/dev/null; echo $? >"$B.lx/look.code"; "$KEZ" "$PCB" /a /u >"$B.lx/repair" 2>/dev/null; })
   b "mount -u c" "mount c $B/c" "c:" "cd \\PCB" "CALL KEZEVENT.BAT"
 fi
 
@@ -844,10 +844,12 @@ if [ -n "$sample" ]; then
   same "KEZEVENT.BAT on the sample board: the look's transcript" "$B/c/PCB/LOOK.LOG" < <(crlf "$B.lx/look")
   same "KEZEVENT.BAT on the sample board: the repair's transcript" "$B/c/PCB/KEZ.LOG" < <(crlf "$B.lx/repair")
   cases=$((cases + 1))
-  diff -r -q -x LOOK.LOG -x KEZ.LOG "$B.lx/c" "$B/c" >/dev/null ||
+  diff -r -q -x LOOK.LOG -x KEZ.LOG -x KEZ.ERR "$B.lx/c" "$B/c" >/dev/null ||
     fail "KEZEVENT.BAT on the sample board: the files differ from the Linux repair: $(diff -r -q -x LOOK.LOG -x KEZ.LOG "$B.lx/c" "$B/c" | head -n 3)"
   cases=$((cases + 1))
-  cmp -s <(tree "$B.lx/c") <(tree "$B/c" | grep -v -E '^\./PCB/(LOOK|KEZ)\.LOG ') ||
+  [ ! -s "$B/c/PCB/KEZ.ERR" ] && [ ! -e "$B/c/PCB/EVENT.LOG" ] || fail "KEZEVENT.BAT on the sample board: a failure logged: $(cat "$B/c/PCB/KEZ.ERR" "$B/c/PCB/EVENT.LOG" 2>&1)"
+  cases=$((cases + 1))
+  cmp -s <(tree "$B.lx/c") <(tree "$B/c" | grep -v -E '^\./PCB/(LOOK|KEZ)\.(LOG|ERR) ') ||
     fail "KEZEVENT.BAT on the sample board: not the same files written: $(diff <(tree "$B.lx/c") <(tree "$B/c") | head -n 4)"
 fi
 if [ -n "$stale" ]; then
@@ -857,6 +859,11 @@ if [ -n "$stale" ]; then
   same "KEZEVENT.BAT on a stale record: the look's transcript" "$B/c/PCB/LOOK.LOG" < <(crlf "$B.lx/look")
   same "KEZEVENT.BAT on a stale record: the repair's transcript" "$B/c/PCB/KEZ.LOG" < <(crlf "$B.lx/repair")
   for f in A B C; do same "KEZEVENT.BAT on a stale record: listing $f" "$B/c/PCB/LISTS/$f" < <(repaired); done
+  # The repair's ErrorLevel 1 reaches :FAILED, and both runs' explanations
+  # are in KEZ.ERR.
+  same "KEZEVENT.BAT on a stale record: EVENT.LOG" "$B/c/PCB/EVENT.LOG" < <(printf 'KEZ failed: see C:\\PCB\\KEZ.ERR\r\n')
+  cases=$((cases + 1))
+  [ "$(grep -c 'GONE: file not found (DOS 2)' "$B/c/PCB/KEZ.ERR")" = 2 ] || fail "KEZEVENT.BAT on a stale record: KEZ.ERR: $(cat "$B/c/PCB/KEZ.ERR")"
 fi
 [ -z "${KEEP:-}" ] || { trap - EXIT; echo "kept $T"; }
 summary

@@ -92,7 +92,7 @@ binary() {
 newboard() {
   n=$((n + 1)); B=$T/$n; mkdir -p "$B/c/PCB/LISTS"
   lines 30 'C:\PCB\CNAMES' >"$B/c/PCB/PCBOARD.DAT"
-  local c; for c in 0 1 2; do lines 30 "C:\\PCB\\DIR$c.LST" ' ' ' '; done >"$B/c/PCB/CNAMES"
+  local c; for c in 0 1 2; do block "C:\\PCB\\DIR$c.LST"; done >"$B/c/PCB/CNAMES"
   : >"$B/c/PCB/DIR0.LST"; : >"$B/c/PCB/DIR1.LST"; : >"$B/c/PCB/DIR2.LST"
 }
 # dirlist PATH...: DIR1.LST naming these listings.
