@@ -772,7 +772,7 @@ same "the README's batch file: the transcript" "$B/c/PCB/KEZ.LOG" < <(good '#  1
 same "the README's batch file: the listing" "$B/c/PCB/LISTS/A" < <(repaired)
 B=${eventboards[1]}
 same "the README's batch file: its log after a missing listing" "$B/c/PCB/EVENT.LOG" \
-  < <(printf 'KEZ: a file could not be opened, see C:\\PCB\\KEZ.LOG\r\n')
+  < <(printf 'KEZ: a file could not be opened, see C:\\PCB\\KEZ.ERR\r\n')
 same "the README's batch file: the transcript of the missing listing" "$B/c/PCB/KEZ.LOG" \
   < <(cantopen 'C:\PCB\LISTS\GONE' | sed 's/$/\r/')
 
