@@ -25,6 +25,9 @@ get_filename_component(kez_docdir ${PAGE} DIRECTORY)
 set(kez_tmac ${kez_docdir}/kezdos.tmac)
 set(kez_order NAME SYNOPSIS DESCRIPTION OPTIONS "\"EXIT STATUS\"" EXAMPLES "\"KEZ.EXE FOR DOS\""
   "\"DOS PATHS\"" OUTPUT ENVIRONMENT)
+# Sections left out: how kez differs from a DOS run of the program it
+# follows is the other hosts' matter, not a DOS user's.
+set(kez_drop "\"DIFFERENCES FROM A DOS RUN\"")
 
 # The page cut into what comes before its first section and the sections,
 # each from its .SH line to the next one.
@@ -61,6 +64,23 @@ foreach(h IN LISTS kez_order)
     set(section "${section}\n")
   endif()
   string(APPEND ordered "${section}")
+endforeach()
+foreach(h IN LISTS kez_drop)
+  string(FIND "${body}" "\n.SH ${h}\n" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "kezdoc.cmake: ${PAGE} has no section ${h} to leave out")
+  endif()
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${body}" ${at} -1 rest)
+  string(FIND "${rest}" "\n.SH " end)
+  string(SUBSTRING "${body}" 0 ${at} before)
+  if(end LESS 0)
+    set(body "${before}")
+  else()
+    math(EXPR end "${end} + 1")
+    string(SUBSTRING "${rest}" ${end} -1 behind)
+    set(body "${before}${behind}")
+  endif()
 endforeach()
 string(REGEX REPLACE "^\n+" "" body "${body}")
 file(WRITE ${OUT}.roff "${head}${ordered}${body}")

@@ -187,7 +187,11 @@ if [ "$mode" = dos ]; then
   # code the README names, with its message, under EXIT STATUS; the batch
   # ladders, KEZEVENT.BAT's among them.
   doc=$(tr -d '\r' <"$X/KEZ.DOC")
-  sed -n 's/^\.SH *//p' "$src/doc/kez.1" | tr -d '"' | sed 's/\\-/-/g; s/\\e/\\/g' >"$T/sections"
+  # (but those cmake/kezdoc.cmake leaves out, which must be gone)
+  dropped=$(sed -n 's/^set(kez_drop \(.*\))$/\1/p' "$src/cmake/kezdoc.cmake" | tr -d '\\"')
+  [ -n "$dropped" ] || fail "no kez_drop in cmake/kezdoc.cmake"
+  ! grep -qxF "$dropped" <<<"$(tr -d '\r' <"$X/KEZ.DOC")" || fail "KEZ.DOC holds the section $dropped"
+  sed -n 's/^\.SH *//p' "$src/doc/kez.1" | tr -d '"' | sed 's/\\-/-/g; s/\\e/\\/g' | grep -vxF "$dropped" >"$T/sections"
   while read -r s; do
     cases=$((cases + 1))
     grep -qxF "$s" <<<"$doc" || fail "KEZ.DOC has no section $s"
