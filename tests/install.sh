@@ -24,6 +24,13 @@ DESTDIR=$T/stage cmake --install "$build" --prefix /usr >/dev/null || fail "cmak
 [ -x "$T/stage/usr/bin/kez" ] || fail "no bin/kez"
 [ -f "$T/stage/usr/share/man/man1/kez.1.gz" ] || fail "no share/man/man1/kez.1.gz"
 runs "$T/stage"
+# The page names the program where this install put it, and the README it
+# sends the reader to is beside the licence.
+zcat "$T/stage/usr/share/man/man1/kez.1.gz" | grep -q ' /usr/bin/kez ' || fail "the page does not name /usr/bin/kez"
+zcat "$T/stage/usr/share/man/man1/kez.1.gz" | grep -q '/usr/local/bin' && fail "the page names /usr/local/bin"
+[ -f "$T/stage/usr/share/doc/kez/README.md" ] || fail "no share/doc/kez/README.md"
+DESTDIR=$T/local cmake --install "$build" --prefix /opt/kez >/dev/null || fail "cmake --install --prefix /opt/kez"
+zcat "$T/local/opt/kez/share/man/man1/kez.1.gz" | grep -q ' /opt/kez/bin/kez ' || fail "the page does not name /opt/kez/bin/kez"
 if command -v man >/dev/null; then
   warnings=$(man --warnings -l "$T/stage/usr/share/man/man1/kez.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man --warnings: $warnings"
@@ -42,6 +49,7 @@ if [ "$deb" = deb ] && command -v dpkg-deb >/dev/null && command -v dpkg-shlibde
     grep -q ' ./usr/bin/kez$' <<<"$contents" || fail "the package holds no /usr/bin/kez"
     grep -q ' ./usr/share/man/man1/kez.1.gz$' <<<"$contents" || fail "the package holds no kez.1.gz"
     grep -q ' ./usr/share/doc/kez/copyright$' <<<"$contents" || fail "the package holds no copyright file"
+    grep -q ' ./usr/share/doc/kez/README.md$' <<<"$contents" || fail "the package holds no README"
     [ "$(dpkg-deb -f "$pkg" Section)" = utils ] || fail "section is not utils"
     [ -n "$(dpkg-deb -f "$pkg" Maintainer)" ] || fail "no maintainer"
     [ -n "$(dpkg-deb -f "$pkg" Description)" ] || fail "no description"
@@ -51,6 +59,7 @@ if [ "$deb" = deb ] && command -v dpkg-deb >/dev/null && command -v dpkg-shlibde
     [ -z "$extra" ] || fail "Depends names what kez does not need: $extra"
     dpkg-deb -x "$pkg" "$T/unpacked"
     runs "$T/unpacked"
+    zcat "$T/unpacked/usr/share/man/man1/kez.1.gz" | grep -q ' /usr/bin/kez ' || fail "the package's page does not name /usr/bin/kez"
     echo "package $(basename "$pkg"): Depends: $depends"
   fi
 else
