@@ -4,6 +4,22 @@
 // whose case does not matter, files opened by those paths, and a text console.
 // This layer maps that onto the host, and nothing outside it includes a system
 // header.
+//
+// Who writes what. Each host (host_posix.cc, host_win.cc, host_dos.cc)
+// writes its own: hostpath, hostwhere, hostreaddrives, the opens
+// (hostopenread, hostopenupdate, hostopenlog), hostexists, hostnotyet,
+// hostfilesize, hostread, hostpread, hostseek, hostputbars, hosttouch,
+// hostfileid, hostnexthole, hostnextdata, hostclose, hostwritelog,
+// hostexplain, hoststart, hostargs, hosthelp, hostclearconsole, and the
+// explanation's parts (explainbegin, explainpart, explainend; on DOS as
+// parts go, elsewhere a line at a time). Shared by all (host_common.cc):
+// hostdosname, hostcp437utf8, hostfaulted, hostremembername, hostnameof,
+// hostforgetname, hostexplainline, explainv, the log (hostlogto,
+// hostlogend, hostlog, hostlogfailed), and but on DOS hostwantsbar and
+// hoststorebars and hostcmdlinewhole; hostsplitargs is host_args.cc's. The
+// drive map of KEZ_DRIVE_x and the DOSBox configuration, which POSIX and
+// Windows share, is host_drives.cc's (host_drives.h). A new host writes
+// the first list.
 #ifndef KEZ_HOST_H
 #define KEZ_HOST_H
 
