@@ -15,8 +15,9 @@
 // parts go, elsewhere a line at a time). Shared by all (host_common.cc):
 // hostdosname, hostcp437utf8, hostfaulted, hostremembername, hostnameof,
 // hostforgetname, hostexplainline, explainv, the log (hostlogto,
-// hostlogend, hostlog, hostlogfailed), and but on DOS hostwantsbar and
-// hoststorebars and hostcmdlinewhole; hostsplitargs is host_args.cc's. The
+// hostlogend, hostlog, hostlogfailed), and hostwantsbar, hoststorebars
+// and hostcmdlinewhole but on DOS, which has its own hostcmdlinewhole and
+// needs no other two; hostsplitargs is host_args.cc's. The
 // drive map of KEZ_DRIVE_x and the DOSBox configuration, which POSIX and
 // Windows share, is host_drives.cc's (host_drives.h). A new host writes
 // the first list.
