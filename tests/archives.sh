@@ -463,6 +463,11 @@ if [ "$mode" = deb ]; then
   cases=$((cases + 1))
   gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^kez ($version) " || fail "changelog.gz does not start with kez ($version)"
   cases=$((cases + 1))
-  gzip -dc "$T/root/usr/share/man/man1/kez.1.gz" | cmp -s - "$src/doc/kez.1" || fail "kez.1.gz is not doc/kez.1"
+  # The page names the program where the package puts it, /usr/bin/kez,
+  # and is doc/kez.1 in every other byte.
+  gzip -dc "$T/root/usr/share/man/man1/kez.1.gz" | cmp -s - <(sed 's|/usr/local/bin/kez|/usr/bin/kez|g' "$src/doc/kez.1") ||
+    fail "kez.1.gz is not doc/kez.1 with the package's /usr/bin/kez"
+  cases=$((cases + 1))
+  gzip -dc "$T/root/usr/share/man/man1/kez.1.gz" | grep -q '/usr/bin/kez' || fail "kez.1.gz names no /usr/bin/kez"
 fi
 summary
