@@ -123,7 +123,12 @@ inline size_t leadingspaces(const unsigned char* p, size_t n) {
 // Whether the barcol bytes at p are spaces: where a line may need its bar.
 inline bool barcolspaces(const unsigned char* p) {
 #ifdef KEZ_DOS
-  return leadingspaces(p, barcol) == size_t(barcol);
+  // Eight compares of four bytes, and the flag of the last one done tells:
+  // every candidate of the scan and every bar's check take this.
+  size_t words = barcol / 4;
+  bool same;
+  asm("repe scasl" : "+D"(p), "+c"(words), "=@ccz"(same) : "a"(0x20202020u) : "memory");
+  return same;
 #else
   static const unsigned char spaces[barcol + 1] = "                                ";
   return memcmp(p, spaces, barcol) == 0;

@@ -202,7 +202,9 @@ inline size_t decide(found_struct* f, size_t lf, size_t before = nolf) {
   } else if (!infileat(f, lf, &line, before)) {
     return lf + 1;
   }
-  const size_t k = lf + 1 + barcol + leadingspaces(buf + lf + 1 + barcol, f->n - lf - 1 - barcol);
+  // Most often text follows the 32 spaces at once: no search for more.
+  size_t k = lf + 1 + barcol;
+  if (k < f->n && buf[k] == ' ') k += leadingspaces(buf + k, f->n - k);
   if (k == f->n) {
     f->pending = true;
     f->pendingat = lf + barcol;

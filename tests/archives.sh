@@ -382,7 +382,7 @@ if [ "$mode" = win ]; then
       n=${f##*/example}; n=${n%.bat}
       batch "$n" "" "Listings repaired."
     done
-    batch 1 'rm "$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a file could not be opened, see C:\PCB\KEZ.LOG'
+    batch 1 'rm "$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a file could not be opened, see C:\PCB\KEZ.ERR'
     batch 1 'head -n 10 "$src/examples/board/PCB/PCBOARD.DAT" >"$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a configuration file ends early or is out of sync'
     # The schtasks line without DOSBox: its /tr command, run by cmd.
     task=$(sed -n 's/^schtasks .* \/tr "cmd \/c \(C:.*\)"$/\1/p' <<<"$readme" | head -n 1)
