@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t cuts = uint32_t(data[0] | data[1] << 8 | data[2] << 16 | data[3] << 24);
   std::vector<unsigned char> in(data + 4, data + size);
   std::vector<unsigned char> want = in, got = in;
-  searchkind = int(data[0] % unsigned(searchbest() + 1));  // each search this processor has
+  searchkind = int(data[0] % unsigned(searchlast() + 1));  // each search this processor has
   scan_struct wantscan = scanstart;
   fixplain(want.data(), want.size(), &wantscan);
   const scan_struct whole = wantscan;

@@ -218,7 +218,7 @@ inline size_t decide(found_struct* f, size_t lf, size_t before = nolf) {
   return k;
 }
 
-// kez.exe has a search of its own, findscasb, below.
+// kez.exe has a search of its own, findskip, below.
 #ifndef KEZ_DOS
 // The test of the vector passes: a line feed, a space after it, and a
 // space 32 bytes on, which most lines of text fail at once.
@@ -301,51 +301,53 @@ __attribute__((target("avx2"))) void findavx2(unsigned char* buf, size_t i, size
 }
 #endif
 
+// The search that reads one byte in 32. A line that may need a bar begins
+// with 32 spaces after its line feed, and the probes below stand at most 32
+// bytes apart, so one of them falls among those spaces. Where a probe is a
+// space, the last byte before it that is none, within the 32 before, is the
+// only line feed whose line can hold it among its first 32. On a 386 that makes the search of a listing
+// a few instructions for each 32 bytes, where a search for every line feed
+// costs a pass of REPNE SCASB a byte. It is kez.exe's search; elsewhere
+// the vector searches are faster, and the tests hold this one to them.
+//
+// The last byte of buf[lo, p) that is no space, or nolf.
+inline size_t lastnonspace(const unsigned char* buf, size_t lo, size_t p) {
 #ifdef KEZ_DOS
-// On a 386 the search is the string instruction itself with the test of
-// maystart beside it, a few instructions a line: REPNE SCASB to the next
-// line feed, and on at once where the byte after it or the one 32 on is
-// no space, or where the line runs past the block's end. Each line feed it
-// passes is kept, so that a candidate's line before is known without a
-// search back.
-void findscasb(unsigned char* buf, size_t i, size_t n, found_struct* f) {
-  size_t before = nolf;  // the line feed before the one found
-  while (i < n) {
-    const unsigned char* p = buf + i;
-    const unsigned char* last = before == nolf ? nullptr : buf + before + 1;
-    size_t left = n - i;
-    asm volatile(
-        "1:\n\t"
-        "repne scasb\n\t"
-        "jne 2f\n\t"
-        "cmpl %4, %%ecx\n\t"
-        "jb 3f\n\t"
-        "cmpb $0x20, (%%edi)\n\t"
-        "jne 4f\n\t"
-        "cmpb $0x20, %c5(%%edi)\n\t"
-        "je 3f\n"
-        "4:\n\t"
-        "movl %%edi, %2\n\t"
-        "jmp 1b\n"
-        "2:\n\t"
-        "xorl %%edi, %%edi\n"
-        "3:"
-        : "+D"(p), "+c"(left), "+r"(last)
-        : "a"(uint8_t('\n')), "i"(barcol), "i"(barcol - 1)
-        : "cc", "memory");
-    if (p == nullptr) return;  // no line feed left
-    const size_t lf = size_t(p - 1 - buf);
-    if (left < size_t(barcol)) return;  // its line runs past the block's end
-    const size_t resume = decide(f, lf, last == nullptr ? nolf : size_t(last - 1 - buf));
-    before = lf;
-    i = resume;
+  size_t n = p - lo;
+  if (n == 0) return nolf;
+  const unsigned char* q = buf + p - 1;
+  bool differ;
+  asm volatile("std\n\trepe scasb\n\tcld" : "+D"(q), "+c"(n), "=@ccnz"(differ) : "a"(uint8_t(' ')) : "memory");
+  return differ ? size_t(q + 1 - buf) : nolf;
+#else
+  while (p > lo)
+    if (buf[--p] != ' ') return p;
+  return nolf;
+#endif
+}
+
+void findskip(unsigned char* buf, size_t i, size_t n, found_struct* f) {
+  // The probe p looks for a line feed in [p - barcol, p); no line feed of a
+  // line that may need a bar stands before that which is not decided yet.
+  for (size_t p = i + barcol; p < n;) {
+    if (buf[p] != ' ') {
+      p += barcol;
+      continue;
+    }
+    const size_t lf = lastnonspace(buf, p - barcol, p);
+    if (lf == nolf || buf[lf] != lfbyte) {
+      p += barcol;
+      continue;
+    }
+    if (lf + barcol >= n) return;  // its line runs past the block's end
+    const size_t resume = decide(f, lf);
+    p = (resume > p ? resume : p) + barcol;
   }
 }
-#endif
 
 void findlines(unsigned char* buf, size_t i, size_t n, found_struct* f) {
 #ifdef KEZ_DOS
-  findscasb(buf, i, n, f);
+  findskip(buf, i, n, f);
 #else
   switch (searchkind) {
 #ifdef KEZ_AVX2
@@ -354,6 +356,7 @@ void findlines(unsigned char* buf, size_t i, size_t n, found_struct* f) {
 #ifdef KEZ_SSE2
     case searchsse2: findsse2(buf, i, n, f); break;
 #endif
+    case searchskip: findskip(buf, i, n, f); break;
     default: findmemchr(buf, i, n, f); break;
   }
 #endif

@@ -59,9 +59,12 @@ void fixhole(scan_struct* s, int64_t n);
 // How fixblock finds the next line that may need a bar. searchkind starts
 // at searchbest(), the fastest this processor has; tests set each in turn.
 constexpr int searchplain = 0;  // memchr, on any processor
-constexpr int searchsse2 = 1;
-constexpr int searchavx2 = 2;
+constexpr int searchskip = 1;   // a byte in 32 looked at, on any processor: kez.exe's
+constexpr int searchsse2 = 2;
+constexpr int searchavx2 = 3;
 int searchbest();
+// The last of the searches to try: every one up to it runs here.
+inline int searchlast() { return searchbest() > searchskip ? searchbest() : searchskip; }
 extern int searchkind;
 
 // What fixlisting does besides repairing.

@@ -186,7 +186,7 @@ struct Blocks {
 template <class F>
 void everysearch(F f) {
   int saved = searchkind;
-  for (searchkind = searchplain; searchkind <= searchbest(); searchkind++) {
+  for (searchkind = searchplain; searchkind <= searchlast(); searchkind++) {
     SCOPED_TRACE("search " + std::to_string(searchkind));
     f();
   }
