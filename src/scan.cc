@@ -335,7 +335,13 @@ void findskip(unsigned char* buf, size_t i, size_t n, found_struct* f) {
       continue;
     }
     const size_t lf = lastnonspace(buf, p - barcol, p);
-    if (lf == nolf || buf[lf] != lfbyte) {
+    if (lf == nolf) {
+      // 32 spaces and more, a line's padding or a blank part: no line
+      // begins among them, and the next may begin at the first byte after.
+      p += leadingspaces(buf + p, n - p) + barcol;
+      continue;
+    }
+    if (buf[lf] != lfbyte) {
       p += barcol;
       continue;
     }
