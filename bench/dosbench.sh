@@ -13,11 +13,13 @@
 #   beside its twin, the same lines with the long part moved after the bar's
 #   line: a file's line of 20,000 trailing blanks before each bar's line; a
 #   bar's line of 20,000 spaces before its text; a file's line of 1,000 bytes
-#   before each bar's line, so that the block edges fall inside it.
-# dosfloor.com (bench/dosfloor.cc) does the least the same job needs: a
-# look, a repair that seeks and writes each bar, and a repair that before
-# each bar also makes the read back KEZ.EXE makes, the same bytes, which is
-# what KEZ.EXE's repair is held against. Then a line a figure: pass or fail.
+#   before each bar's line, so that the block edges fall inside it (300
+#   files of the first two, 3,000 of the last).
+# dosfloor.com (bench/dosfloor.cc) does the same job the plain way, each
+# line feed found with REPNE SCASB and nothing checked: a look, a repair
+# that seeks and writes each bar, and a repair that before each bar also
+# makes the read back KEZ.EXE makes, the same bytes, which is what KEZ.EXE's
+# repair is held against. Then a line a figure: pass or fail.
 #
 # DOSBox counts a cycle for each instruction and each pass of a string
 # instruction, and for a read of n bytes 4n more (to the end of its
@@ -47,11 +49,12 @@ listing() {
 }
 listing 6666 >"$w/c/L/BIG.ORG"
 listing 26664 >"$w/c/L/LONG.ORG"
-# shape KIND TWIN: 300 files of the shape, each with the continuation line
-# that needs its bar; TWIN 1 moves the long part after the bar's line.
+# shape KIND TWIN: files of the shape, each with the continuation line that
+# needs its bar, some 3 to 6 MB of them, so that a run takes many ticks;
+# TWIN 1 moves the long part after the bar's line.
 shape() {
   perl -e 'my ($kind, $twin) = @ARGV;
-    for my $g (0 .. 299) {
+    for my $g (0 .. ($kind eq "edges" ? 2999 : 299)) {
       my $file = sprintf "F%07d.ZIP %8d  01-02-93  A file of the board", $g, $g;
       my $text = "its continuation line, which lost its bar";
       my ($before, $bar) = ($file, " " x 32 . $text);
@@ -78,6 +81,7 @@ for l in BIG LONG; do
     cases+=("L$i$l:$l:KEZ$i.EXE /pC:\\PCB\\PCBOARD.DAT /c0 /n" "R$i$l:$l:KEZ$i.EXE /pC:\\PCB\\PCBOARD.DAT /c0")
   done
 done
+for n in "${names[@]}"; do cases+=("FS${n:0:3}:${n:0:6}0:FLOOR.COM C:\\L\\BIG.DIR /R"); done
 for i in "${!kezes[@]}"; do
   for n in "${names[@]}"; do
     for t in 0 1; do cases+=("S$i${n:0:3}$t:${n:0:6}$t:KEZ$i.EXE /pC:\\PCB\\PCBOARD.DAT /c0"); done
@@ -151,6 +155,19 @@ for i in "${!kezes[@]}"; do
   for k in 0 1 2; do
     n=${names[k]:0:3}
     line "KEZ$i.EXE repair, ${shapes[k]}" "$(seconds "S$i${n}0")" "$(seconds "S$i${n}1")" 1.5
+  done
+done
+echo
+# Beside the floor's repair of the same shape, which reads back the same
+# bytes before each bar: what the shape costs past the plain program's
+# work, where its twin's long part is passed over by KEZ.EXE's search and
+# read by the floor's.
+printf '%-34s %8s %8s %7s\n' '' 'shape' 'floor' 'ratio'
+for i in "${!kezes[@]}"; do
+  for k in 0 1 2; do
+    n=${names[k]:0:3}
+    printf '%-34s %7ss %7ss %6sx\n' "KEZ$i.EXE repair, ${shapes[k]}" "$(seconds "S$i${n}0")" "$(seconds "FS$n")" \
+      "$(ratio "$(seconds "S$i${n}0")" "$(seconds "FS$n")")"
   done
 done
 echo

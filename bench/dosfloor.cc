@@ -1,5 +1,5 @@
-// dosfloor.com: the least a DOS program must do to look at a listing or to
-// repair it, for bench/dosbench.sh to set KEZ.EXE against:
+// dosfloor.com: a listing looked at or repaired the plain way, with none of
+// kez's checks, for bench/dosbench.sh to set KEZ.EXE against:
 //
 //   DOSFLOOR FILE        a look: counts the lines that begin with 32 spaces
 //   DOSFLOOR FILE /W     a repair: writes the bar of each, a seek and a byte
@@ -9,7 +9,10 @@
 // It reads 32 KiB at a time, moves to each line feed with REPNE SCASB and
 // tests the 32 bytes after it with REPE SCASB. It keeps none of kez's
 // guarantees (no look at what it reads back, no line before looked at, no
-// line across the edge of a block), which is what makes it a floor.
+// line across the edge of a block), which made it a floor for KEZ.EXE's
+// search of every line feed. KEZ.EXE now looks at one byte in 32 of a
+// listing, and its look may take less time than this one: the floor's
+// REPNE SCASB stays, as the plain program a sysop could write.
 #include <cstdint>
 
 extern "C" void floormain();

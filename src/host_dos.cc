@@ -188,7 +188,9 @@ long transfer(uint16_t function, hostfile f, const void* buf, long n) {
 
 // The DOS calls of the bars, the most a repair makes, without a register
 // block: AX, BX, CX and DX in; AX out, or -1 where DOS reports an error.
-long dosbarcall(uint16_t ax, hostfile f, uint16_t cx, uint16_t dx) {
+// Always in line: Clang's -Oz would make each a call, which costs a bar
+// more than the call to DOS itself, and in line it takes less room too.
+__attribute__((always_inline)) inline long dosbarcall(uint16_t ax, hostfile f, uint16_t cx, uint16_t dx) {
   uint16_t bx = uint16_t(f);
   uint8_t carry;
   dosretries = 0;

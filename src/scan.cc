@@ -326,14 +326,37 @@ inline size_t lastnonspace(const unsigned char* buf, size_t lo, size_t p) {
 #endif
 }
 
+// The first of the probes p, p + barcol, ... before n that is a space, or
+// one at n or past it: the loop that takes most of a look's time, four
+// instructions a probe on a 386.
+inline size_t nextspace(const unsigned char* buf, size_t p, size_t n) {
+  const unsigned char* q = buf + p;
+  const unsigned char* const end = buf + n;
+#ifdef KEZ_DOS
+  asm("cmpl %1, %0\n\t"
+      "jae 2f\n"
+      "1:\n\t"
+      "cmpb $0x20, (%0)\n\t"
+      "je 2f\n\t"
+      "addl %2, %0\n\t"
+      "cmpl %1, %0\n\t"
+      "jb 1b\n"
+      "2:"
+      : "+r"(q)
+      : "r"(end), "i"(barcol)
+      : "cc", "memory");
+#else
+  while (q < end && *q != ' ') q += barcol;
+#endif
+  return size_t(q - buf);
+}
+
 void findskip(unsigned char* buf, size_t i, size_t n, found_struct* f) {
   // The probe p looks for a line feed in [p - barcol, p); no line feed of a
   // line that may need a bar stands before that which is not decided yet.
   for (size_t p = i + barcol; p < n;) {
-    if (buf[p] != ' ') {
-      p += barcol;
-      continue;
-    }
+    p = nextspace(buf, p, n);
+    if (p >= n) return;
     const size_t lf = lastnonspace(buf, p - barcol, p);
     if (lf == nolf) {
       // 32 spaces and more, a line's padding or a blank part: no line
