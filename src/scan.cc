@@ -149,9 +149,8 @@ bool firstlineinfile(const found_struct* f, size_t end) {
 }
 
 // Whether the line that the line feed at lf ends is one of a file's lines;
-// its length to *line. before, where the search knows it, is the line feed
-// before lf (nolf: none known).
-bool infileat(found_struct* f, size_t lf, size_t* line, size_t before = nolf) {
+// its length to *line.
+bool infileat(found_struct* f, size_t lf, size_t* line) {
   size_t end = lf;
   bool r;
   *line = 0;
@@ -162,7 +161,7 @@ bool infileat(found_struct* f, size_t lf, size_t* line, size_t before = nolf) {
       break;
     }
     const size_t lo = f->knownlf == nolf ? 0 : f->knownlf + 1;
-    const size_t q = end == lf && before != nolf ? before : lastlf(f->buf, lo, end);
+    const size_t q = lastlf(f->buf, lo, end);
     if (q == nolf && f->knownlf == nolf) {
       if (end == lf) *line = SIZE_MAX - end < f->entry->len ? SIZE_MAX : f->entry->len + end;
       r = firstlineinfile(f, end);
@@ -189,19 +188,13 @@ bool infileat(found_struct* f, size_t lf, size_t* line, size_t before = nolf) {
 }
 
 // The candidate after the line feed at lf, whose line has at least 32 bytes
-// in the block; before as for infileat. Returns where the search for line
-// feeds goes on: past the line's leading spaces where it begins with 32.
-inline size_t decide(found_struct* f, size_t lf, size_t before = nolf) {
+// in the block. Returns where the search for line feeds goes on: past the
+// line's leading spaces where it begins with 32.
+inline size_t decide(found_struct* f, size_t lf) {
   unsigned char* buf = f->buf;
   if (!barcolspaces(buf + lf + 1)) return lf + 1;
-  // Most often the line before, which the search found, is a file's first
-  // line: told at once, without a walk.
-  size_t line = before != nolf ? lf - before - 1 : 0;
-  if (before != nolf && filefirstline(buf + before + 1, textlen(buf + before + 1, line))) {
-    f->knownlf = lf, f->knowninfile = true, f->knownline = line;
-  } else if (!infileat(f, lf, &line, before)) {
-    return lf + 1;
-  }
+  size_t line;
+  if (!infileat(f, lf, &line)) return lf + 1;
   // Most often text follows the 32 spaces at once: no search for more.
   size_t k = lf + 1 + barcol;
   if (k < f->n && buf[k] == ' ') k += leadingspaces(buf + k, f->n - k);
