@@ -323,9 +323,9 @@ inline size_t lastnonspace(const unsigned char* buf, size_t lo, size_t p) {
 // one at n or past it: the loop that takes most of a look's time, four
 // instructions a probe on a 386.
 inline size_t nextspace(const unsigned char* buf, size_t p, size_t n) {
+#ifdef KEZ_DOS
   const unsigned char* q = buf + p;
   const unsigned char* const end = buf + n;
-#ifdef KEZ_DOS
   asm("cmpl %1, %0\n\t"
       "jae 2f\n"
       "1:\n\t"
@@ -338,10 +338,11 @@ inline size_t nextspace(const unsigned char* buf, size_t p, size_t n) {
       : "+r"(q)
       : "r"(end), "i"(barcol)
       : "cc", "memory");
-#else
-  while (q < end && *q != ' ') q += barcol;
-#endif
   return size_t(q - buf);
+#else
+  while (p < n && buf[p] != ' ') p += barcol;
+  return p;
+#endif
 }
 
 void findskip(unsigned char* buf, size_t i, size_t n, found_struct* f) {
