@@ -17,6 +17,14 @@ string alone(const run_struct& run) {
   return string(run.all ? "a" : "") + (run.look ? "n" : "") + (run.upload ? "u" : "") + (run.show ? "l" : "");
 }
 
+// readcmdline over kez and these arguments, from a fresh run.
+bool readargs(vector<string> args, run_struct* run) {
+  vector<char*> argv{const_cast<char*>("kez")};
+  for (string& a : args) argv.push_back(&a[0]);
+  *run = run_struct{};
+  return readcmdline(int(argv.size()), argv.data(), run);
+}
+
 struct CmdCase {
   vector<string> args;
   string pcbdat;
@@ -65,12 +73,8 @@ TEST(ReadCmdLine, Switches) {
       {{"/px", "/n/x"}, "x", 0, "n"},
   };
   for (const CmdCase& c : cases) {
-    vector<string> args = c.args;
-    vector<char*> argv{const_cast<char*>("kez")};
-    for (string& a : args) argv.push_back(&a[0]);
     static run_struct run;
-    run = run_struct{};
-    EXPECT_TRUE(readcmdline(int(argv.size()), argv.data(), &run));
+    EXPECT_TRUE(readargs(c.args, &run));
     string shown;
     for (const string& a : c.args) shown += a + " ";
     EXPECT_EQ(run.pcbdat, c.pcbdat) << shown;
@@ -159,12 +163,8 @@ TEST(ReadCmdLine, WithoutPAnArgumentPassedOverIsRefused) {
       {{"/p", "p:\\x"}, true},
   };
   for (const auto& c : cases) {
-    vector<string> args = c.args;
-    vector<char*> argv{const_cast<char*>("kez")};
-    for (string& a : args) argv.push_back(&a[0]);
     static run_struct run;
-    run = run_struct{};
-    EXPECT_EQ(readcmdline(int(argv.size()), argv.data(), &run), c.ok) << c.args[0];
+    EXPECT_EQ(readargs(c.args, &run), c.ok) << c.args[0];
     if (!c.ok) {
       EXPECT_EQ(run.worst.code, exitrefused) << c.args[0];
       EXPECT_NE(string(run.worst.cause).find(c.args[0] == "/c1" ? c.args[1] : c.args[0]), string::npos) << c.args[0];

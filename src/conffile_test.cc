@@ -212,6 +212,14 @@ class ConfFaultTest : public TempDirTest {
   }
 };
 
+// A walk of /a over a conference file of these bytes, and the code it ends with.
+struct WalkCase {
+  const char* name;
+  string bytes;
+  long reads;  // reads that succeed, -1 for all
+  int16_t code;
+};
+
 // /a over a conference-names file of 65,536 blocks and more: a read that
 // fails where the next block would start is reported as surely as a block
 // more than kez serves, and a file that ends there is whole.
@@ -219,17 +227,12 @@ TEST_F(ConfFaultTest, PastTheLastConference) {
   const int64_t blocks = int64_t(cnfmax) + 1;
   static_assert((int64_t(cnfmax) + 1) * cnfblock % dosblockmax == 0, "the blocks end with a read");
   const string whole(size_t(blocks * cnfblock), '\n');  // every line 31 empty: no file areas
-  struct {
-    const char* name;
-    string bytes;
-    long reads;  // reads that succeed, -1 for all
-    int16_t code;
-  } cases[] = {
+  const WalkCase cases[] = {
       {"65,536 blocks", whole, -1, exitok},
       {"a block more", whole + string(size_t(cnfblock), '\n'), -1, exiteof},
       {"a read error after the last block", whole + "more\n", long(whole.size() / dosblockmax), exiteof},
   };
-  for (auto& c : cases) {
+  for (const auto& c : cases) {
     writefile(path("cnames"), c.bytes);
     EXPECT_EQ(walk(c.reads).worst.code, c.code) << c.name;
   }
@@ -241,12 +244,7 @@ TEST_F(ConfFaultTest, WalkOverTheBinaryFile) {
   const string three = binaryfile({cnf, cnf, cnf});
   string unterminated = three;
   unterminated.replace(size_t(binaryheader + binaryrecord + dirnameat), size_t(dirnamewidth), string(size_t(dirnamewidth), 'x'));
-  struct {
-    const char* name;
-    string bytes;
-    long reads;  // reads that succeed, -1 for all
-    int16_t code;
-  } cases[] = {
+  const WalkCase cases[] = {
       {"three records", three, -1, exitok},
       {"a partial fourth", three + string(size_t(binaryrecord - 1), '\0'), -1, exitok},
       {"a header of 549", binaryfile({cnf}, binaryrecord + 1), -1, exiteof},
@@ -256,7 +254,7 @@ TEST_F(ConfFaultTest, WalkOverTheBinaryFile) {
       {"a read error at the second record", three, 2, exiteof},
   };
   writefile(path("cnames"), "");  // the text file, empty: never read
-  for (auto& c : cases) {
+  for (const auto& c : cases) {
     writefile(path("cnames.@@@"), c.bytes);
     const run_struct& t = walk(c.reads);
     EXPECT_EQ(t.worst.code, c.code) << c.name;

@@ -23,6 +23,23 @@ class DirListTest : public TempDirTest {
     hostfaults = {-1, -1, nullptr};
     TempDirTest::TearDown();
   }
+  // What a read of a list takes, static as in the program: a run of
+  // records is more than a test's stack should hold.
+  struct State {
+    run_struct run;
+    dirlst_struct d;
+    dirrun_struct list;
+    unsigned char scratch[listmax * recordsize];
+  };
+  // The list written with these bytes, and a fresh run to read it.
+  State& fresh(const string& bytes) {
+    writefile(path("dir.lst"), bytes);
+    static State st;
+    st.run = run_struct{};
+    return st;
+  }
+  bool check(State& st) { return readdirlst(&st.run, path("dir.lst").c_str(), &st.d, st.scratch); }
+  bool readrun(State& st, int32_t r) { return readdirrun(&st.run, &st.d, r, &st.list, st.scratch); }
   // The list of these bytes, checked, then read run by run: the listings
   // its records name, or the failure's code.
   struct Read {
@@ -30,17 +47,12 @@ class DirListTest : public TempDirTest {
     vector<string> files;
   };
   Read read(const string& bytes) {
-    writefile(path("dir.lst"), bytes);
-    static run_struct run;
-    run = run_struct{};
-    static dirlst_struct d;
-    static dirrun_struct list;
-    static unsigned char scratch[listmax * recordsize];
+    State& st = fresh(bytes);
     Read got = {exitok, {}};
-    if (!readdirlst(&run, path("dir.lst").c_str(), &d, scratch)) return {run.worst.code, {}};
-    for (int32_t r = 0; r < dirruns(&d); r++) {
-      if (!readdirrun(&run, &d, r, &list, scratch)) return {run.worst.code, got.files};
-      for (int k = 0; k < list.count; k++) got.files.push_back(list.file[k]);
+    if (!check(st)) return {st.run.worst.code, {}};
+    for (int32_t r = 0; r < dirruns(&st.d); r++) {
+      if (!readrun(st, r)) return {st.run.worst.code, got.files};
+      for (int k = 0; k < st.list.count; k++) got.files.push_back(st.list.file[k]);
     }
     return got;
   }
@@ -145,18 +157,13 @@ TEST_F(DirListTest, ChangedBetweenRuns) {
       {"a record rewritten", string(bytes).replace(size_t(listmax + 3) * recordsize, 5, "OTHER")},
   };
   for (const auto& c : cases) {
-    writefile(path("dir.lst"), bytes);
-    static run_struct run;
-    run = run_struct{};
-    static dirlst_struct d;
-    static dirrun_struct list;
-    static unsigned char scratch[listmax * recordsize];
-    ASSERT_TRUE(readdirlst(&run, path("dir.lst").c_str(), &d, scratch)) << c.name;
-    ASSERT_TRUE(readdirrun(&run, &d, 0, &list, scratch)) << c.name;
+    State& st = fresh(bytes);
+    ASSERT_TRUE(check(st)) << c.name;
+    ASSERT_TRUE(readrun(st, 0)) << c.name;
     writefile(path("dir.lst"), c.now);
-    EXPECT_FALSE(readdirrun(&run, &d, 1, &list, scratch)) << c.name;
-    EXPECT_EQ(run.worst.code, exiteof) << c.name;
-    EXPECT_EQ(list.count, 0) << c.name;
+    EXPECT_FALSE(readrun(st, 1)) << c.name;
+    EXPECT_EQ(st.run.worst.code, exiteof) << c.name;
+    EXPECT_EQ(st.list.count, 0) << c.name;
   }
 }
 
@@ -165,18 +172,13 @@ TEST_F(DirListTest, ReadErrors) {
   string bytes;
   for (int i = 0; i < 2 * listmax; i++) bytes += record("F" + std::to_string(i));
   for (long reads : {0L, 1L, 2L, 3L}) {
-    writefile(path("dir.lst"), bytes);
-    static run_struct run;
-    run = run_struct{};
-    static dirlst_struct d;
-    static dirrun_struct list;
-    static unsigned char scratch[listmax * recordsize];
+    State& st = fresh(bytes);
     hostfaults.reads = reads;
-    bool ok = readdirlst(&run, path("dir.lst").c_str(), &d, scratch);
-    for (int32_t r = 0; ok && r < dirruns(&d); r++) ok = readdirrun(&run, &d, r, &list, scratch);
+    bool ok = check(st);
+    for (int32_t r = 0; ok && r < dirruns(&st.d); r++) ok = readrun(st, r);
     hostfaults.reads = -1;
     EXPECT_FALSE(ok) << reads;
-    EXPECT_EQ(run.worst.code, exiteof) << reads;
+    EXPECT_EQ(st.run.worst.code, exiteof) << reads;
   }
 }
 

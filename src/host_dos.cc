@@ -220,29 +220,33 @@ hostfile hostopenupdate(const char* dospath) {
   return f;
 }
 
+namespace {
+
 // INT 21h function 4300h, the attributes: no open, so nothing another node
-// holds is troubled. Only "file not found", "path not found" and "invalid
-// drive" (2, 3 and 15) say that nothing is there; a drive not ready, where
-// the critical-error handler failed the call, leaves it unknown.
-bool hostexists(const char* dospath) {
+// holds is troubled. 0 where the name is there, else DOS's error; -1 for
+// a name no path holds.
+int attributes(const char* dospath) {
   size_t n = strlen(dospath);
-  if (n == 0 || n + 1 > hostpathmax) return false;
+  if (n == 0 || n + 1 > hostpathmax) return -1;
   breakpoint();
   dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
   intdos(&r);
-  return !r.carry || (r.ax != 2 && r.ax != 3 && r.ax != 15);
+  return r.carry ? int(r.ax) : 0;
+}
+
+}  // namespace
+
+// Only "file not found", "path not found" and "invalid drive" (2, 3 and
+// 15) say that nothing is there; a drive not ready, where the
+// critical-error handler failed the call, leaves it unknown.
+bool hostexists(const char* dospath) {
+  const int error = attributes(dospath);
+  return error >= 0 && error != 2 && error != 3 && error != 15;
 }
 
 // DOS tells the two apart itself: "file not found" (2), or "path not
 // found" (3).
-bool hostnotyet(const char* dospath) {
-  size_t n = strlen(dospath);
-  if (n == 0 || n + 1 > hostpathmax) return false;
-  breakpoint();
-  dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
-  intdos(&r);
-  return r.carry && r.ax == 2;
-}
+bool hostnotyet(const char* dospath) { return attributes(dospath) == 2; }
 
 namespace {
 
