@@ -203,11 +203,7 @@ inline size_t decide(found_struct* f, size_t lf) {
     f->pendingat = lf + barcol;
     return k;
   }
-  if (buf[k] != barbyte) {
-    buf[lf + barcol] = barbyte;
-    if (f->lines != nullptr) f->lines[f->nb] = linelength(line);
-    f->bars[f->nb++] = uint32_t(lf + barcol);
-  }
+  if (buf[k] != barbyte) addbar(f, lf + barcol, line);
   return k;
 }
 
@@ -298,10 +294,11 @@ __attribute__((target("avx2"))) void findavx2(unsigned char* buf, size_t i, size
 // with 32 spaces after its line feed, and the probes below stand at most 32
 // bytes apart, so one of them falls among those spaces. Where a probe is a
 // space, the last byte before it that is none, within the 32 before, is the
-// only line feed whose line can hold it among its first 32. On a 386 that makes the search of a listing
-// a few instructions for each 32 bytes, where a search for every line feed
-// costs a pass of REPNE SCASB a byte. It is kez.exe's search; elsewhere
-// the vector searches are faster, and the tests hold this one to them.
+// only line feed whose line can hold it among its first 32. On a 386 that
+// makes the search of a listing a few instructions for each 32 bytes, where
+// a search for every line feed costs a pass of REPNE SCASB a byte. It is
+// kez.exe's search; elsewhere the vector searches are faster, and the tests
+// hold this one to them.
 //
 // The last byte of buf[lo, p) that is no space, or nolf.
 inline size_t lastnonspace(const unsigned char* buf, size_t lo, size_t p) {
@@ -384,7 +381,6 @@ void findlines(unsigned char* buf, size_t i, size_t n, found_struct* f) {
   }
 #endif
 }
-
 
 // The line continued from the block before, while it holds only spaces
 // (*posi of them so far): until it is decided, by its first byte after the
@@ -495,6 +491,15 @@ struct shown_struct {
 
 // A line's text from its bar on, taken from the block, or read from the
 // file where it runs past the block's end.
+// Shows line number line, its text the len bytes at text up to its line
+// end.
+void showto(int64_t line, const unsigned char* text, size_t len, bool stray) {
+  const void* end = memchr(text, lfbyte, len);
+  if (end != nullptr) len = size_t(static_cast<const unsigned char*>(end) - text);
+  if (end != nullptr && len > 0 && text[len - 1] == '\r') len--;  // the line end of a CR LF listing
+  showline(line, text, len, stray);
+}
+
 void showat(shown_struct* s, size_t at, bool stray) {
   *s->line += linefeeds(s->buf, s->from, at);
   s->from = at;
@@ -508,10 +513,7 @@ void showat(shown_struct* s, size_t at, bool stray) {
       text = more, len = size_t(got);
     }
   }
-  const void* end = memchr(text, lfbyte, len);
-  if (end != nullptr) len = size_t(static_cast<const unsigned char*>(end) - text);
-  if (end != nullptr && len > 0 && text[len - 1] == '\r') len--;  // the line end of a CR LF listing
-  showline(*s->line, text, len, stray);
+  showto(*s->line, text, len, stray);
 }
 
 void showstray(size_t at, void* ctx) {
@@ -531,7 +533,6 @@ void showbars(hostfile f, unsigned char* buf, size_t n, int64_t off, const uint3
   *line += linefeeds(buf, s.from, n);
 }
 
-
 // A bar decided due after its block: its line's text read from the file,
 // the bar at its front; line is the number of the line the block now read
 // starts in, where that bar's line ended.
@@ -540,11 +541,7 @@ void showfile(hostfile f, int64_t at, int64_t line) {
   const long got = hostpread(f, text, showtextmax, at);
   if (got <= 0) return;
   text[0] = barbyte;
-  size_t len = size_t(got);
-  const void* end = memchr(text, lfbyte, len);
-  if (end != nullptr) len = size_t(static_cast<const unsigned char*>(end) - text);
-  if (end != nullptr && len > 0 && text[len - 1] == '\r') len--;
-  showline(line, text, len, false);
+  showto(line, text, size_t(got), false);
 }
 
 }  // namespace
@@ -627,7 +624,7 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, in
     }
     if (scan.pending && scan.pendingat != earlier) {
       pendingoff = off + scan.pendingat;
-      pendingline = scan.linebefore < UINT16_MAX ? uint16_t(scan.linebefore) : UINT16_MAX;
+      pendingline = linelength(scan.linebefore);
     }
     // A short read is the end of the file as it is now: one more read could
     // only meet bytes appended since, which a run a moment earlier would
