@@ -450,23 +450,18 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
       before = linekind(window, raw, bar) != textkind ? 1 : 0;
     }
     // The spaces after the bar run on: read on, a buffer at a time.
-    if (own == readon && before == 1 && pos != next) {
-      if (dosbarcall(0x4200, f, uint16_t(next >> 16), uint16_t(next)) < 0) return writefailed(f, lasterror);
-      pos = next;
-    }
-    while (own == readon && before == 1) {
-      const long read = dosbarcall(0x3f00, f, most, dospointer(window));
+    for (uint32_t on = next; own == readon && before == 1; on = pos) {
+      const long read = readat(f, on, most, window, &pos);
       if (read < 0) return writefailed(f, lasterror);
-      pos += uint32_t(read);
       const size_t lead = leadingspaces(window, size_t(read));
       own = lead < size_t(read) ? (window[lead] == barbyte ? 0 : 1) : read < most ? 1 : readon;
     }
     const int wants = own != 0 && before == 1 ? 1 : 0;
     if (wants == 0) continue;
-    // Back to the bar, from where the reads left the file.
-    const bool stands = pos != UINT32_MAX;
-    const uint32_t to = stands ? where - pos : where;
-    if (dosbarcall(stands ? 0x4201 : 0x4200, f, uint16_t(to >> 16), uint16_t(to)) < 0) return writefailed(f, lasterror);
+    // Back to the bar, from where the reads left the file: a move by a
+    // signed 32-bit distance, mostly back by a few bytes.
+    const uint32_t to = where - pos;
+    if (dosbarcall(0x4201, f, uint16_t(to >> 16), uint16_t(to)) < 0) return writefailed(f, lasterror);
     const long put = dosbarcall(0x4000, f, 1, dospointer("|"));
     if (put < 0) return writefailed(f, lasterror);
     if (put != 1) return writefailed(f, 39);  // DOS's "disk full": nothing written
