@@ -192,9 +192,7 @@ int beforeinfile(hostfile f, const unsigned char* lf, int64_t at, int64_t before
   const unsigned char* q = lastlinefeed(lf - before, size_t(before));
   if (q != nullptr || at == before) {  // the whole line is at hand
     const unsigned char* line = q != nullptr ? q + 1 : lf - before;
-    const size_t raw = size_t(lf - line);
-    const bool bar = raw > 0 && line[0] == ' ' && memchr(line, barbyte, raw) != nullptr;
-    return linekind(line, raw, bar) != textkind ? 1 : 0;
+    return selfinfile(line, size_t(lf - line)) ? 1 : 0;
   }
   // The rest of it is read back from the file, to the line feed before it.
   bool bar = memchr(lf - before, barbyte, size_t(before)) != nullptr;

@@ -334,9 +334,7 @@ int linebefore(const unsigned char* win, const unsigned char* lf, bool filestart
   const unsigned char* q = lastlinefeed(win, uint16_t(lf - win));
   if (q == nullptr && !filestart) return afterbar ? 1 : undecided;
   const unsigned char* line = q != nullptr ? q + 1 : win;
-  const uint16_t raw = uint16_t(lf - line);
-  const bool bar = raw > 0 && line[0] == ' ' && memchr(line, barbyte, raw) != nullptr;
-  return linekind(line, raw, bar) != textkind ? 1 : 0;
+  return selfinfile(line, uint16_t(lf - line)) ? 1 : 0;
 }
 
 // A line before longer than the read back takes, of raw bytes, told by

@@ -146,4 +146,12 @@ inline int linekind(const unsigned char* head, size_t raw, bool bar) {
   return raw > 0 && head[0] == ' ' && bar ? contkind : textkind;
 }
 
+// Whether a line of raw bytes, all of them at hand, is one of a file's
+// lines as far as the line itself tells: a file's first line, or a
+// continuation line. The check at the store asks it of the line before.
+inline bool selfinfile(const unsigned char* line, size_t raw) {
+  const bool bar = raw > 0 && line[0] == ' ' && memchr(line, barbyte, raw) != nullptr;
+  return linekind(line, raw, bar) != textkind;
+}
+
 #endif
