@@ -166,8 +166,8 @@ printf '%-34s %8s %8s %7s\n' '' 'shape' 'floor' 'ratio'
 for i in "${!kezes[@]}"; do
   for k in 0 1 2; do
     n=${names[k]:0:3}
-    printf '%-34s %7ss %7ss %6sx\n' "KEZ$i.EXE repair, ${shapes[k]}" "$(seconds "S$i${n}0")" "$(seconds "FS$n")" \
-      "$(ratio "$(seconds "S$i${n}0")" "$(seconds "FS$n")")"
+    kez=$(seconds "S$i${n}0") fl=$(seconds "FS$n")
+    printf '%-34s %7ss %7ss %6sx\n' "KEZ$i.EXE repair, ${shapes[k]}" "$kez" "$fl" "$(ratio "$kez" "$fl")"
   done
 done
 echo
