@@ -1,6 +1,6 @@
-// Second, deliberately naive accounts of DOS text reading and of the
-// repair, for the fuzz targets to hold the real code against: the whole
-// input at once, CRs removed, cut at the first Ctrl-Z; a line at a time.
+// A second, deliberately naive account of DOS text reading, for the fuzz
+// targets to hold the real code against: the whole input at once, CRs
+// removed, cut at the first Ctrl-Z. The listing's is listingmodel.h.
 #ifndef KEZ_FUZZ_MODEL_H
 #define KEZ_FUZZ_MODEL_H
 
@@ -41,49 +41,6 @@ inline int memfile(const uint8_t* data, size_t size) {
       lseek(fd, 0, SEEK_SET) != 0)
     abort();
   return fd;
-}
-
-// The repair told line by line, from the board's own description of a
-// listing: a line (its text without a CR before the line feed) is a file's
-// first line when its first byte is no space, it holds 30 bytes or more,
-// and at byte 23 stands a date (two digits, month 1 to 12, "-", two digits,
-// day 1 to 31, "-", two digits; or 00-00-00, or ==-==-==) or ARCH, CD-ROM,
-// DELETE or OFF-LINE; a continuation line when its first byte is a space
-// and it holds a bar; else text. A line that begins with 32 spaces gets a
-// bar over the 32nd when the line before it, as the repair left it, is a
-// file's first line or a continuation line in a run that goes back to one,
-// and the first byte after its leading spaces is no bar.
-inline bool modelfileline(const std::string& t) {
-  if (t.size() < 30 || t[0] == ' ') return false;
-  auto two = [&](size_t k) { return std::isdigit((unsigned char)t[k]) && std::isdigit((unsigned char)t[k + 1]); };
-  if (t.size() >= 31) {
-    std::string d = t.substr(23, 8);
-    if (d == "00-00-00" || d == "==-==-==") return true;
-    if (two(23) && t[25] == '-' && two(26) && t[28] == '-' && two(29)) {
-      int m = std::stoi(t.substr(23, 2)), day = std::stoi(t.substr(26, 2));
-      if (m >= 1 && m <= 12 && day >= 1 && day <= 31) return true;
-    }
-  }
-  for (const char* w : {"ARCH", "CD-ROM", "DELETE", "OFF-LINE"})
-    if (t.compare(23, std::string(w).size(), w) == 0 && t.size() >= 23 + std::string(w).size()) return true;
-  return false;
-}
-
-inline std::vector<unsigned char> barredlines(std::vector<unsigned char> s) {
-  bool infile = false;  // the line before is one of a file's lines
-  for (size_t start = 0; start < s.size();) {
-    size_t end = start;
-    while (end < s.size() && s[end] != '\n') end++;
-    std::string line(s.begin() + long(start), s.begin() + long(end));
-    size_t lead = 0;
-    while (lead < line.size() && line[lead] == ' ') lead++;
-    if (lead >= 32 && infile && (lead == line.size() || line[lead] != '|')) line[31] = '|', s[start + 31] = '|';
-    std::string text = end < s.size() && !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
-    const bool cont = !text.empty() && text[0] == ' ' && text.find('|') != std::string::npos;
-    infile = modelfileline(text) || (cont && infile);
-    start = end + 1;
-  }
-  return s;
 }
 
 #define CHECK(cond) \

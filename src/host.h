@@ -27,6 +27,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rule.h"
+
 #if defined(_WIN32)
 using hostfile = intptr_t;  // a HANDLE
 #elif defined(KEZ_DOS)
@@ -122,43 +124,42 @@ bool hostseek(hostfile f, int64_t off);
 // stays, and a line that moved is left alone. bars ascend and lie within
 // the len bytes at off. *stored counts the bars written. False when the
 // bars could not be written, the file having been cut short meanwhile
-// among them. lines, where given, holds the length of the line before
-// each bar's line as the scan found it, for the host to know how far its
-// check must read back; window (windowsize bytes, the block's buffer, which
-// the bars no longer need) is the host's to read the file back into.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t* lines, size_t n,
+// among them. back holds for each bar how far back from it its check
+// reads, as the scan found it (to the CR before its line before: see
+// readback in scan.h), for the host to read no more than that; window
+// (windowsize bytes, the block's buffer, which the bars no longer need) is
+// the host's to read the file back into.
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t* back, size_t n,
                  size_t* stored, unsigned char* window, long windowsize);
 // Marks the file modified now, once bars were stored into it: a store into
 // a mapping does not mark it on every file system (tmpfs leaves the time
 // alone), and a backup that goes by the time would miss the repair.
 void hosttouch(hostfile f);
-// Whether the byte at p, offset at of file f, still asks for its bar by
-// the rule of rule.h, in the file as it is now: it and the 31 bytes before
-// it are spaces, the byte before those is a line feed, the first byte after
-// the line's leading spaces is no bar, and the line before is a file's
-// first line or holds a bar after a space first (a bar stored in this pass
-// counts). before bytes before p and after bytes after it are readable
-// (before at least 32, or all of them back to the file's start); past them
-// the file is read. 1 for a bar, 0 for none, -1 when a read failed
-// (hostpread has explained it).
+// Whether the byte at w[p], offset woff + p of file f, still asks for its
+// bar by the rule of rule.h (storecheck), in the file as it is now: w holds
+// n bytes of it from woff on (the block, a mapping of it, or nothing), and
+// where they do not reach far enough the bytes around the bar are read
+// from the file. 1 for a bar, 0 for none, -1 when a read failed (hostpread
+// has explained it), hostcutshort when the file no longer holds the bar's
+// byte: another program cut it short meanwhile, and a bar written there
+// would grow it again.
+constexpr int hostcutshort = -2;
 #ifndef KEZ_DOS
-int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before, int64_t after);
+int hostwantsbar(hostfile f, const unsigned char* w, size_t n, int64_t woff, size_t p);
 #endif
-// Bytes read back for that check where nothing more is at hand: the bar,
-// the 31 spaces and the line feed before it, and the line before back to
-// the line feed before it, where that is no longer than the board's own
-// lines (79 characters and a CR).
-constexpr int readbackmax = 1 + 31 + 1 + 80 + 1;
-// Bytes read after the bar with them: its line's first byte after its
-// leading spaces is most often one or two on.
-constexpr int readaftermax = 2;
+// Bytes around a bar that its check reads at the most (rule.h): the CR
+// before its line before, and its piece's bytes after it.
+constexpr int readbackmax = storeback;
+constexpr int readaftermax = storeahead;
 // The stores of hostputbars, into the bytes of a mapped window, p standing
 // for offset off of the file, window bytes before it and len bytes from it
 // on readable (the block): each bar whose line still asks for it gets it,
 // in order, so a line sees the bar of the line before. Returns how many
-// did; *failed is set when the file could not be read back.
+// did; *failed is set to -1 when the file could not be read back, to
+// hostcutshort when another program cut it short (the caller explains
+// that), else to 0.
 size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, int64_t len, const uint32_t* bars,
-                     size_t n, bool* failed);
+                     size_t n, int* failed);
 // What tells one file from another, whatever path led to it: its device
 // and inode on POSIX, its volume and file ID on Windows, and on DOS two
 // digests of the name DOS itself resolves for it (its true name, which

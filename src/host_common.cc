@@ -164,100 +164,37 @@ bool hostcmdlinewhole() { return true; }
 #ifndef KEZ_DOS
 // The check before a bar on the hosts that store bars through a mapping or
 // a read back of their own; kez.exe has its own, in host_dos.cc.
-namespace {
-
-// Bytes read from the file at a time where the check needs more than it
-// was given: a line before that is long, spaces that run on.
-constexpr long stepmax = 4096;
-
-// The first byte of f at or after off that is no space; nextnone at the
-// file's end, -2 where a read failed (hostpread has explained it).
-int nextbyte(hostfile f, int64_t off) {
-  unsigned char step[stepmax];
-  for (;;) {
-    const long got = hostpread(f, step, stepmax, off);
-    if (got < 0) return -2;
-    if (got == 0) return nextnone;
-    for (long k = 0; k < got; k++)
-      if (step[k] != ' ') return step[k];
-    off += got;
-  }
-}
-
-// Whether the line that ends at the line feed at lf, offset at of f, is one
-// of a file's lines as far as the line itself tells: a file's first line, or
-// a continuation line. before bytes before lf are readable; past them the
-// line is read from f. 1, 0, or -1 where a read failed.
-int beforeinfile(hostfile f, const unsigned char* lf, int64_t at, int64_t before) {
-  const unsigned char* q = lastlinefeed(lf - before, size_t(before));
-  if (q != nullptr || at == before) {  // the whole line is at hand
-    const unsigned char* line = q != nullptr ? q + 1 : lf - before;
-    return selfinfile(line, size_t(lf - line)) ? 1 : 0;
-  }
-  // The rest of it is read back from the file, to the line feed before it.
-  bool bar = memchr(lf - before, barbyte, size_t(before)) != nullptr;
-  unsigned char step[stepmax];
-  int64_t end = at - before, start = 0;
-  while (end > 0) {
-    const long want = end < stepmax ? long(end) : stepmax;
-    const long got = hostpread(f, step, want, end - want);
-    if (got < 0) return -1;
-    if (got != want) return 0;  // cut short meanwhile: the bars after it will find so
-    const unsigned char* lf2 = lastlinefeed(step, size_t(want));
-    const unsigned char* from = lf2 != nullptr ? lf2 + 1 : step;
-    bar = bar || memchr(from, barbyte, size_t(step + want - from)) != nullptr;
-    if (lf2 != nullptr) {
-      start = end - want + (from - step);
-      break;
-    }
-    end -= want;
-  }
-  unsigned char head[headmax];
-  const size_t raw = size_t(at - start);
-  const long n = raw < size_t(headmax) ? long(raw) : headmax;
-  const long got = n > 0 ? hostpread(f, head, n, start) : 0;
+int hostwantsbar(hostfile f, const unsigned char* w, size_t n, int64_t woff, size_t p) {
+  int r = storecheck(w, n, woff, p, false);
+  if (r != storemore) return r;
+  // The bytes that always reach far enough, from the file.
+  unsigned char around[readbackmax + 1 + readaftermax];
+  const int64_t at = woff + int64_t(p);
+  const int64_t from = at > readbackmax ? at - readbackmax : 0;
+  const long want = long(at - from) + 1 + readaftermax;
+  const long got = hostpread(f, around, want, from);
   if (got < 0) return -1;
-  if (got != n) return 0;
-  return linekind(head, raw, bar) != textkind ? 1 : 0;
-}
-
-}  // namespace
-
-int hostwantsbar(hostfile f, const unsigned char* p, int64_t at, int64_t before, int64_t after) {
-  // A bar of the file's first line, which has no line before it, or one
-  // whose bytes before it the caller could not give.
-  if (at < barcol || before < barcol || p[-barcol] != lfbyte) return 0;
-  // The line before first, then the bar's own line, whose bytes the store
-  // right after depends on most: another program that saves the listing
-  // meanwhile moves them first of all.
-  const int infile = beforeinfile(f, p - barcol, at - barcol, before - barcol);
-  if (infile <= 0) return infile;
-  // One compare of the line's first 32 bytes, the bar's own byte the last,
-  // then its first byte after its leading spaces, most often the one after
-  // the one after the bar.
-  if (!barcolspaces(p - barat) || p[-barcol] != lfbyte) return 0;
-  int64_t k = 1;
-  while (k <= after && p[k] == ' ') k++;
-  const int next = k <= after ? p[k] : nextbyte(f, at + k);
-  if (next == -2) return -1;
-  return next == barbyte ? 0 : 1;
+  if (got <= at - from) return hostcutshort;
+  r = storecheck(around, size_t(got), from, size_t(at - from), got < want);
+  return r == storemore ? 0 : r;
 }
 
 size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, int64_t len, const uint32_t* bars,
-                     size_t n, bool* failed) {
+                     size_t n, int* failed) {
   size_t stored = 0;
-  *failed = false;
+  *failed = 0;
+  unsigned char* const w = p - window;
   for (size_t k = 0; k < n; k++) {
-    unsigned char* b = p + bars[k];
     // Another program's byte stays, and so does a line it moved: the bar
     // goes only where the line still asks for it.
-    const int wants = hostwantsbar(f, b, off + bars[k], window + bars[k], len - bars[k] - 1);
+    const size_t at = size_t(window) + bars[k];
+    const int wants = hostwantsbar(f, w, size_t(window + len), off - window, at);
     if (wants < 0) {
-      *failed = true;
+      *failed = wants;
       break;
     }
     if (wants == 0) continue;
-    *b = barbyte;
+    w[at] = barbyte;
     stored++;
   }
   return stored;

@@ -305,56 +305,10 @@ bool cutshort(hostfile f) {
 
 namespace {
 
-// What the bytes read back tell of a bar's check, beside 1 and 0.
-constexpr int undecided = 2;  // not the line before the bar's: it begins before them
-constexpr int readon = 3;     // not the bar's line's first byte after its leading spaces: past them
-
-// The searches below are the string instructions, over 16-bit offsets,
-// which a 386 runs at a clock or two a byte.
-//
-// The bar's own line, in win (got bytes, the bar at at, at least 32): its
-// 31 spaces and the line feed before them, and its first byte after its
-// leading spaces, which must be no bar: 1 or 0, readon where the spaces run
-// to the end of win before the file's end (fileend).
-int ownline(const unsigned char* win, uint16_t at, uint16_t got, bool fileend) {
-  const unsigned char* p = win + at;
-  if (!barcolspaces(p - barat) || p[-barcol] != lfbyte) return 0;
-  const uint16_t after = uint16_t(got - at - 1);
-  const uint16_t lead = uint16_t(leadingspaces(p + 1, after));
-  if (lead < after) return p[1 + lead] == barbyte ? 0 : 1;
-  return fileend ? 1 : readon;
-}
-
-// The line before the bar's, whose line feed stands at lf in win, as far
-// back as win shows it: 1 or 0, or undecided where it begins before win.
-// filestart: win starts at the file's first byte. afterbar: at a bar this
-// pass wrote just before win, whose line began with 31 spaces: a line
-// before that began before win is that bar's line.
-int linebefore(const unsigned char* win, const unsigned char* lf, bool filestart, bool afterbar) {
-  const unsigned char* q = lastlinefeed(win, uint16_t(lf - win));
-  if (q == nullptr && !filestart) return afterbar ? 1 : undecided;
-  const unsigned char* line = q != nullptr ? q + 1 : win;
-  return selfinfile(line, uint16_t(lf - line)) ? 1 : 0;
-}
-
-// A line before longer than the read back takes, of raw bytes, told by
-// its start alone: head holds the line feed before it (none where it
-// starts the file: filestart) and its first bytes, got in all. A line
-// feed among them, or a space first with no bar among them, where the
-// line holds more, leaves it undecided.
-int longlinebefore(const unsigned char* head, uint16_t got, uint32_t raw, bool filestart) {
-  if (!filestart && (got == 0 || head[0] != lfbyte)) return undecided;
-  const unsigned char* line = filestart ? head : head + 1;
-  const uint16_t have = uint16_t(head + got - line);
-  if (lastlinefeed(line, have) != nullptr) return undecided;
-  const bool bar = memchr(line, barbyte, have) != nullptr;
-  if (have == 0 || (line[0] == ' ' && !bar && raw > have)) return undecided;
-  return linekind(line, raw, bar) != textkind ? 1 : 0;
-}
-
-// Bytes read of a long line before: its line feed and the first bytes of
-// the longest line the board writes.
-constexpr uint16_t headread = 1 + 80;
+// Bytes read after a bar with it: its line's first byte after its leading
+// spaces is most often one or two on. Where the spaces run on, the most a
+// check reads is read.
+constexpr uint32_t readafter = 2;
 
 // Reads n bytes at from into buf, moving there first where the file does
 // not stand there (pos): the count read, -1 where DOS failed.
@@ -368,20 +322,18 @@ long readat(hostfile f, uint32_t from, uint16_t n, unsigned char* buf, uint32_t*
 }  // namespace
 
 // One byte a bar, each written where it goes, and only where its line still
-// asks for it: the bytes that tell are read back first, its line and the
-// line before it and a few after the bar, and no more, since each byte read
-// costs a 386 more than its search. Where the bar follows one just
-// written, that read begins where the file stands and a bar takes three
-// DOS calls: the read, a move back to the bar from where it left the file,
-// the write. Elsewhere it begins at a move to the line before, which the
-// scan gave the length of; a line before longer than the board's own is
-// read at its start and at its end, and its middle taken as the scan found
-// it. Spaces that run on past the read are read on a buffer at a time.
-// So another program's change since the block was read stays. A bar at or
-// past the end of a file cut short meanwhile would grow it again, so the
-// length is taken first, and a read back that comes up short of the bar
-// ends the bars the same way.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t* lines, size_t n,
+// asks for it (storecheck): the bytes that tell are read back first, back
+// to the CR before the line before, as far as the scan found that, and a
+// few after the bar, and no more, since each byte read costs a 386 more
+// than its search. A bar that follows one just written reads on from where
+// the file stands, the bytes before it kept from the bar before, and takes
+// three DOS calls: the read, a move back to the bar, the write. Where the
+// bytes read do not reach far enough, the most a check needs is read. So
+// another program's change since the block was read stays. A bar at or past
+// the end of a file cut short meanwhile would grow it again, so the length
+// is taken first, and a read back that comes up short of the bar ends the
+// bars the same way.
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t* back, size_t n,
                  size_t* stored, unsigned char* window, long windowsize) {
   (void)len;
   *stored = 0;
@@ -390,79 +342,42 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
   if (!seek(f, 0, 2, &size)) return writefailed(f, lasterror);
   if (off < 0 || off > int64_t(UINT32_MAX)) return writefailed(f, 1);
   const uint32_t base = uint32_t(off);
-  const uint16_t most = uint16_t(windowsize);
-  uint32_t pos = size;  // where the file stands
-  uint32_t past = 0;    // just past the last bar written; 0 for none
+  uint32_t pos = size;     // where the file stands
+  uint32_t past = 0;       // just past the last bar written; 0 for none
+  uint32_t winfrom = 0;    // the file's offset of window[0]
   for (size_t k = 0; k < n; k++) {
     breakpoint();
     const uint32_t where = base + bars[k];
     if (where >= size) return cutshort(f);
-    const uint16_t line = lines != nullptr ? lines[k] : UINT16_MAX;  // UINT16_MAX: not known
-    const bool known = line != UINT16_MAX && where >= uint32_t(barcol) + line;
-    const uint32_t start = known ? where - barcol - line : 0;  // of the line before
-    const bool near = past != 0 && pos == past && where - pos < uint32_t(readbackmax);
-    const bool longline = known && !near && line >= readbackmax - barcol - 2;
-    // The bar's line, and the line before it where it is not long.
-    uint32_t from = near ? pos : longline ? where - barcol : !known ? (where > readbackmax - 1 ? where - (readbackmax - 1) : 0)
-                                                                    : start > 0 ? start - 1 : 0;
-    const uint16_t want = uint16_t(where - from + 1 + readaftermax);
-    long got = readat(f, from, want, window, &pos);
+    const uint32_t from = back[k] > where ? 0 : where - back[k];
+    uint32_t to = where + 1 + readafter < size ? where + 1 + readafter : size;  // the bytes wanted end here
+    // On from the bar just written, where the bytes since the window began
+    // are at hand: the bar before is in them as it stands now.
+    const bool on = past != 0 && pos == past && from >= winfrom && to - winfrom <= uint32_t(windowsize);
+    if (!on) winfrom = from;
+    long got = readat(f, on ? past : from, uint16_t(to - (on ? past : winfrom)), window + ((on ? past : from) - winfrom), &pos);
     if (got < 0) return writefailed(f, lasterror);
-    if (uint32_t(got) <= where - from) return cutshort(f);
-    const uint32_t next = from + uint32_t(got);  // where the spaces after the bar read on from
-    const uint16_t at = uint16_t(where - from);
-    int own = at < barcol ? 0 : ownline(window, at, uint16_t(got), got < want);
-    int before = 1;
-    if (own != 0 && !longline) before = linebefore(window, window + at - barcol, from == 0, from == past);
-    if (own != 0 && longline) {
-      // The start of the long line before, after the bar's own line: past
-      // the bar's line the window is the line's to read into.
-      unsigned char* head = window + got;
-      const long hgot = readat(f, start > 0 ? start - 1 : 0, headread, head, &pos);
-      if (hgot < 0) return writefailed(f, lasterror);
-      before = longlinebefore(head, uint16_t(hgot), line, start == 0);
-    }
-    if (own != 0 && before == undecided) {
-      // A line before that the scan's length does not fit, or past what
-      // the window holds: read it back from the file, a buffer at a time,
-      // to the line feed before it, then its first bytes.
-      uint32_t end = where - barcol, begin = 0;
-      bool bar = false;
-      for (;;) {
-        const uint32_t back = end > most ? end - most : 0;
-        got = readat(f, back, uint16_t(end - back), window, &pos);
-        if (got < 0) return writefailed(f, lasterror);
-        if (uint32_t(got) != end - back) return cutshort(f);
-        const unsigned char* q = lastlinefeed(window, uint16_t(got));
-        const unsigned char* first = q != nullptr ? q + 1 : window;
-        bar = bar || memchr(first, barbyte, uint16_t(window + got - first)) != nullptr;
-        if (q != nullptr || back == 0) {
-          begin = back + uint32_t(first - window);
-          break;
-        }
-        end = back;
-      }
-      const uint32_t raw = where - barcol - begin;
-      got = readat(f, begin, uint16_t(raw < uint32_t(headmax) ? raw : headmax), window, &pos);
+    uint32_t have = pos - winfrom;
+    if (pos <= where) return cutshort(f);
+    int wants = storecheck(window, have, winfrom, where - winfrom, pos == size);
+    if (wants == storemore) {
+      // The most a check reads.
+      winfrom = where > uint32_t(storeback) ? where - storeback : 0;
+      to = where + 1 + storeahead < size ? where + 1 + storeahead : size;
+      got = readat(f, winfrom, uint16_t(to - winfrom), window, &pos);
       if (got < 0) return writefailed(f, lasterror);
-      before = linekind(window, raw, bar) != textkind ? 1 : 0;
+      if (pos <= where) return cutshort(f);
+      wants = storecheck(window, pos - winfrom, winfrom, where - winfrom, pos == size);
     }
-    // The spaces after the bar run on: read on, a buffer at a time.
-    for (uint32_t on = next; own == readon && before == 1; on = pos) {
-      const long read = readat(f, on, most, window, &pos);
-      if (read < 0) return writefailed(f, lasterror);
-      const size_t lead = leadingspaces(window, size_t(read));
-      own = lead < size_t(read) ? (window[lead] == barbyte ? 0 : 1) : read < most ? 1 : readon;
-    }
-    const int wants = own != 0 && before == 1 ? 1 : 0;
-    if (wants == 0) continue;
+    if (wants != 1) continue;
     // Back to the bar, from where the reads left the file: a move by a
     // signed 32-bit distance, mostly back by a few bytes.
-    const uint32_t to = where - pos;
-    if (dosbarcall(0x4201, f, uint16_t(to >> 16), uint16_t(to)) < 0) return writefailed(f, lasterror);
+    const uint32_t rel = where - pos;
+    if (dosbarcall(0x4201, f, uint16_t(rel >> 16), uint16_t(rel)) < 0) return writefailed(f, lasterror);
     const long put = dosbarcall(0x4000, f, 1, dospointer("|"));
     if (put < 0) return writefailed(f, lasterror);
     if (put != 1) return writefailed(f, 39);  // DOS's "disk full": nothing written
+    window[where - winfrom] = barbyte;
     pos = past = where + 1;
     ++*stored;
   }

@@ -410,18 +410,9 @@ void catchbus() {
 // short meanwhile, which a write past its end would grow again.
 bool writebars(int fd, int64_t off, const uint32_t* bars, size_t n, size_t* stored) {
   for (size_t k = 0; k < n; k++) {
-    int64_t at = off + bars[k];
-    unsigned char line[readbackmax + readaftermax];
-    const int64_t from = at >= readbackmax - 1 ? at - (readbackmax - 1) : 0;
-    const size_t upto = size_t(at - from + 1);  // the bytes up to the bar's, which must all be there
-    ssize_t got;
-    do got = pread(fd, line, upto + readaftermax, off_t(from));
-    while (got < 0 && errno == EINTR);
-    if (got < ssize_t(upto)) {
-      explainio(fd, "writing a bar into", got < 0 ? strerror(errno) : "another program cut it short meanwhile");
-      return false;
-    }
-    const int wants = hostwantsbar(fd, line + upto - 1, at, int64_t(upto) - 1, int64_t(got) - int64_t(upto));
+    const int64_t at = off + bars[k];
+    const int wants = hostwantsbar(fd, nullptr, 0, at, 0);
+    if (wants == hostcutshort) explainio(fd, "writing a bar into", "another program cut it short meanwhile");
     if (wants < 0) return false;
     if (wants == 0) continue;
     ssize_t put;
@@ -605,12 +596,13 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
     return false;
   }
   storing = 1;
-  bool failed;
+  int failed;
   *stored = hoststorebars(f, p, off, off - start, len, bars, n, &failed);
   storing = 0;
   const bool unmapped = munmap(m, maplen) == 0;
   if (!unmapped) explainio(f, "writing a bar into", strerror(errno));
-  return unmapped && !failed;
+  if (failed == hostcutshort) explainio(f, "writing a bar into", "another program cut it short meanwhile");
+  return unmapped && failed == 0;
 }
 
 // Both times at once need only the right to write the file, not its

@@ -522,9 +522,17 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
   bool ok = v != nullptr;
   if (ok) {
     unsigned char* p = static_cast<unsigned char*>(v) + (off - start);
-    bool failed;
+    int failed;
     *stored = hoststorebars(f, p, off, off - start, len, bars, n, &failed);
-    ok = UnmapViewOfFile(v) != 0 && !failed;
+    ok = UnmapViewOfFile(v) != 0 && failed == 0;
+    if (failed == hostcutshort) {
+      explainio(f, "writing a bar into", "another program cut it short meanwhile");
+      failed = -1;  // told
+    }
+    if (failed != 0) {
+      CloseHandle(map);
+      return false;
+    }
   }
   if (!ok) explainio(f, "writing a bar into", reasonof(GetLastError()));
   CloseHandle(map);

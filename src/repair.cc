@@ -9,14 +9,14 @@
 #include "dirlst.h"
 #include "scan.h"
 
-// With /l, a line that gets a bar, or that has one where the board sees no
-// file (which kez leaves for the sysop to judge). A listing's ANSI colour
-// codes and other control bytes would act on the console, so every byte
-// that is not printable ASCII shows as a dot.
-void showline(int64_t line, const unsigned char* text, size_t len, bool stray) {
+// With /l, a line that gets a bar, or that the board reads otherwise than
+// it looks (which kez leaves for the sysop to judge). A listing's ANSI
+// colour codes and other control bytes would act on the console, so every
+// byte that is not printable ASCII shows as a dot.
+void showline(int64_t line, const char* tag, const unsigned char* text, size_t len) {
   char out[showcols + 1];
   char* p = putnumber(puttext(out, "  line "), line);
-  p = puttext(p, stray ? " (no file above): " : ": ");
+  p = puttext(puttext(p, tag), ": ");
   for (size_t k = 0; k < len && p < out + showcols; k++)
     *p++ = text[k] >= 0x20 && text[k] < 0x7f ? char(text[k]) : '.';
   *p = '\0';
@@ -104,6 +104,27 @@ void explainsource(const source_struct& s, const char* file, bool missing) {
           none ? ": give it one with the board's setup, or remove it." : fix);
 }
 
+// A listing the board reads otherwise than an editor shows it: what the
+// board makes of it and the mend, a line each; the run ends with
+// exitmisread, naming the first such listing, unless a failure outranks
+// it. Every bar the board would see is written all the same.
+void explainmisread(run_struct* run, const char* file, const char* shown, const fixed_struct& got) {
+  const char* const again = ", then run kez again.";
+  if (got.told & toldlf)
+    explain(where(file), got.crseen ? ": some of its lines end with LF alone, which PCBoard reads as part of the line"
+                                    : ": its lines end with LF alone, which PCBoard reads as one line",
+            "; save it with CR LF line ends", again);
+  if (got.told & toldz)
+    explain(where(file), ": lines stand after a ^Z, where PCBoard's listing ends and it shows none; remove the ^Z", again);
+  if (got.told & toldlong)
+    explain(where(file), ": a line of 120 bytes or more stands above a line of 32 spaces, which PCBoard then shows "
+            "detached; cut it to 119", again);
+  if (got.told & toldlost)
+    explain(where(file), ": PCBoard reads a line as empty, after an empty line at an edge of its 8 KiB reads; remove "
+            "that empty line", again);
+  if (run->misread[0] == '\0') strcpy(run->misread, shown);
+}
+
 // The listing a record names, its ordinal the listing's in its conference,
 // repaired, or with /n looked at: opened for reading only, its progress
 // line telling how many of its lines need a bar. What it needed is counted
@@ -134,9 +155,10 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   hostid_struct id;
   const bool told = run->look && listingid(pcb_f, dirfile, &id);
   const bool again = told && countedbefore(run, id);
-  int64_t found = 0;
+  fixed_struct got = {0, 0, false};
   const int how = run->look ? fixlook : run->show ? fixshow : 0;
-  bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, how, &found);
+  bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, how, &got);
+  const int64_t found = got.found;
   // With /l a look shows its lines after the count, from a second pass:
   // the bars it would write, and those already where no file is.
   const bool showlook = run->look && run->show && ok && !again;
@@ -158,6 +180,7 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
     explainsource(s, file, false);
     return failed(run, exitio, dirfile);
   }
+  if (got.told != 0) explainmisread(run, file, dirfile, got);
   if (found > 0) {
     run->lines += found;
     run->listings++;

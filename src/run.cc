@@ -17,7 +17,7 @@ const char* const errmsg[] = {
     "",                               // exitok: never shown
     "Error Opening File",             // exitopen
     "Unexpected EOF or Out-Of-Sync",  // exiteof
-    "Array Bounds Exceeded",          // exitbounds
+    "Listing Misread by PCBoard",     // exitmisread
     "Error Reading or Writing File",  // exitio
     "Bars Missing",                   // exitlook
     "Run Interrupted",                // exitbreak
@@ -62,7 +62,9 @@ void failureline(int16_t code, const char* cause) { printf("\n(%s) %s!", cause, 
 // With /a /n, a failure and lines that need a bar are both news for the
 // batch file: the repair that follows goes past the failure and bars
 // every listing it can, so the exit code says both (exitlookfailed plus the
-// failure's code), and the closing lines give the failure and the count.
+// failure's code), and the closing lines give the failure and the count. A
+// listing the board misreads is told the same way beside the count, on /c
+// as on /a, since nothing ended the run there; a failure outranks it.
 void endrun(const run_struct* run) {
   hostlogend();
   const failure_struct& worst = run->worst;
@@ -73,7 +75,12 @@ void endrun(const run_struct* run) {
     failureline(worst.code, worst.cause);
     exitwith(worst.code);
   }
-  if (!barsmissing) exitwith(exitok);
+  int16_t code = worst.code;
+  if (code == exitok && run->misread[0] != '\0') {
+    failureline(exitmisread, run->misread);
+    code = exitmisread;
+  }
+  if (!barsmissing) exitwith(code);
   char summary[pathmax];
   char* p = putnumber(summary, run->lines);
   p = puttext(p, run->lines == 1 ? " line in " : " lines in ");
@@ -82,7 +89,7 @@ void endrun(const run_struct* run) {
   *p = '\0';
   if (worst.code != exitok) failureline(worst.code, worst.cause);
   failureline(exitlook, summary);
-  exitwith(int16_t(worst.code == exitok ? exitlook : exitlookfailed + worst.code));
+  exitwith(int16_t(code == exitok ? exitlook : exitlookfailed + code));
 }
 
 // A Ctrl-C or Ctrl-Break, which the DOS host tells at its next file call:

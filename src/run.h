@@ -19,7 +19,11 @@ constexpr int pathmax = 128;  // 127 characters and the NUL
 constexpr int16_t exitok = 0;
 constexpr int16_t exitopen = 1;  // a file cannot be opened
 constexpr int16_t exiteof = 2;   // a configuration file ends early or cannot be read
-constexpr int16_t exitbounds = 3;  // in the message table; nothing raises it
+// A listing the board reads otherwise than an editor shows it (LF line
+// ends, lines after a ^Z, a line of 120 bytes or more above a line of 32
+// spaces): every bar the board would see is written all the same, and the
+// listing is told, with its mend. A failure outranks it.
+constexpr int16_t exitmisread = 3;
 constexpr int16_t exitio = 4;    // reading or writing a listing failed
 constexpr int16_t exitlook = 5;  // /n: some listing needs a bar, and nothing was written
 constexpr int16_t exitbreak = 6;  // DOS: Ctrl-C or Ctrl-Break ended the run
@@ -71,6 +75,7 @@ struct run_struct {
   // code, the first of them), for a run that goes on past a failure.
   int64_t lines;
   int32_t listings;
+  char misread[pathmax];  // the first listing the board reads otherwise than an editor shows it, as shown; empty for none
   failure_struct last;   // the failure recorded last
   failure_struct worst;
   int32_t seencount;            // ids in seen
@@ -85,8 +90,10 @@ bool failed(run_struct* run, int16_t code, const char* cause);
 // message!"; the walk goes on past it.
 void reportinplace(const run_struct* run);
 
-// The closing lines and the exit: the most serious failure, else with /n
-// the lines that need a bar (exitlook), else exitok. The run's one end.
+// The closing lines and the exit: the most serious failure, else a listing
+// the board misreads (exitmisread) and with /n the lines that need a bar
+// (exitlook; both: exitlookfailed plus exitmisread), else exitok. The run's
+// one end.
 [[noreturn]] void endrun(const run_struct* run);
 
 // Phrases the explanations share, held once.

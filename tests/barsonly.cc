@@ -2,7 +2,8 @@
 // bytes the other program wrote, but for bars, each where its line, in what
 // the other program wrote, begins with 31 spaces and the bar's own space
 // and has no bar after its leading spaces, after a file's first line or a
-// continuation line (rule.h), as the repair left it.
+// continuation line, whole and of fewer than 120 bytes (rule.h), as the
+// repair left it.
 //
 //   barsonly SAVED GOT
 #include <cstdio>
@@ -23,24 +24,12 @@ std::vector<unsigned char> slurp(const char* path) {
   return v;
 }
 
-// Whether the line of byte b, in saved, asks for its bar there: it begins
-// with 32 spaces and no bar after its leading spaces, and the line before
-// it, as the repair left it (in got, its bar included), is a file's first
-// line or a continuation line.
-bool wantsbar(const std::vector<unsigned char>& saved, const std::vector<unsigned char>& got, size_t b) {
-  if (b < 32) return false;
-  for (size_t k = b - 31; k <= b; k++)
-    if (saved[k] != ' ') return false;
-  if (saved[b - 32] != '\n') return false;
-  size_t next = b + 1;
-  while (next < saved.size() && saved[next] == ' ') next++;
-  if (next < saved.size() && saved[next] == '|') return false;
-  size_t start = b - 32;
-  while (start > 0 && got[start - 1] != '\n') start--;
-  const size_t raw = b - 32 - start;
-  bool bar = false;
-  for (size_t k = start; k < b - 32; k++) bar = bar || got[k] == '|';
-  return linekind(&got[start], raw, bar) != textkind;
+// Whether the line of byte b asks for its bar there, by the rule's own
+// check (rule.h): its line as the other program saved it, the line before
+// it as the repair left it (in got, its bar included).
+bool wantsbar(const std::vector<unsigned char>& saved, std::vector<unsigned char> got, size_t b) {
+  got[b] = saved[b];
+  return storecheck(got.data(), got.size(), 0, b, true) == 1;
 }
 
 }  // namespace
