@@ -1,7 +1,9 @@
 // dosfloor.com: a listing looked at or repaired the plain way, with none of
 // kez's checks, for bench/dosbench.sh to set KEZ.EXE against:
 //
-//   DOSFLOOR FILE        a look: counts the lines that begin with 32 spaces
+//   DOSFLOOR FILE        a look: counts the lines that begin with 32 spaces,
+//                        each block also searched for a ^Z, which would end
+//                        the listing before them
 //   DOSFLOOR FILE /W     a repair: writes the bar of each, a seek and a byte
 //   DOSFLOOR FILE /R     the same, each bar after the read back KEZ.EXE makes
 //                        before it: a seek and the same bytes read
@@ -12,7 +14,9 @@
 // line across the edge of a block), which made it a floor for KEZ.EXE's
 // search of every line feed. KEZ.EXE now looks at one byte in 32 of a
 // listing, and its look may take less time than this one: the floor's
-// REPNE SCASB stays, as the plain program a sysop could write.
+// REPNE SCASB stays, as the plain program a sysop could write. A look must
+// also know whether a ^Z stands before a line that gets a bar: the plain
+// way is one more REPNE SCASB over every byte, for 1Ah.
 #include <cstdint>
 
 extern "C" void floormain();
@@ -121,12 +125,18 @@ void floormain() {
   }
   const uint16_t f = open.ax;
   uint32_t off = 0, bars = 0;
+  bool ctrlz = false;  // a ^Z met: the bars counted after it are the board's no more
   for (;;) {
     regs rd = {0x3f00, f, blockmax, uint16_t(uintptr_t(block)), false};
     int21(&rd);
     if (rd.carry || rd.ax == 0) break;
     const uint16_t got = rd.ax;
     const uint32_t base = off;
+    if (!write) {
+      uint16_t di = uint16_t(uintptr_t(block)), left = got;
+      asm volatile("repne scasb" : "+D"(di), "+c"(left) : "a"(uint8_t(0x1a)) : "cc", "memory");
+      if (left != 0) ctrlz = true;
+    }
     bars += scan(got, [&](uint16_t at) {
       if (!write) return;
       uint32_t where = base + at;
@@ -152,5 +162,5 @@ void floormain() {
   regs cl = {0x3e00, f, 0, 0, false};
   int21(&cl);
   putnumber(bars);
-  put(write ? " bars written\r\n" : " lines need a bar\r\n");
+  put(write ? " bars written\r\n" : ctrlz ? " lines need a bar, a ^Z among them\r\n" : " lines need a bar\r\n");
 }

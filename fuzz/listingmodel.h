@@ -32,11 +32,8 @@ struct result {
   uint8_t told = 0;
 };
 
-// The board's date test: two bytes a number, chars signed, digits or not.
-inline int num(unsigned char a, unsigned char b) {
-  typedef signed char sc;
-  return (int(sc(a)) - 48) * 10 + (int(sc(b)) - 48);
-}
+// The board's date test: two bytes a number, each less 48, digits or not.
+inline int num(unsigned char a, unsigned char b) { return (int(a) - 48) * 10 + (int(b) - 48); }
 inline bool isdate(const std::string& d) {
   if (d == "==-==-==") return true;
   if (d[2] != '-' && d[5] != '-') return false;

@@ -3,6 +3,27 @@
 
 namespace {
 
+// Two bytes as a number of the date test.
+inline int number(const unsigned char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+}  // namespace
+
+int piecekind(const unsigned char* head, size_t text, bool bar) {
+  if (text > 0 && head[0] == ' ') return bar ? contkind : textkind;
+  if (text < size_t(fileminlen)) return textkind;
+  unsigned char d[datelen];
+  memcpy(d, head + dateat, datelen - 1);
+  d[datelen - 1] = text >= size_t(headmax) ? head[headmax - 1] : 0;
+  static const char words[][datelen + 1] = {"==-==-==", "00-00-00", "ARCH", "CD-ROM", "DELETE", "OFF-LINE"};
+  for (int k = 0; k < 6; k++)
+    if (memcmp(d, words[k], k < 2 ? datelen : strlen(words[k])) == 0) return filekind;
+  if (d[2] != '-' && d[5] != '-') return textkind;
+  const unsigned month = unsigned(number(d) - 1), day = unsigned(number(d + 3) - 1), year = unsigned(number(d + 6));
+  return month < 12 && day < 31 && year <= 99 ? filekind : textkind;
+}
+
+namespace {
+
 constexpr int endcr = 0, endcut = 1, endz = 2, endeof = 3;  // what ends a piece
 
 void tell(board_struct* s, const boardsink_struct* sink, int what, uint8_t told, int64_t at) {
@@ -115,10 +136,10 @@ inline void step(board_struct* s, unsigned char b, int64_t o, const boardsink_st
     if (s->skip > 0) {
       // The LF the start of a read passes over, where it is a disk buffer's
       // last byte: the line after it comes back empty.
-      if (--s->skip == 0 && (o + 1) % diskbuffer == 0) s->lost = true;
+      if (--s->skip == 0 && (uint32_t(o) & (diskbuffer - 1)) == diskbuffer - 1) s->lost = true;
       return;
     }
-    if (o % diskbuffer == 0 && o > 0) {
+    if ((uint32_t(o) & (diskbuffer - 1)) == 0 && o > 0) {
       // Dropped at the disk buffer's edge: the line reads on without it.
       if (s->lead == s->len) s->gap = true;
       if (s->len > 0) tell(s, sink, eventtold, toldlf, s->edat);

@@ -59,33 +59,6 @@ constexpr unsigned char lfbyte = '\n';
 constexpr unsigned char crbyte = '\r';
 constexpr unsigned char zbyte = 0x1a;
 
-namespace rule {
-
-// Two bytes as the board's date test reads a number from them: chars signed,
-// as the DOS build has them, and no test that they are digits.
-inline int number(unsigned char hi, unsigned char lo) {
-  return (static_cast<signed char>(hi) - '0') * 10 + (static_cast<signed char>(lo) - '0');
-}
-
-// The 8 bytes at p as the board tests a date: ==-==-==, or a dash at offset
-// 2 or 5 (the other may be anything) with 00-00-00, or a month of 1 to 12, a
-// day of 1 to 31 and a year of 0 to 99 by that arithmetic.
-inline bool date(const unsigned char* p) {
-  if (memcmp(p, "==-==-==", datelen) == 0) return true;
-  if (p[2] != '-' && p[5] != '-') return false;
-  if (memcmp(p, "00-00-00", datelen) == 0) return true;
-  const int month = number(p[0], p[1]), day = number(p[3], p[4]), year = number(p[6], p[7]);
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0 && year <= 99;
-}
-
-// One of the words, compared as its own length of the 8 bytes at p.
-inline bool word(const unsigned char* p) {
-  return memcmp(p, "ARCH", 4) == 0 || memcmp(p, "CD-ROM", 6) == 0 || memcmp(p, "DELETE", 6) == 0 ||
-         memcmp(p, "OFF-LINE", 8) == 0;
-}
-
-}  // namespace rule
-
 // The kinds of line.
 constexpr int textkind = 0;
 constexpr int contkind = 1;  // a continuation line: a file's line where the line before it is one
@@ -93,16 +66,15 @@ constexpr int filekind = 2;  // a file's first line
 
 // The kind of a piece whose text (its bytes before a NUL) is text bytes long,
 // of which head holds the first (headmax where there are more), with a bar
-// in its text or not. On a line of exactly 30 bytes the date's last byte is
+// in its text or not. The date's 8 bytes are tested as the board tests
+// them: ==-==-==, or a dash at offset 2 or 5 (the other may be anything)
+// with 00-00-00, or a month of 1 to 12, a day of 1 to 31 and a year of 0 to
+// 99, each number two bytes less 48 apiece, bytes over 127 as the values
+// they are, and no test that they are digits (PCBoard 15.22 itself takes
+// ")" and 0x80 for 10); or ARCH, CD-ROM, DELETE or OFF-LINE, compared as
+// their own length. On a line of exactly 30 bytes the date's last byte is
 // the NUL after the text.
-inline int piecekind(const unsigned char* head, size_t text, bool bar) {
-  if (text > 0 && head[0] == ' ') return bar ? contkind : textkind;
-  if (text < size_t(fileminlen)) return textkind;
-  unsigned char d[datelen];
-  memcpy(d, head + dateat, datelen - 1);
-  d[datelen - 1] = text >= size_t(headmax) ? head[headmax - 1] : 0;
-  return rule::date(d) || rule::word(d) ? filekind : textkind;
-}
+int piecekind(const unsigned char* head, size_t text, bool bar);
 
 // The kind of a piece of n raw bytes, all at p.
 inline int piecekindof(const unsigned char* p, size_t n) {

@@ -73,6 +73,7 @@ void fixplain(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size
   *nbars = f.nb;
 }
 
+#ifndef KEZ_DOS
 namespace {
 
 // The reader over n NULs.
@@ -100,6 +101,7 @@ void fixhole(scan_struct* s, int64_t n) {
   b->off += rest;
   b->pieceat = b->off - b->len;
 }
+#endif
 
 void fixend(scan_struct* s, const boardsink_struct* show) {
   uint32_t bar;
@@ -471,7 +473,7 @@ const char* tagof(int what, uint8_t told) {
   switch (told) {
     case toldlf: return " (LF inside a line)";
     case toldz: return " (after the ^Z)";
-    case toldlong: return " (under a line of 120 bytes or more)";
+    case toldlong: return " (under a line of 120 bytes)";
     default: return " (read as empty)";
   }
 }
@@ -535,6 +537,7 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, in
   // most are, costs no call for them.
   int64_t hole = INT64_MAX;
   for (;;) {
+#ifndef KEZ_DOS  // FAT has no holes
     if (off >= hole) {
       const int64_t data = hostnextdata(f, off);
       if (data < 0) break;
@@ -544,6 +547,7 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, in
       hole = hostnexthole(f, off);
       if (hole <= off) hole = INT64_MAX;  // cannot tell: read on
     }
+#endif
     // Up to the hole, so that a short read still means the file's end.
     const long want = hole - off < bufsize ? long(hole - off) : bufsize;
     const long read = hostpread(f, buf, want, off);

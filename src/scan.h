@@ -48,8 +48,11 @@ void fixplain(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size
 void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size_t* nbars, uint16_t* back = nullptr);
 
 // A hole of a sparse listing, n NULs passed over unread: the state they
-// leave. A NUL ends no line and starts none that needs a bar.
+// leave. A NUL ends no line and starts none that needs a bar. (FAT has
+// no holes: not on DOS.)
+#ifndef KEZ_DOS
 void fixhole(scan_struct* s, int64_t n);
+#endif
 
 // The listing's end: the line in progress ends there; a bar it waited for
 // goes, told in s->due.

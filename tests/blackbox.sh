@@ -123,7 +123,7 @@ newboard
 # Conferences up to 65536, each naming LAST.LST, in a file made here.
 yes 'x' | head -n $((65536 * 33 + 30)) | awk 'NR % 33 == 31 { print "C:\\PCB\\LAST.LST"; next } { print }' >"$B/c/PCB/CNAMES"
 record 'C:\PCB\LISTS\A' >"$B/c/PCB/LAST.LST"
-printf '%s\n' "$(sp 40)" >"$B/c/PCB/LISTS/A"
+printf '%s\r\n' "$(sp 40)" >"$B/c/PCB/LISTS/A"
 kez "$PCB" /c65535
 expect "conference 65535" 0 < <(good '#  1  c:\pcb\lists\a')
 kez "$PCB" /c65536
@@ -134,11 +134,11 @@ expect "a number that would wrap to conference 31" 2 < <(early 'c:\pcb\cnames')
 # past it is reported, not passed over in silence.
 perl -e 'for $c (0 .. 65536) { print "x\n" x 30, $c == 65535 ? "C:\\PCB\\LAST.LST\n" : "\n", "x\nx\n" }' \
   >"$B/c/PCB/CNAMES"
-{ fileline; printf '%s\n' "$(sp 40)"; } >"$B/c/PCB/LISTS/A"
+{ fileline; printf '%s\r\n' "$(sp 40)"; } >"$B/c/PCB/LISTS/A"
 kez "$PCB" /a
 expect "/a past conference 65535" 2 < <(early 'c:\pcb\cnames' 'Conference 65535  c:\pcb\last.lst' \
   '#  1  c:\pcb\lists\a' '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
-same "/a past conference 65535 repairs conference 65535" "$B/c/PCB/LISTS/A" < <(fileline; printf '%s%s\n' "$(bar)" "$(sp 8)")
+same "/a past conference 65535 repairs conference 65535" "$B/c/PCB/LISTS/A" < <(fileline; printf '%s%s\r\n' "$(bar)" "$(sp 8)")
 head -c -65 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # one block fewer: 65,536
 kez "$PCB" /a
 expect "/a over exactly 65,536 conferences" 0 < <(good 'Conference 65535  c:\pcb\last.lst' '#  1  c:\pcb\lists\a')
@@ -147,27 +147,27 @@ expect "/a over exactly 65,536 conferences" 0 < <(good 'Conference 65535  c:\pcb
 
 newboard
 L=$B/c/PCB/LISTS
-{ fline FILE1.ZIP; printf '\n%s more\n' "$(sp 40)"; sp 32; printf '\n%s\n' "$(sp 32)"; } >"$L/LF.DIR"
+{ fline FILE1.ZIP; printf '\r%s more\r' "$(sp 40)"; sp 32; printf '\r%s\r' "$(sp 32)"; } >"$L/CR.DIR"
 { fline FILE2.ZIP; printf '\r\n%s| done\r\n' "$(sp 31)"; printf '%s| x\r\n' "$(sp 32)"; sp 33; } >"$L/CRLF.DIR"
 cp "$here/data/notes-sample.dir" "$L/SAMPLE.DIR"
-printf 'no continuation lines here\n' >"$L/PLAIN.DIR"
+printf 'no continuation lines here\r\n' >"$L/PLAIN.DIR"
 : >"$L/EMPTY.DIR"
 old "$L"/*
-dirlist 'C:\PCB\LISTS\LF.DIR' 'c:\pcb\lists\crlf.dir' 'C:\PCB\LISTS\Sample.Dir' 'C:\PCB\LISTS\PLAIN.DIR' 'C:\PCB\LISTS\EMPTY.DIR'
-progress=('#  1  c:\pcb\lists\lf.dir' '#  2  c:\pcb\lists\crlf.dir' '#  3  c:\pcb\lists\sample.dir'
+dirlist 'C:\PCB\LISTS\CR.DIR' 'c:\pcb\lists\crlf.dir' 'C:\PCB\LISTS\Sample.Dir' 'C:\PCB\LISTS\PLAIN.DIR' 'C:\PCB\LISTS\EMPTY.DIR'
+progress=('#  1  c:\pcb\lists\cr.dir' '#  2  c:\pcb\lists\crlf.dir' '#  3  c:\pcb\lists\sample.dir'
   '#  4  c:\pcb\lists\plain.dir' '#  5  c:\pcb\lists\empty.dir')
 kez "$PCB" /c1
 expect "five listings" 0 < <(good "${progress[@]}")
-same "LF lines" "$L/LF.DIR" < <(fline FILE1.ZIP; printf '\n%s%s more\n%s\n%s\n' "$(bar)" "$(sp 8)" "$(bar)" "$(bar)")
+same "CR lines" "$L/CR.DIR" < <(fline FILE1.ZIP; printf '\r%s%s more\r%s\r%s\r' "$(bar)" "$(sp 8)" "$(bar)" "$(bar)")
 same "CR LF lines" "$L/CRLF.DIR" < <(fline FILE2.ZIP; printf '\r\n%s done\r\n%s| x\r\n%s ' "$(bar)" "$(sp 32)" "$(bar)")
 same "a listing already repaired" "$L/SAMPLE.DIR" <"$here/data/notes-sample.dir"
 kept "listings that need no bar are not written" "$L/SAMPLE.DIR" "$L/PLAIN.DIR" "$L/EMPTY.DIR"
-written "repaired listings have the time of their repair" "$L/LF.DIR" "$L/CRLF.DIR"
-cp "$L/LF.DIR" "$B/lf.first"; cp "$L/CRLF.DIR" "$B/crlf.first"
+written "repaired listings have the time of their repair" "$L/CR.DIR" "$L/CRLF.DIR"
+cp "$L/CR.DIR" "$B/cr.first"; cp "$L/CRLF.DIR" "$B/crlf.first"
 old "$L"/*
 kez "$PCB" /c1
 expect "a second run" 0 < <(good "${progress[@]}")
-same "a second run leaves LF lines" "$L/LF.DIR" <"$B/lf.first"
+same "a second run leaves CR lines" "$L/CR.DIR" <"$B/cr.first"
 same "a second run leaves CR LF lines" "$L/CRLF.DIR" <"$B/crlf.first"
 kept "a second run writes nothing" "$L"/*
 
@@ -300,8 +300,8 @@ expect "/a: an empty conference-names file has no conference 0" 2 < <(early 'c:\
 # /n: the same chain and scan, nothing opened for writing, nothing written.
 newboard
 L=$B/c/PCB/LISTS
-{ fileline; sp 32; printf '\n'; sp 40; printf '\n'; printf 'FILE.ZIP\n'; } >"$L/A"
-printf '%s| x\n' "$(sp 31)" >"$L/B"
+{ fileline; sp 32; printf '\r\n'; sp 40; printf '\r\n'; printf 'FILE.ZIP\r\n'; } >"$L/A"
+printf '%s| x\r\n' "$(sp 31)" >"$L/B"
 { broken; sp 1; } >"$L/RO"
 posix && chmod a-w "$L/RO"
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\RO'
@@ -335,8 +335,8 @@ posix && chmod u+w "$L/RO"
 # which stays.
 heading() {  # the listing H, with its bars (1) or without (0)
   local b; if [ "$1" = 1 ]; then b=$(bar); else b=$(sp 32); fi
-  printf '%sThe Tool Shop\n\n%sGraph-Clip Art\n%s\n' "$(sp 32)" "$(sp 32)" "$(fline GAME.ZIP 12345 01-02-93 'A door game')"
-  printf '%sSector map\n%s%s\n%s\e[1;31mRed\e[0m text\n \t \n%s(empty)\n' "$b" "$b" "$(sp 8)" "$b" "$(sp 32)"
+  printf '%sThe Tool Shop\r\n\r\n%sGraph-Clip Art\r\n%s\r\n' "$(sp 32)" "$(sp 32)" "$(fline GAME.ZIP 12345 01-02-93 'A door game')"
+  printf '%sSector map\r\n%s%s\r\n%s\e[1;31mRed\e[0m text\r\n \t \r\n%s(empty)\r\n' "$b" "$b" "$(sp 8)" "$b" "$(sp 32)"
   printf '%s\r\n%s%s\r\n' "$(fline UTIL.ZIP 1 01-02-93 x)" "$b" "$(printf 'x%.0s' $(seq 100))"
   printf '%s\r\n%s a bar of old\r\n' "$(printf '=%.0s' $(seq 79))" "$(bar)"
 }
@@ -385,6 +385,65 @@ kez "$PCB" /a
 expect "/a: a list two conferences share is repaired, then found repaired" 0 < <(good \
   'Conference 0  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\ro' 'Conference 1  c:\pcb\dir0.lst' \
   '#  1  c:\pcb\lists\ro' 'Conference 2  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\ro')
+
+# --- a listing the board reads otherwise than an editor shows it ---------
+# LF line ends, lines after a ^Z, a line of 120 bytes or more above a line of
+# 32 spaces: every bar the board would see goes in all the same, the listing
+# is named with what the board makes of it and its mend, and the run ends
+# with 3 (with /n and bars missing, 13), but a failure outranks it.
+newboard
+L=$B/c/PCB/LISTS
+{ fline LF.ZIP; printf '\n'; sp 32; printf 'lost\n'; } >"$L/LF"
+broken >"$L/B"
+{ fileline; bar; printf ' one\r\n\x1a'; fline MORE.ZIP; printf '\r\n'; sp 32; printf 'after\r\n'; } >"$L/Z"
+{ fline LONG.ZIP 1 01-02-93 "$(printf 'd%.0s' $(seq 90))"; printf '\r\n'; sp 32; printf 'detached\r\n'; broken; } >"$L/LONG"
+{ fileline; sp 32; printf 'ab\ncd\r\n'; } >"$L/MIX"
+cp -a "$L" "$B/before"
+dirlist 'C:\PCB\LISTS\LF' 'C:\PCB\LISTS\B'
+misread() {  # misread NAME: the explanation of listing NAME
+  local w; w=$(whereat "$B/c" "PCB/LISTS/$1")
+  case $1 in
+    LF) printf 'kez: C:\\PCB\\LISTS\\LF%s: its lines end with LF alone, which PCBoard reads as one line; save it with CR LF line ends, then run kez again.\n' "$w" ;;
+    MIX) printf 'kez: C:\\PCB\\LISTS\\MIX%s: some of its lines end with LF alone, which PCBoard reads as part of the line; save it with CR LF line ends, then run kez again.\n' "$w" ;;
+    Z) printf "kez: C:\\\\PCB\\\\LISTS\\\\Z%s: lines stand after a ^Z, where PCBoard's listing ends and it shows none; remove the ^Z, then run kez again.\n" "$w" ;;
+    LONG) printf 'kez: C:\\PCB\\LISTS\\LONG%s: a line of 120 bytes or more stands above a line of 32 spaces, which PCBoard then shows detached; cut it to 119, then run kez again.\n' "$w" ;;
+  esac
+}
+kez "$PCB" /c1
+experr "$(misread LF)"
+expect "an LF listing: told, no bar in it, the other repaired" 3 < <(failed 3 'c:\pcb\lists\lf' 'Listing Misread by PCBoard' \
+  '#  1  c:\pcb\lists\lf' '#  2  c:\pcb\lists\b')
+same "an LF listing keeps its bytes" "$L/LF" <"$B/before/LF"
+same "the listing beside it is repaired" "$L/B" < <(repaired)
+broken >"$L/B"
+kez "$PCB" /c1 /n
+experr "$(misread LF)"
+expect "/n: a misread listing and a bar missing, 13" 13 < <(printf '%s' "$banner"
+  printf '%s\n' '#  1  c:\pcb\lists\lf  (0 lines would get a bar)' '#  2  c:\pcb\lists\b  (1 line would get a bar)'
+  printf '\n(c:\\pcb\\lists\\lf) Listing Misread by PCBoard!\n(1 line in 1 listing) Bars Missing!\nExiting w/ ErrorLevel 13.\n')
+dirlist 'C:\PCB\LISTS\Z' 'C:\PCB\LISTS\LONG' 'C:\PCB\LISTS\MIX'
+kez "$PCB" /c1 /n /l
+experr "$(misread Z)" "$(misread LONG)" "$(misread MIX)"
+expect "/n /l: a ^Z, a long line, an LF inside a line, each line told" 13 < <(printf '%s' "$banner"
+  printf '%s\n' '#  1  c:\pcb\lists\z  (0 lines would get a bar)' '  line 3 (after the ^Z): MORE.ZIP         1234  01-02-93  A file' \
+    '  line 4 (after the ^Z):                                 after' \
+    '#  2  c:\pcb\lists\long  (1 line would get a bar)' \
+    '  line 2 (under a line of 120 bytes):                                 detached' \
+    '  line 4: |' '#  3  c:\pcb\lists\mix  (1 line would get a bar)' '  line 2: |ab' "  line 2 (LF inside a line): $(bar)ab"
+  printf '\n(c:\\pcb\\lists\\z) Listing Misread by PCBoard!\n(2 lines in 2 listings) Bars Missing!\nExiting w/ ErrorLevel 13.\n')
+kez "$PCB" /c1 '/eC:\PCB\KEZ.ERR'
+expect "the repair: every bar the board would see, code 3" 3 < <(failed 3 'c:\pcb\lists\z' 'Listing Misread by PCBoard' \
+  '#  1  c:\pcb\lists\z' '#  2  c:\pcb\lists\long' '#  3  c:\pcb\lists\mix')
+same "after the ^Z: no bar" "$L/Z" <"$B/before/Z"
+same "under the long line: no bar, the next file's line gets its" "$L/LONG" < <(
+  fline LONG.ZIP 1 01-02-93 "$(printf 'd%.0s' $(seq 90))"; printf '\r\n'; sp 32; printf 'detached\r\n'; repaired)
+same "an LF inside a line: the bar before it" "$L/MIX" < <(fileline; bar; printf 'ab\ncd\r\n')
+if posix; then tr -d '\r' <"$B/c/PCB/KEZ.ERR"; else cat "$B/c/PCB/KEZ.ERR"; fi >"$B/log"
+cmp -s "$B/log" <(misread Z; misread LONG; misread MIX | sed 's/^//') || fail "the log holds the explanations: $(cat "$B/log")"
+cases=$((cases + 1))
+dirlist 'C:\PCB\LISTS\LF' 'C:\PCB\LISTS\GONE'
+kez "$PCB" /c1
+expect "a failure outranks a misread listing" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\lf')
 
 # --- a 15.x board: CNAMES.@@@, and the upload listings (/u) ---------------------
 # The board PCBoard 15 reads: CNAMES.@@@, whose records name NEW0.LST to
@@ -1113,7 +1172,7 @@ kez "$PCB" /a /n
 expect "/a /n: a conference-names file cut short and missing bars, 12" 12 < <(printf '%s' "$banner"
   printf '%s\n' "${looked[@]:0:6}" '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!'
   printf '\n(c:\\pcb\\cnames) Unexpected EOF or Out-Of-Sync!\n(4 lines in 4 listings) Bars Missing!\nExiting w/ ErrorLevel 12.\n')
-for f in A B C; do printf 'plain\n' >"$L/$f"; done
+for f in A B C; do printf 'plain\r\n' >"$L/$f"; done
 conferences 'C:\PCB\DIR0.LST'
 kez "$PCB" /a /n
 expect "/a /n: a failure, and the one listing that needs a bar is read-only" 11 < <(printf '%s' "$banner"
@@ -1208,14 +1267,14 @@ cases=$((cases + 1))
 streams() {
   newboard
   L=$B/c/PCB/LISTS
-  local f; for f in A B C; do { fline "NAME$f.ZIP" 12; printf '\n'; sp 40; printf 'more\n'; } >"$L/$f"; done
+  local f; for f in A B C; do { fline "NAME$f.ZIP" 12; printf '\r\n'; sp 40; printf 'more\r\n'; } >"$L/$f"; done
   dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B' 'C:\PCB\LISTS\C'
   (cd "$B" && eval "KEZ_DRIVE_C=\$(drive \"\$B/c\") timeout 20 setsid -w \${KEZ_WRAP:-} \$EMU \"\$KEZ\" \"\$PCB\" /c1 $2"
    echo $? >"$B/code")
   cases=$((cases + 1))
   [ "$(cat "$B/code")" = 0 ] || fail "$1: exit code $(cat "$B/code"), wanted 0"
   for f in A B C; do
-    same "$1: listing $f holds its bytes and a bar" "$L/$f" < <(fline "NAME$f.ZIP" 12; printf '\n%s%smore\n' "$(bar)" "$(sp 8)")
+    same "$1: listing $f holds its bytes and a bar" "$L/$f" < <(fline "NAME$f.ZIP" 12; printf '\r\n%s%smore\r\n' "$(bar)" "$(sp 8)")
   done
 }
 for r in '>&- 2>/dev/null' '>&- 2>&-' '<&- >&- 2>&-' '<&- >&- 2>/dev/null' '>/dev/full 2>/dev/null'; do

@@ -14,12 +14,14 @@ want="cmake make g++ clang libgtest-dev file bsdutils util-linux coreutils perl"
 # and the archives taken apart (tests/archives.sh).
 want="$want dpkg-dev man-db groff-base unzip lintian"
 # kez.exe for Windows under wine, and kez.exe for DOS under DOSBox and on
-# FreeDOS in QEMU (mtools and dosfstools make its floppies): x86 machines
+# FreeDOS in QEMU (mtools and dosfstools make its floppies), and PCBoard
+# 15.22 itself there as the judge of the repair (tests/pcboard.py: python3,
+# and nasm and arj for the board's own set-up): x86 machines
 # only, where wine runs the one and the system's g++ builds the other (its
 # 16-bit code needs an x86 compiler).
 arch=$(dpkg --print-architecture 2>/dev/null || uname -m)
 case "$arch" in
-  amd64 | x86_64) want="$want g++-mingw-w64-x86-64 googletest wine wine64 dosbox qemu-system-x86 mtools dosfstools" ;;
+  amd64 | x86_64) want="$want g++-mingw-w64-x86-64 googletest wine wine64 dosbox qemu-system-x86 mtools dosfstools python3 nasm arj" ;;
 esac
 
 installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }

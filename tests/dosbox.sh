@@ -58,12 +58,12 @@ dos() {
   # ErrorLevel n holds for n and above: the ladder reads it highest first.
   # (An IF ERRORLEVEL line with a redirection makes its file even when false.)
   # (Labels R<run>K<code>: no two runs' labels alike, in DOS's 8 characters.)
-  b "IF ERRORLEVEL 15 GOTO R${r}KX" "IF ERRORLEVEL 14 GOTO R${r}K14" "IF ERRORLEVEL 13 GOTO R${r}KX" \
+  b "IF ERRORLEVEL 15 GOTO R${r}KX" "IF ERRORLEVEL 14 GOTO R${r}K14" "IF ERRORLEVEL 13 GOTO R${r}K13" \
     "IF ERRORLEVEL 12 GOTO R${r}K12" "IF ERRORLEVEL 11 GOTO R${r}K11" "IF ERRORLEVEL 10 GOTO R${r}KX" \
     "IF ERRORLEVEL 9 GOTO R${r}K9" "IF ERRORLEVEL 8 GOTO R${r}K8" "IF ERRORLEVEL 7 GOTO R${r}K7" \
-    "IF ERRORLEVEL 6 GOTO R${r}K6" "IF ERRORLEVEL 5 GOTO R${r}K5" "IF ERRORLEVEL 4 GOTO R${r}K4" "IF ERRORLEVEL 3 GOTO R${r}KX" \
+    "IF ERRORLEVEL 6 GOTO R${r}K6" "IF ERRORLEVEL 5 GOTO R${r}K5" "IF ERRORLEVEL 4 GOTO R${r}K4" "IF ERRORLEVEL 3 GOTO R${r}K3" \
     "IF ERRORLEVEL 2 GOTO R${r}K2" "IF ERRORLEVEL 1 GOTO R${r}K1" "ECHO 0 > E:\\O\\$r.ERR" "GOTO R${r}E"
-  local k; for k in X 14 12 11 9 8 7 6 5 4 2 1; do b ":R${r}K$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
+  local k; for k in X 14 13 12 11 9 8 7 6 5 4 3 2 1; do b ":R${r}K$k" "ECHO $k > E:\\O\\$r.ERR" "GOTO R${r}E"; done
   b ":R${r}E"
 }
 # also CHECK: after DOSBox has run, CHECK is evaluated too for the last run, with $B its board.
@@ -185,13 +185,17 @@ fi
 # Listings larger than 64 KiB, with a bar on each side of every edge of the
 # blocks that kez.exe reads (listblockmax), and a line whose spaces start at one.
 dosblock=24576
-edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge
+edges() {  # edges SHIFT: a line's 32nd space SHIFT bytes past each edge, under a file's line
   perl -e 'my ($shift, $block) = @ARGV; my $out = "";
-    my $f = sprintf("%-12s %8s  %s  ", "FILE.ZIP", "1234", "01-02-93");
+    my $f = sprintf("%-12s %8s  %s  A file", "FILE.ZIP", "1234", "01-02-93");
     for my $k (1 .. 10) {
       my $start = $k * $block + $shift - 31;
-      my $fill = $start - length($out) - 1;
-      $out .= $f . ("x" x ($fill - 1 - length($f))) . "\r\n" . (" " x 40) . "end\r\n";
+      for (my $gap = $start - 2 - length($f) - length($out); $gap > 0;) {
+        my $n = $gap > 81 ? 78 : $gap - 2;
+        $out .= ("x" x $n) . "\r\n";
+        $gap -= $n + 2;
+      }
+      $out .= $f . "\r\n" . (" " x 40) . "end\r\n";
     }
     print $out;' -- "$1" "$dosblock"
 }

@@ -72,13 +72,13 @@ fd() {
   b "A:\\KEZ.EXE ${DOSLINE:-$*} > A:\\O\\$r.TXT"
   [ -z "${FDDIR:-}" ] || b "CD \\" "A:"
   # (Labels R<run>K<code>: no two runs' labels alike, in DOS's 8 characters.)
-  b "IF ERRORLEVEL 15 GOTO R${r}KX" "IF ERRORLEVEL 14 GOTO R${r}K14" "IF ERRORLEVEL 13 GOTO R${r}KX" \
+  b "IF ERRORLEVEL 15 GOTO R${r}KX" "IF ERRORLEVEL 14 GOTO R${r}K14" "IF ERRORLEVEL 13 GOTO R${r}K13" \
     "IF ERRORLEVEL 12 GOTO R${r}K12" "IF ERRORLEVEL 11 GOTO R${r}K11" "IF ERRORLEVEL 10 GOTO R${r}KX" \
     "IF ERRORLEVEL 9 GOTO R${r}K9" "IF ERRORLEVEL 8 GOTO R${r}K8" "IF ERRORLEVEL 7 GOTO R${r}K7" \
     "IF ERRORLEVEL 6 GOTO R${r}K6" "IF ERRORLEVEL 5 GOTO R${r}K5" "IF ERRORLEVEL 4 GOTO R${r}K4" \
-    "IF ERRORLEVEL 3 GOTO R${r}KX" "IF ERRORLEVEL 2 GOTO R${r}K2" "IF ERRORLEVEL 1 GOTO R${r}K1" \
+    "IF ERRORLEVEL 3 GOTO R${r}K3" "IF ERRORLEVEL 2 GOTO R${r}K2" "IF ERRORLEVEL 1 GOTO R${r}K1" \
     "ECHO 0 > A:\\O\\$r.ERR" "GOTO R${r}E"
-  local x; for x in X 14 12 11 9 8 7 6 5 4 2 1; do b ":R${r}K$x" "ECHO $x > A:\\O\\$r.ERR" "GOTO R${r}E"; done
+  local x; for x in X 14 13 12 11 9 8 7 6 5 4 3 2 1; do b ":R${r}K$x" "ECHO $x > A:\\O\\$r.ERR" "GOTO R${r}E"; done
   b ":R${r}E"
 }
 also() { rcheck[runs]="${rcheck[runs]}$1;"; }

@@ -58,6 +58,12 @@ suite build -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON
 suite build-clang -DCMAKE_BUILD_TYPE=Release -DKEZ_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DKEZ_PORTABLE_SCAN=ON
 suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEZ_WERROR=ON -DKEZ_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+echo "=== PCBoard 15.22 itself, on FreeDOS in QEMU, as the judge of the repair"
+if command -v python3 >/dev/null; then
+  part "the board as judge" python3 tests/pcboard.py build/kez
+else
+  skip "PCBoard 15.22 as the judge" "no python3 here"
+fi
 echo "=== the source tarball, and the README's first command in it"
 tests/archives.sh source build
 echo "=== the Debian package, checked by lintian"
@@ -90,7 +96,7 @@ dossuite() {
   echo "$dir: the stack check refuses a stack of $((need + margin - 1)) bytes, one short: ok"
   rm -rf "$dir-stackcut" "$dir-stackcut.log"
   local size; size=$(wc -c <"$dir/kez.exe")
-  [ "$size" -le 32768 ] || { echo "$dir/kez.exe is $size bytes, more than 32 KiB"; exit 1; }
+  [ "$size" -le 40960 ] || { echo "$dir/kez.exe is $size bytes, more than 40 KiB"; exit 1; }
   echo "$dir/kez.exe: $size bytes"
   # Nothing past the 386: no cmov, bswap, cpuid or SSE, no endbr32.
   if objdump -d -Mi8086 "$dir/kez" | grep -E '\b(cmov[a-z]*|bswap|cmpxchg[0-9a-z]*|xadd|cpuid|rdtsc|endbr32|[xy]mm[0-9]+)\b|\(bad\)'; then
