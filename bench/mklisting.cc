@@ -1,6 +1,6 @@
 // Writes a listing of about the given size to standard output, the same
 // bytes every time: file lines, and continuation lines of which about one in
-// three lines needs its bar back.
+// three lines needs its bar back, with CR LF line ends, as boards keep them.
 //
 //   mklisting MEGABYTES > listing
 #include <cstdint>
@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
       memcpy(line + len, word, wl);
       len += int(wl);
     }
+    line[len++] = '\r';
     line[len++] = '\n';
     if (n + len > int(sizeof out)) {
       fwrite(out, 1, size_t(n), stdout);

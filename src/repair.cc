@@ -119,7 +119,7 @@ void explainmisread(run_struct* run, const char* file, const char* shown, const 
   if (got.told & toldlong)
     explain(where(file), ": a line of 120 bytes or more stands above a line of 32 spaces, which PCBoard then shows "
             "detached; cut it to 119", again);
-  if (got.told & toldlost)
+  if ((got.told & toldlost) && !(got.told & toldlf))  // with LF line ends, one garbled line among many
     explain(where(file), ": PCBoard reads a line as empty, after an empty line at an edge of its 8 KiB reads; remove "
             "that empty line", again);
   if (run->misread[0] == '\0') strcpy(run->misread, shown);

@@ -14,12 +14,17 @@ int piecekind(const unsigned char* head, size_t text, bool bar) {
   unsigned char d[datelen];
   memcpy(d, head + dateat, datelen - 1);
   d[datelen - 1] = text >= size_t(headmax) ? head[headmax - 1] : 0;
-  static const char words[][datelen + 1] = {"==-==-==", "00-00-00", "ARCH", "CD-ROM", "DELETE", "OFF-LINE"};
-  for (int k = 0; k < 6; k++)
-    if (memcmp(d, words[k], k < 2 ? datelen : strlen(words[k])) == 0) return filekind;
-  if (d[2] != '-' && d[5] != '-') return textkind;
-  const unsigned month = unsigned(number(d) - 1), day = unsigned(number(d + 3) - 1), year = unsigned(number(d + 6));
-  return month < 12 && day < 31 && year <= 99 ? filekind : textkind;
+  // Most lines of text fail at the dash; a file's line passes at its numbers.
+  // The scan asks this of the line before every line of 32 spaces.
+  if (d[2] == '-' || d[5] == '-') {
+    if (memcmp(d, "==-==-==", datelen) == 0 || memcmp(d, "00-00-00", datelen) == 0) return filekind;
+    const unsigned month = unsigned(number(d) - 1), day = unsigned(number(d + 3) - 1), year = unsigned(number(d + 6));
+    if (month < 12 && day < 31 && year <= 99) return filekind;
+  }
+  const char* word = d[0] == 'A' ? "ARCH" : d[0] == 'C' ? "CD-ROM" : d[0] == 'D' ? "DELETE" : d[0] == 'O' ? "OFF-LINE" : "";
+  size_t k = 0;
+  while (word[k] != '\0' && d[k] == static_cast<unsigned char>(word[k])) k++;
+  return k > 0 && word[k] == '\0' ? filekind : textkind;
 }
 
 namespace {

@@ -399,10 +399,33 @@ bool plainlines(const unsigned char* buf, size_t from, size_t to) {
     if (_mm_movemask_epi8(_mm_or_si128(odd(i), odd(i + 16))) != 0) return false;
 #endif
   if (memchr(buf + i, zbyte, to - i) != nullptr) return false;
+#ifdef KEZ_DOS
+  // Every line feed by REPNE SCASB, and the byte before it: four
+  // instructions a line on a 386. The block lies in the data segment, so
+  // the search runs on 16-bit offsets and counts, as DOS programs' do.
+  uint16_t di = uint16_t(uintptr_t(buf + i)), cx = uint16_t(to - i);
+  bool odd = false;
+  if (cx > 0)
+    asm("1:\n\t"
+        "repne scasb\n\t"
+        "jne 2f\n\t"
+        "cmpb $0x0d, -2(%%di)\n\t"
+        "jne 3f\n\t"
+        "jcxz 2f\n\t"
+        "jmp 1b\n"
+        "3:\n\t"
+        "movb $1, %2\n"
+        "2:"
+        : "+D"(di), "+c"(cx), "+m"(odd)
+        : "a"(lfbyte)
+        : "cc", "memory");
+  return !odd;
+#else
   for (const unsigned char* p = buf + i; (p = static_cast<const unsigned char*>(memchr(p, lfbyte, size_t(buf + to - p))));
        p++)
     if (p[-1] != crbyte) return false;
   return true;
+#endif
 }
 
 }  // namespace

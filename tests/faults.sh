@@ -71,9 +71,9 @@ echo "$appended lines appended during 3 repairs, all intact"
 # length kept, while kez is stopped part way, between reading a block and
 # writing its bars. Every bar it writes after that must stand where the saved
 # listing's line asks for one: none in a description's column 16.
-perl -e 'for $i (1 .. 1200000) { printf "%s\n", $i % 40 ? sprintf("FILE%05d.ZIP  %6d  12-22-26  A door game, with a table", $i % 99999, $i) : (" " x 40) . "and a second line" }' \
+perl -e 'for $i (1 .. 1200000) { printf "%s\r\n", $i % 40 ? sprintf("FILE%05d.ZIP  %6d  12-22-26  A door game, with a table", $i % 99999, $i) : (" " x 40) . "and a second line" }' \
   >"$B/sorig"
-{ printf 'NEW.ZIP  1 new\n'; head -c $(($(stat -c %s "$B/sorig") - 15)) "$B/sorig"; } >"$B/saved"
+{ printf 'NEW.ZIP  1 new\r\n'; head -c $(($(stat -c %s "$B/sorig") - 16)) "$B/sorig"; } >"$B/saved"
 record 'C:\PCB\LISTS\SAVED' >"$B/c/PCB/DIR2.LST"
 stopped=0
 for delay in 0.001 0.003 0.006 0.01 0.02; do
