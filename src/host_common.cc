@@ -28,32 +28,103 @@ size_t hostexplainline(const char* text, const char* lineend, char* out, size_t 
 }
 namespace {
 
-// The log (/e): none, open, or given up after a write to it failed (not
-// yet told, or told).
-enum log_enum { lognone, logopen, logbroken, loggivenup };
+// The log (/e): none, its path known (opened at the first line it gets),
+// open, refused at its open or given up after a write to it failed (not
+// yet told), or told so.
+enum log_enum { lognone, logpending, logopen, logrefused, logbroken, loggivenup };
 log_enum logstate = lognone;
 constexpr size_t logpathmax = 128;  // a DOS path's 127 characters, and its NUL
 char logpath[logpathmax];
 hostfile logfile = hostnofile;
+const char* logreason = "";  // why it was refused
+// The command line as given, for the line that begins a run's part of the
+// log: kez's arguments joined by spaces, cut to fit.
+#ifdef KEZ_DOS
+constexpr size_t cmdlinemax = 128;  // DOS hands over 126 characters at most
+#else
+constexpr size_t cmdlinemax = 1024;
+#endif
+char cmdline[cmdlinemax];
+
+// Writes one line and the host's line end to the log, each byte that a
+// screen acts on as "?", as on standard error.
+void logwrite(char* text) {
+  for (char* c = text; *c != '\0'; c++) {
+    const unsigned char b = static_cast<unsigned char>(*c);
+    if (b < 0x20 || b == 0x7f || (hostc1controls && b >= 0x80 && b <= 0x9f)) *c = '?';
+  }
+  if (!hostwritelog(logfile, text, strlen(text)) || !hostwritelog(logfile, hostlineend, strlen(hostlineend)))
+    hostlogfailed();
+}
+
+// Two digits, for the date and the time.
+char* puttwo(char* p, int n) {
+  *p++ = char('0' + n / 10 % 10);
+  *p++ = char('0' + n % 10);
+  return p;
+}
 
 }  // namespace
 
+void hostkeepargs(int argc, char** argv) {
+  size_t n = 0;
+  for (int k = 0; k < argc; k++) {
+    const char* a = k == 0 ? "kez" : argv[k];
+    if (k > 0 && n + 1 < cmdlinemax) cmdline[n++] = ' ';
+    for (; *a != '\0' && n + 1 < cmdlinemax; a++) cmdline[n++] = *a;
+  }
+  cmdline[n] = '\0';
+}
+
 void hostlogto(const char* dospath) {
   const size_t n = strlen(dospath);
-  if (n == 0 || n >= logpathmax) return;
+  if (n == 0 || n >= logpathmax || logstate != lognone) return;
   memcpy(logpath, dospath, n + 1);
-  logfile = hostopenlog(logpath);
+  logstate = logpending;
+}
+
+// The log is opened at the first line it gets, never before, so that a run
+// with nothing to tell leaves it as it was; its first line then tells when
+// the run was, in a form that sorts, and the command line. It opens within
+// an explanation, so one that cannot is told at the run's end.
+void hostlogopen() {
+  if (logstate != logpending) return;
+  logfile = hostopenlog(logpath, &logreason);
   if (logfile == hostnofile) {
-    explain("no log is kept in ", logpath, " this run: the explanations go to standard error only.");
+    logstate = logrefused;
     return;
   }
   logstate = logopen;
+  hosttime_struct t;
+  hostnow(&t);
+  static char line[17 + 1 + cmdlinemax];  // "2027-01-04 02:30 " and the command line
+  char* p = puttwo(puttwo(line, t.year / 100), t.year);
+  *p++ = '-';
+  p = puttwo(p, t.month);
+  *p++ = '-';
+  p = puttwo(p, t.day);
+  *p++ = ' ';
+  p = puttwo(p, t.hour);
+  *p++ = ':';
+  p = puttwo(p, t.minute);
+  *p++ = ' ';
+  strcpy(p, cmdline);
+  logwrite(line);
+}
+
+void hostlogline(char* text) {
+  hostlogopen();
+  if (logstate == logopen) logwrite(text);
 }
 
 void hostlogend() {
-  if (logstate != logbroken) return;
+  const log_enum was = logstate;
+  if (was != logbroken && was != logrefused) return;
   logstate = loggivenup;
-  explain("writing the log ", logpath, " failed: the explanations after that went to standard error only.");
+  if (was == logrefused)
+    explain("no log was kept in ", logpath, " this run (", logreason, "): the explanations went to standard error only.");
+  else
+    explain("writing the log ", logpath, " failed: the explanations after that went to standard error only.");
 }
 
 hostfile hostlog() { return logstate == logopen ? logfile : hostnofile; }
@@ -63,6 +134,7 @@ void hostlogfailed() {
 }
 
 void explainv(const char* tags, ...) {
+  hostlogopen();
   explain_struct e;
   explainbegin(&e);
   va_list parts;

@@ -208,6 +208,21 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
   return true;
 }
 
+// INT 21h function 19h, the current drive, and 47h, its current directory
+// (64 bytes at most, without the drive and the first backslash).
+bool hostcwd(char* out, size_t outsize) {
+  if (outsize < 3 + 64) return false;
+  dosregs_struct drive = {0x1900, 0, 0, 0, 0, 0, false};
+  intdos(&drive);
+  out[0] = char('A' + (drive.ax & 0xff));
+  out[1] = ':';
+  out[2] = '\\';
+  dosregs_struct dir = {0x4700, 0, 0, 0, dospointer(out + 3), 0, false};
+  intdos(&dir);
+  if (dir.carry) return false;
+  return true;
+}
+
 // DOS's drives are its own: no configuration maps them.
 bool hostreaddrives(char*, size_t) { return true; }
 
@@ -235,6 +250,15 @@ int attributes(const char* dospath) {
 }
 
 }  // namespace
+
+// The read-only attribute, which DOS gives a CD-ROM's files too.
+bool hostcanupdate(const char* dospath) {
+  dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
+  intdos(&r);
+  if (r.carry || (r.cx & 1) == 0) return true;
+  explain(dospath, ": read-only, so the repair leaves it (ATTRIB -R mends that); /n reads it.");
+  return false;
+}
 
 // Only "file not found", "path not found" and "invalid drive" (2, 3 and
 // 15) say that nothing is there; a drive not ready, where the
@@ -542,28 +566,48 @@ void explainend(explain_struct*) { puterrbytes("\r\n", 2); }
 
 // The log: made where it is missing (INT 21h function 3Ch, which opens it
 // in compatibility mode, so it is closed at once), then opened deny-none
-// for writing, as every file kez opens, and written at its end. Function
-// 4300h tells a file missing from one whose directory is not there.
-hostfile hostopenlog(const char* dospath) {
+// for writing (3Dh), as every file kez opens, and written at its end; a
+// device is none. Function 4300h tells a file missing from one whose
+// directory is not there. It opens within an explanation, so its calls are
+// DOS's own, which explain nothing: *reason is DOS's error.
+hostfile hostopenlog(const char* dospath, const char** reason) {
+  static char why[32];
+  *reason = why;
   dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
   intdos(&r);
   if (r.carry && r.ax == 2) {
     r = {0x3c00, 0, 0, dospointer(dospath), 0, 0, false};
     intdos(&r);
-    if (r.carry) {
-      explainerror("making ", dospath, r.ax);
-      return hostnofile;
+    if (!r.carry) {
+      r = {0x3e00, r.ax, 0, 0, 0, 0, false};
+      intdos(&r);
     }
-    hostclose(r.ax);
   }
-  hostfile f = openregular(dospath, 1);
-  uint32_t at;
-  if (f != hostnofile && !seek(f, 0, 2, &at)) {
-    explainio(f, "moving to the end of ", lasterror);
-    hostclose(f);
-    return hostnofile;
+  if (!r.carry) {
+    r = {0x3d41, 0, 0, dospointer(dospath), 0, 0, false};
+    intdos(&r);
   }
-  return f;
+  const uint16_t f = r.ax;
+  if (!r.carry) {
+    r = {0x4400, f, 0, 0, 0, 0, false};
+    intdos(&r);
+    if (!r.carry && (r.dx & 0x80) == 0) {
+      r = {0x4202, f, 0, 0, 0, 0, false};
+      intdos(&r);
+      if (!r.carry) return f;
+    }
+    if (!r.carry) r.ax = 5;  // a device: no file to keep a log in
+    const uint16_t error = r.ax;
+    r = {0x3e00, f, 0, 0, 0, 0, false};
+    intdos(&r);
+    r.ax = error;
+  }
+  const char* words = reasonof(r.ax);
+  char* p = why;
+  while (*words != '\0') *p++ = *words++;
+  const char dos[] = {' ', '(', 'D', 'O', 'S', ' ', char('0' + r.ax / 10 % 10), char('0' + r.ax % 10), ')', '\0'};
+  memcpy(p, dos, sizeof dos);
+  return hostnofile;
 }
 
 bool hostwritelog(hostfile f, const char* bytes, size_t n) {
@@ -573,6 +617,15 @@ bool hostwritelog(hostfile f, const char* bytes, size_t n) {
 }
 
 void hostexplain(const char* text) { explain(text); }
+
+// DOS's clock: INT 21h function 2Ah the date, 2Ch the time.
+void hostnow(hosttime_struct* t) {
+  dosregs_struct date = {0x2a00, 0, 0, 0, 0, 0, false};
+  intdos(&date);
+  dosregs_struct time = {0x2c00, 0, 0, 0, 0, 0, false};
+  intdos(&time);
+  *t = {date.cx, date.dx >> 8, date.dx & 0xff, time.cx >> 8, time.cx & 0xff};
+}
 
 void hoststart() {}
 

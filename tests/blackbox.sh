@@ -309,6 +309,14 @@ cp -a "$L" "$B/before"
 old "$L"/* "$B"/c/PCB/*.*
 look=('#  1  c:\pcb\lists\a  (2 lines would get a bar)' '#  2  c:\pcb\lists\b  (0 lines would get a bar)'
   '#  3  c:\pcb\lists\ro  (1 line would get a bar)')
+# The look tells what the repair will meet: a listing it counts bars in,
+# which the repair may not write, named with the mend; the code as ever.
+rotold() {
+  posix || return 0
+  experr "kez: C:\\PCB\\LISTS\\RO is $B/c/PCB/LISTS/RO here: read-only (mode $(printf '%04o' "0$(stat -c %a "$L/RO")")): nobody may write it, so it is not repaired." \
+    'kez: make it writable (chmod u+w) to have it repaired; /n looks at it as it is.'
+}
+rotold
 kez "$PCB" /c1 /N
 expect "/n: what a repair would do, a read-only listing too" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' "${look[@]}")
 for f in A B RO; do same "/n leaves listing $f" "$L/$f" <"$B/before/$f"; done
@@ -322,6 +330,7 @@ expect "/n: a failure outranks the finding" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '
 conferences 'C:\PCB\DIR0.LST' 'C:\PCB\DIR1.LST'
 record 'C:\PCB\LISTS\RO' >"$B/c/PCB/DIR0.LST"
 dirlist 'C:\PCB\LISTS\A'
+rotold
 kez "$PCB" /n /a
 expect "/n with /a" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' 'Conference 0  c:\pcb\dir0.lst' \
   '#  1  c:\pcb\lists\ro  (1 line would get a bar)' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a  (2 lines would get a bar)')
@@ -692,8 +701,11 @@ viaconf "$PCB" /c1
 expect "a listing on a CD-ROM drive is not repaired" 1 < <(cantopen 'D:\CD.DIR' '#  1  c:\pcb\lists\b')
 same "the listing on the CD-ROM drive" "$B/cd/CD.DIR" < <(broken; sp 1)
 kept "the listing on the CD-ROM drive" "$B/cd/CD.DIR"
+if posix; then cdfile=$B/cd/CD.DIR; else cdfile=$(drive "$B/cd")\\CD.DIR; fi
+experr "kez: D:\\CD.DIR is $cdfile here: on drive D:, which $(drive "$B/dosbox.conf") mounts read-only (-t cdrom or -ro)." \
+  'kez: mount the drive as a plain directory to have it repaired; /n looks at it as it is.'
 viaconf "$PCB" /c1 /n
-expect "/n reads a listing on a CD-ROM drive" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
+expect "/n reads a listing on a CD-ROM drive, and tells that the repair will not write it" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
   '#  1  c:\pcb\lists\b  (0 lines would get a bar)' '#  2  d:\cd.dir  (1 line would get a bar)')
 record 'Q:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
@@ -834,25 +846,27 @@ for args in '--version' "--VERSION|$PCB" '-c1|--version'; do
   kez "${argv[@]}"
   expect "the version: ${argv[*]}" 0 < <(printf 'kez 1.00\n')
 done
-dashed=("is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored."
-  'kez: give it with a slash, as in /c1 or /n; /? shows the usage.')
-nonumber=('is refused: /c takes a conference number, and without one the run would repair conference 0.'
-  'kez: give the number with the switch, as in /c4.')
-nolog=('is refused: /e takes the path of the file to keep the explanations in, of at most 127 characters.'
-  'kez: give the path with the switch, as in /eC:\PCB\KEZ.LOG.')
-# joined: a switch that stands alone, with more after it.
-joined() {
-  why=("is refused: /a, /n, /u and /l stand alone, and passed over, this would run another job than the one asked for."
-    'kez: give each switch on its own, as in /n /l, or run together, as in /n/l.')
-}
-# args|...  cause  kind (dashed, nonumber, nolog, or a letter: joined)
+# The refusals' words, by kind: what is wrong, and how to give it. A
+# switch kez does not know, or none after a slash, is refused and names it
+# (a /b typed for /n would repair every listing).
+known="kez: kez's switches are /p, /c, /a, /n, /u, /l and /e, each after a slash; /? tells what each does."
+passed=', and passing it over would run another job than the one meant.'
+# args|...  cause  kind (dashed, nonumber, nolog, nopath, alone, noletter,
+# or a letter: no such switch)
 while IFS=' ' read -r args cause kind; do
   IFS='|' read -r -a argv <<<"$args"
   case $kind in
-    dashed) why=("${dashed[@]}") ;;
-    nonumber) why=("${nonumber[@]}") ;;
-    nolog) why=("${nolog[@]}") ;;
-    *) joined ;;
+    dashed) why=("is refused: kez's switches begin with a slash$passed" "$known") ;;
+    nonumber) why=('is refused: /c takes a conference number, and without one the run would repair conference 0.'
+      'kez: give the number with the switch, as in /c4.') ;;
+    nolog) why=('is refused: /e takes the path of the file to keep the explanations in, of at most 127 characters.'
+      'kez: give the path with the switch, as in /eC:\PCB\KEZ.LOG.') ;;
+    nopath) why=("is refused: /p takes the main configuration file's path, and without one kez would read none."
+      'kez: give the path right after the switch, with no space, as in /pC:\PCB\PCBOARD.DAT.') ;;
+    alone) why=("is refused: /a, /n, /u and /l each stand alone$passed"
+      'kez: give each switch on its own, as in /n /l, or run together, as in /n/l.') ;;
+    noletter) why=("is refused: a slash with no letter is no switch$passed" "$known") ;;
+    *) why=("is refused: kez has no switch /$kind$passed" "$known") ;;
   esac
   CDRIVE= kez "${argv[@]}"
   experr "kez: $cause ${why[0]}" "${why[1]}"
@@ -866,21 +880,36 @@ $PCB|/c|1 /c nonumber
 $PCB|/c+ /c+ nonumber
 $PCB|/C-X /C-X nonumber
 /c1|/a|/c /c nonumber
-$PCB|/nl /nl n
-$PCB|/new /new n
-$PCB|/all /all a
-$PCB|/AN /AN a
-$PCB|/uu /uu u
-$PCB|/look /look l
-$PCB|/c1|/a/n/u2 /a/n/u2 u
-$PCB|/c4/nl /c4/nl n
+$PCB|/nl /nl alone
+$PCB|/new /new alone
+$PCB|/all /all alone
+$PCB|/AN /AN alone
+$PCB|/uu /uu alone
+$PCB|/look /look alone
+$PCB|/c1|/a/n/u2 /a/n/u2 alone
+$PCB|/c4/nl /c4/nl alone
 $PCB|/e /e nolog
 $PCB|/e|C:\PCB\KEZ.LOG /e nolog
+$PCB|/b /b b
+$PCB|/X /X x
+$PCB|/c1|/m /m m
+/b|$PCB /b b
+$PCB|/x5/n /x5/n x
+$PCB|/n/x /n/x x
+$PCB|/c4/b /c4/b b
+$PCB|/1 /1 1
+$PCB|/ / noletter
+$PCB|// // noletter
+$PCB|/c1|/n/ /n/ noletter
+/p /p nopath
+/p|C:\PCB\PCBOARD.DAT /p nopath
+$PCB|/p /p nopath
 END
 kept "refused: nothing is written" "$B/c/PCB/LISTS/A"
 same "refused: the listing" "$B/c/PCB/LISTS/A" < <(broken)
 CDRIVE= kez "/c$long"
-experr "kez: /c$(printf 'X%.0s' {1..125}) ${nonumber[0]}" "${nonumber[1]}"
+experr "kez: /c$(printf 'X%.0s' {1..125}) is refused: /c takes a conference number, and without one the run would repair conference 0." \
+  'kez: give the number with the switch, as in /c4.'
 expect "refused: an argument of 202 characters, its first 127 the cause" 7 < <(refused "/c$(printf 'X%.0s' {1..125})")
 # Run together, DOS style, the switches are the switches they are.
 broken >"$B/c/PCB/LISTS/A"
@@ -1291,46 +1320,82 @@ diff -r "$here/data/pcb1522-basic" "$S" -x NODE1 >/dev/null || fail "the sample 
 # --- the log: /e -----------------------------------------------------------
 # Every explanation that goes to standard error goes to the log too, with
 # the host's line ends, appended; the file is made where missing, its name
-# in capitals as DOS makes it. Standard output and the exit code are as
-# without it. A log that cannot be written costs the run nothing else.
+# in capitals as DOS makes it, but only at its first line: a run with
+# nothing to tell leaves it as it was. Each run's part begins with the date
+# and time and the command line, and a run that wrote bars ends it with
+# their count. Standard output and the exit code are as without it. A log
+# that cannot be written costs the run nothing else.
+# undate FILE: the log with each run's date as DATE, and its line ends LF.
+undate() { tr -d '\r' <"$1" | sed -E 's/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] kez /DATE kez /'; }
+# dated FILE: the same into $B/dated, each date today's (or, past
+# midnight, yesterday's).
+dated() {
+  undate "$1" >"$B/dated"
+  cases=$((cases + 1))
+  local day; for day in $(tr -d '\r' <"$1" | grep -o -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2} kez ' | cut -c 1-10); do
+    [ "$day" = "$(date +%Y-%m-%d)" ] || [ "$day" = "$(date -d yesterday +%Y-%m-%d)" ] || fail "$1: a run dated $day"
+  done
+}
+lf() { tr -d '\r' <"$1"; }
 newboard
 L=$B/c/PCB/LISTS
 broken >"$L/A"
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\GONE'
 kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
 expect "/e: a stale record" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
-cases=$((cases + 1))
-[ -f "$B/c/PCB/KEZ.LOG" ] || fail "/e: no KEZ.LOG made"
 cp "$B/err" "$B/err1"
-cases=$((cases + 1))
-cmp -s "$B/err" "$B/c/PCB/KEZ.LOG" || { fail "/e: the log is not what standard error got"; cat "$B/c/PCB/KEZ.LOG"; }
+dated "$B/c/PCB/KEZ.LOG"
+same "/e: the log, a stale record: its date line, what standard error got, the bar" "$B/dated" \
+  < <(echo 'DATE kez /pC:\PCB\PCBOARD.DAT /c1 /eC:\PCB\KEZ.LOG'; lf "$B/err1"; echo 'kez: wrote 1 bar in 1 listing.')
+cp "$B/c/PCB/KEZ.LOG" "$B/log1"
 kez "$PCB" /c1 /n '/eC:\PCB\kez.log'
 expect "/e /n: the same failure, told again" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a  (0 lines would get a bar)')
-cases=$((cases + 1))
-cmp -s <(cat "$B/err1" "$B/err") "$B/c/PCB/KEZ.LOG" || fail "/e /n: the second run's lines are not appended"
-[ -s "$B/err" ] || fail "/e /n: nothing on standard error"
+dated "$B/c/PCB/KEZ.LOG"
+same "/e /n: the second run's part appended" "$B/dated" \
+  < <(undate "$B/log1"; echo 'DATE kez /pC:\PCB\PCBOARD.DAT /c1 /n /eC:\PCB\kez.log'; lf "$B/err")
+cp "$B/c/PCB/KEZ.LOG" "$B/log2"
 dirlist 'C:\PCB\LISTS\A'
 kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
 expect "/e: a run that goes well" 0 < <(good '#  1  c:\pcb\lists\a')
+same "/e: a run with nothing to tell leaves the log as it was" "$B/c/PCB/KEZ.LOG" <"$B/log2"
+broken >"$L/A"; broken >"$L/B"; sp 33 >>"$L/A"
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B'
+kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
+expect "/e: a repair" 0 < <(good '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\b')
+dated "$B/c/PCB/KEZ.LOG"
+same "/e: a repair's part: its date line and its count" "$B/dated" \
+  < <(undate "$B/log2"; echo 'DATE kez /pC:\PCB\PCBOARD.DAT /c1 /eC:\PCB\KEZ.LOG'; echo 'kez: wrote 2 bars in 2 listings.')
+rm "$B/c/PCB/KEZ.LOG"
+kez "$PCB" /c1 /n '/eC:\PCB\KEZ.LOG'
+expect "/e: a look with nothing to tell" 0 < <(good '#  1  c:\pcb\lists\a  (0 lines would get a bar)' '#  2  c:\pcb\lists\b  (0 lines would get a bar)')
 cases=$((cases + 1))
-cmp -s <(cat "$B/err1" "$B/err1") "$B/c/PCB/KEZ.LOG" || fail "/e: a run that goes well wrote to the log"
+[ ! -e "$B/c/PCB/KEZ.LOG" ] || fail "/e: a look with nothing to tell made the log"
+broken >"$L/B"
+kez "$PCB" /c1 /n '/eC:\PCB\KEZ.LOG'
+expect "/e: a look that finds bars missing" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
+  '#  1  c:\pcb\lists\a  (0 lines would get a bar)' '#  2  c:\pcb\lists\b  (1 line would get a bar)')
+cases=$((cases + 1))
+[ ! -e "$B/c/PCB/KEZ.LOG" ] || fail "/e: a look that has nothing to explain made the log"
 # A log that cannot be kept: told, and the run as without it.
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\GONE'
 kez "$PCB" /c1 '/eC:\PCB\NODIR\KEZ.LOG'
 expect "/e in a directory that is not there" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
 cases=$((cases + 1))
-tr -d '\r' <"$B/err" | grep -q '^kez: no log is kept in c:\\pcb\\nodir\\kez.log this run: the explanations go to standard error only.$' ||
+if posix; then nodir="$B/c/PCB/nodir/KEZ.LOG: No such file or directory"; else nodir="$(drive "$B/c")\\pcb\\nodir\\KEZ.LOG: no such directory on its way (Windows error 3)"; fi
+tr -d '\r' <"$B/err" | tail -n 1 | grep -q -x -F "kez: no log was kept in c:\\pcb\\nodir\\kez.log this run ($nodir): the explanations went to standard error only." ||
   fail "/e in a directory that is not there: not told: $(head -c 300 "$B/err")"
 grep -q 'GONE' "$B/err" || fail "/e in a directory that is not there: the run's own explanation is missing"
 [ ! -e "$B/c/PCB/NODIR" ] || fail "/e in a directory that is not there: a directory was made"
 mkdir "$B/c/PCB/LOGDIR"
 kez "$PCB" /c1 '/eC:\PCB\LOGDIR'
 expect "/e naming a directory" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
-# A command line refused is not logged: its log's path is in doubt too.
-rm "$B/c/PCB/KEZ.LOG"
-kez "$PCB" /c1 /nl '/eC:\PCB\KEZ.LOG'
-cases=$((cases + 1))
-[ "$(cat "$B/code")" = 7 ] && [ -s "$B/err" ] && [ ! -e "$B/c/PCB/KEZ.LOG" ] || fail "/e: a refused command line was logged, or not explained"
+# A command line refused is logged, wherever the /e stands on it: its
+# explanation is the night's news.
+kez "$PCB" /c1 /b '/eC:\PCB\KEZ.LOG'
+expect "/e: a refused command line" 7 < <(refused /b)
+dated "$B/c/PCB/KEZ.LOG"
+same "/e: a refused command line is logged" "$B/dated" \
+  < <(echo 'DATE kez /pC:\PCB\PCBOARD.DAT /c1 /b /eC:\PCB\KEZ.LOG'; lf "$B/err")
 
 # --- the console ------------------------------------------------------------
 

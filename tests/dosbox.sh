@@ -307,7 +307,7 @@ for args in '/?' "$PCB /c1 -h" '--help' '-c1 /H'; do
   newboard
   b "E:\\FAULT.COM /K:9E"
   # shellcheck disable=SC2086
-  dos "help: $args" 0 <(printf '%s%s' "$banner" "$usage") -- $args
+  dos "help: $args" 0 <(printf '%s' "$doshelp") -- $args
   dosonly  # the Linux kez adds how its shell takes a DOS path
   b "E:\\FAULT.COM /S > E:\\O\\S$runs.BIN"
   also "colours \"\$name: the screen is not cleared\" 9e $runs"

@@ -459,7 +459,7 @@ mark; fd "/a past a stale record" 1 "" -- "$PCB" /a
 rerr[runs]="kez: $K\\PCB\\LISTS\\GONE: file not found (DOS 2)."$'\n'"kez: record 2 of $(lc "$K")\\pcb\\dir1.lst, in conference 1 (setting 1), names $K\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
 also 'same "the listing after the stale record" "$B0/PCB/LISTS/B" < <(repaired)'
 fdboard
-mark; fd "help" 0 <(printf '%s%s' "$banner" "$usage") -- "$PCB" /c1 /?
+mark; fd "help" 0 <(printf '%s' "$doshelp") -- "$PCB" /c1 /?
 dosonly  # the Linux kez adds how its shell takes a DOS path
 rerr[runs]=
 mark; fd "refused: -n" 7 "" -- "$PCB" /c1 -n

@@ -111,14 +111,22 @@ posix() { [ -z "$EMU" ]; }
 whereat() {
   if posix; then printf ' (%s/%s here)' "$1" "$2"; else printf ' (%s\\%s here)' "$(drive "$1")" "$(printf '%s' "$2" | tr 'A-Z/' 'a-z\\')"; fi
 }
-# What a help form prints: the banner, the usage, and on Linux and Windows
-# how the host's shell takes a DOS path and how drives are mapped.
+# What a help form prints: the banner, the help (the usage with each switch
+# on a line of its own), and on Linux and Windows how the host's shell takes
+# a DOS path and how drives are mapped.
+helplines=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n'
+helplines+=$'  /p<pcboard.dat>  the board\'s main configuration file\n  /c<cnfn#>        the conference, 0 (the default) to 65535\n'
+helplines+=$'  /a               every conference\n  /n               a look first: nothing written\n'
+helplines+=$'  /u               uploads too\n  /l               show each line that gets a bar\n'
+helplines+=$'  /e<log>          keep explanations in a log\n  /?               this help; so do /h, /help, -h, -? and --help\n'
+helplines+=$'  --version        kez\'s version\n'
 if posix; then
   helpnotes=$'\nIn a shell, quote a DOS path to keep its backslashes: \'/pC:\\PCB\\PCBOARD.DAT\'.\nEach drive is the directory its variable names (KEZ_DRIVE_C=/srv/bbs/c for C:,\nand so on), or the one the DOSBox configuration KEZ_DOSBOX_CONF names mounts.\n'
 else
   helpnotes=$'\nIn cmd.exe a DOS path needs no quotes: /pC:\\PCB\\PCBOARD.DAT. Each drive is\nWindows\' own, unless its variable names a folder for it (KEZ_DRIVE_C=D:\\BBS\\C\nfor C:, and so on), or the DOSBox configuration in KEZ_DOSBOX_CONF mounts one.\n'
 fi
-helptext=$banner${usage%$'\n'}$helpnotes$'\n'
+helptext=$banner$helplines$helpnotes$'\n'
+doshelp=$banner$helplines$'\n'  # kez.exe for DOS adds nothing
 # drive DIR: DIR as the value of a KEZ_DRIVE_x variable.
 drive() { if posix; then printf '%s' "$1"; else printf 'Z:%s' "${1//\//\\}"; fi; }
 
