@@ -134,17 +134,18 @@ TEST(ReadCmdLine, Refusals) {
 }
 
 // Every argument is read before the first at fault is refused: it is the
-// cause, and a log named after it keeps the refusal.
+// cause, and a log named after it keeps the refusal. (The logs are on a
+// drive no test maps: none is made.)
 TEST(ReadCmdLine, TheFirstArgumentAtFaultAfterEveryArgumentRead) {
   const struct {
     vector<string> args;
     string cause;
     const char* log;
   } cases[] = {
-      {{"/pc:\\x", "/b", "/eC:\\PCB\\KEZ.LOG"}, "/b", "c:\\pcb\\kez.log"},
-      {{"/eLOG", "/pc:\\x", "/nl", "/x"}, "/nl", "log"},
+      {{"/pc:\\x", "/b", "/eQ:\\PCB\\KEZ.LOG"}, "/b", "q:\\pcb\\kez.log"},
+      {{"/eQ:LOG", "/pc:\\x", "/nl", "/x"}, "/nl", "q:log"},
       {{"/pc:\\x", "/p", "C:\\PCB\\PCBOARD.DAT"}, "/p", ""},
-      {{"/pc:\\x", "/e", "/eC:\\LOG"}, "/e", "c:\\log"},
+      {{"/pc:\\x", "/e", "/eQ:\\LOG"}, "/e", "q:\\log"},
       {{"/pc:\\x", "/n", "/e" + string(128, 'x')}, "/e" + string(125, 'x'), ""},
   };
   for (const auto& c : cases) {

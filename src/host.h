@@ -17,8 +17,8 @@
 // hostforgetname, hostexplainline, explainv, the log (hostlogto,
 // hostlogopen, hostlogline, hostlogend, hostkeepargs, hostlog,
 // hostlogfailed), and hostwantsbar, hoststorebars
-// and hostcmdlinewhole but on DOS, which has its own hostcmdlinewhole and
-// needs no other two; hostsplitargs is host_args.cc's. The
+// and hostcmdlinewhole, hostresolve and hostjoin but on DOS, which has its
+// own hostcmdlinewhole and hostresolve and needs no other three; hostsplitargs is host_args.cc's. The
 // drive map of KEZ_DRIVE_x and the DOSBox configuration, which POSIX and
 // Windows share, is host_drives.cc's (host_drives.h). A new host writes
 // the first list.
@@ -69,6 +69,18 @@ const char* hostwhere(const char* dospath);
 // bytes), for an explanation of a relative path: false where the system
 // cannot tell it, or it does not fit.
 bool hostcwd(char* out, size_t outsize);
+// A path as the current directory resolves it, whether or not it names a
+// file, in the same form (C:\MAIN\CNAMES for ..\main\cnames from C:\PCB):
+// on DOS as DOS itself resolves it, elsewhere the two joined as DOS joins
+// them (hostjoin). False where it cannot be told.
+bool hostresolve(const char* path, char* out, size_t outsize);
+#ifndef KEZ_DOS
+// dir and path joined: "." passed over, ".." climbing no higher than dir's
+// root ("C:\", or "/"), the separator dir's own, and the names of a DOS
+// form (one with a drive or a "\") in capitals, as DOS shows them. Cut to
+// fit out.
+void hostjoin(const char* dir, const char* path, char* out, size_t outsize);
+#endif
 
 // DOS's name rules, for the hosts that must find what DOS would open. A name
 // is one part of a path, between its separators.

@@ -231,6 +231,57 @@ void hostforgetname(hostfile f) {
 
 // Here the program gets its command line as it was given.
 bool hostcmdlinewhole() { return true; }
+
+namespace {
+
+bool isdosseparator(char c) { return c == '\\' || c == '/'; }
+bool startsdriveletter(const char* p) { return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':'; }
+
+}  // namespace
+
+void hostjoin(const char* dir, const char* path, char* out, size_t outsize) {
+  const size_t root = startsdriveletter(dir) ? (isdosseparator(dir[2]) ? 3 : 2) : isdosseparator(dir[0]) ? 1 : 0;
+  bool dos = startsdriveletter(dir);
+  for (const char* d = dir; *d != '\0'; d++) dos = dos || *d == '\\';
+  const char sep = dos ? '\\' : '/';
+  size_t n = 0;
+  for (; dir[n] != '\0' && n + 1 < outsize; n++) out[n] = dir[n];
+  while (n > root && isdosseparator(out[n - 1])) n--;
+  for (const char* p = path; *p != '\0';) {
+    while (isdosseparator(*p)) p++;
+    const char* name = p;
+    while (*p != '\0' && !isdosseparator(*p)) p++;
+    const size_t len = size_t(p - name);
+    if (len == 0 || (len == 1 && name[0] == '.')) continue;
+    if (len == 2 && name[0] == '.' && name[1] == '.') {
+      while (n > root && !isdosseparator(out[n - 1])) n--;
+      while (n > root && isdosseparator(out[n - 1])) n--;
+      continue;
+    }
+    if (n > 0 && !isdosseparator(out[n - 1]) && n + 1 < outsize) out[n++] = sep;
+    for (size_t k = 0; k < len && n + 1 < outsize; k++) {
+      const char ch = name[k];
+      out[n++] = dos && ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+    }
+  }
+  out[n] = '\0';
+}
+
+// A path with its drive or root is resolved already, but for its names'
+// case and its dots; a relative one from the current directory.
+bool hostresolve(const char* path, char* out, size_t outsize) {
+  static char cwd[hostpathmax];
+  if (startsdriveletter(path) || isdosseparator(path[0])) {
+    hostjoin(path, "", out, outsize);
+    if (startsdriveletter(out))
+      for (char* c = out; *c != '\0'; c++)
+        if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
+    return true;
+  }
+  if (!hostcwd(cwd, sizeof cwd)) return false;
+  hostjoin(cwd, path, out, outsize);
+  return true;
+}
 #endif
 
 #ifndef KEZ_DOS

@@ -29,6 +29,13 @@ uint32_t ticksince(uint32_t start) { return (dosticks() + dosticksaday - start) 
 
 uint16_t lasterror;  // of the last DOS call that failed
 
+// INT 21h with these registers in and the others 0: a call in few bytes.
+__attribute__((noinline)) dosregs_struct dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  dosregs_struct r = {ax, bx, cx, dx, 0, 0, false};
+  intdos(&r);
+  return r;
+}
+
 // Bytes of an explanation, to handle 2 (a write that fails is let go) and
 // to the log, where one is kept. No Ctrl-C is looked for here: the
 // explanation that one would end the run with must not break into this one.
@@ -212,15 +219,22 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
 // (64 bytes at most, without the drive and the first backslash).
 bool hostcwd(char* out, size_t outsize) {
   if (outsize < 3 + 64) return false;
-  dosregs_struct drive = {0x1900, 0, 0, 0, 0, 0, false};
-  intdos(&drive);
-  out[0] = char('A' + (drive.ax & 0xff));
+  out[0] = char('A' + (dos(0x1900).ax & 0xff));
   out[1] = ':';
   out[2] = '\\';
-  dosregs_struct dir = {0x4700, 0, 0, 0, dospointer(out + 3), 0, false};
-  intdos(&dir);
-  if (dir.carry) return false;
-  return true;
+  dosregs_struct r = {0x4700, 0, 0, 0, dospointer(out + 3), 0, false};
+  intdos(&r);
+  return !r.carry;
+}
+
+// INT 21h function 60h resolves a path as DOS opens it, whether or not the
+// file is there.
+bool hostresolve(const char* path, char* out, size_t outsize) {
+  if (outsize < 128) return false;
+  out[0] = '\0';  // a DOS without the call leaves it as it was, and no carry
+  dosregs_struct r = {0x6000, 0, 0, 0, dospointer(path), dospointer(out), false};
+  intdos(&r);
+  return !r.carry && out[0] != '\0';
 }
 
 // DOS's drives are its own: no configuration maps them.
@@ -253,8 +267,7 @@ int attributes(const char* dospath) {
 
 // The read-only attribute, which DOS gives a CD-ROM's files too.
 bool hostcanupdate(const char* dospath) {
-  dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
-  intdos(&r);
+  const dosregs_struct r = dos(0x4300, 0, 0, dospointer(dospath));
   if (r.carry || (r.cx & 1) == 0) return true;
   explain(dospath, ": read-only, so the repair leaves it (ATTRIB -R mends that); /n reads it.");
   return false;
@@ -573,40 +586,29 @@ void explainend(explain_struct*) { puterrbytes("\r\n", 2); }
 hostfile hostopenlog(const char* dospath, const char** reason) {
   static char why[32];
   *reason = why;
-  dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
-  intdos(&r);
+  const uint16_t path = dospointer(dospath);
+  dosregs_struct r = dos(0x4300, 0, 0, path);
   if (r.carry && r.ax == 2) {
-    r = {0x3c00, 0, 0, dospointer(dospath), 0, 0, false};
-    intdos(&r);
-    if (!r.carry) {
-      r = {0x3e00, r.ax, 0, 0, 0, 0, false};
-      intdos(&r);
-    }
+    r = dos(0x3c00, 0, 0, path);
+    if (!r.carry) r = dos(0x3e00, r.ax);
   }
-  if (!r.carry) {
-    r = {0x3d41, 0, 0, dospointer(dospath), 0, 0, false};
-    intdos(&r);
-  }
+  if (!r.carry) r = dos(0x3d41, 0, 0, path);
   const uint16_t f = r.ax;
   if (!r.carry) {
-    r = {0x4400, f, 0, 0, 0, 0, false};
-    intdos(&r);
+    r = dos(0x4400, f);
     if (!r.carry && (r.dx & 0x80) == 0) {
-      r = {0x4202, f, 0, 0, 0, 0, false};
-      intdos(&r);
+      r = dos(0x4202, f);
       if (!r.carry) return f;
     }
-    if (!r.carry) r.ax = 5;  // a device: no file to keep a log in
-    const uint16_t error = r.ax;
-    r = {0x3e00, f, 0, 0, 0, 0, false};
-    intdos(&r);
+    const uint16_t error = r.carry ? r.ax : 5;  // a device: no file to keep a log in
+    dos(0x3e00, f);
     r.ax = error;
   }
   const char* words = reasonof(r.ax);
   char* p = why;
   while (*words != '\0') *p++ = *words++;
-  const char dos[] = {' ', '(', 'D', 'O', 'S', ' ', char('0' + r.ax / 10 % 10), char('0' + r.ax % 10), ')', '\0'};
-  memcpy(p, dos, sizeof dos);
+  const char code[] = {' ', '(', 'D', 'O', 'S', ' ', char('0' + r.ax / 10 % 10), char('0' + r.ax % 10), ')', '\0'};
+  memcpy(p, code, sizeof code);
   return hostnofile;
 }
 
@@ -620,10 +622,7 @@ void hostexplain(const char* text) { explain(text); }
 
 // DOS's clock: INT 21h function 2Ah the date, 2Ch the time.
 void hostnow(hosttime_struct* t) {
-  dosregs_struct date = {0x2a00, 0, 0, 0, 0, 0, false};
-  intdos(&date);
-  dosregs_struct time = {0x2c00, 0, 0, 0, 0, 0, false};
-  intdos(&time);
+  const dosregs_struct date = dos(0x2a00), time = dos(0x2c00);
   *t = {date.cx, date.dx >> 8, date.dx & 0xff, time.cx >> 8, time.cx & 0xff};
 }
 

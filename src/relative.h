@@ -12,12 +12,6 @@
 // A path without a drive and without a separator first.
 bool isrelative(const char* path);
 
-// dir and path joined, as DOS joins them: "." passed over, ".." climbing
-// no higher than dir's root ("C:\", or "/"), and the separator dir's own;
-// the names of a DOS form (a separator "\") in capitals, as DOS shows them.
-// Cut to fit out (outsize bytes).
-void resolvepath(const char* dir, const char* path, char* out, size_t outsize);
-
 // The end of an explanation that names a relative path that is not there:
 // ": from C:\PCB (the current directory) that is C:\MAIN\CNAMES, which is
 // not there", and, where the current directory is no directory right below
