@@ -21,34 +21,32 @@ const char* const passedover = ", and passing it over would run another job than
 // a refusal's list of the switches are made from this table: a new switch
 // is a line here (and a field of the run, for one that stands alone).
 struct switch_struct {
-  char letter;
-  const char* takes;      // what follows the letter, as the usage shows it: "" where the switch stands alone
-  const char* help;       // its line in the usage and the help
-  bool run_struct::*on;   // a switch that stands alone: what it sets
-  const char* why;        // its refusal: why kez will not run so (for one that stands alone, the list of them)
-  const char* fix;        // and how to give it
+  const char* form;      // the switch as the usage shows it, a slash and its letter first, up to its help line
+  const char* help;      // its help line
+  bool run_struct::*on;  // a switch that stands alone: what it sets
+  const char* why;       // its refusal: why kez will not run so (none for one that stands alone)
+  const char* fix;       // and how to give it
 };
 const char* const alonefix = "give each switch on its own, as in /n /l, or run together, as in /n/l.";
 const switch_struct switches[] = {
-    {'p', "<pcboard.dat>", "the board's main configuration file", nullptr,
+    {"/p<pcboard.dat>  ", "the board's main configuration file", nullptr,
      "/p takes the main configuration file's path, and without one kez would read none.",
      "give the path right after the switch, with no space, as in /pC:\\PCB\\PCBOARD.DAT."},
-    {'c', "<cnfn#>", "the conference, 0 (the default) to 65535", nullptr,
+    {"/c<cnfn#>        ", "the conference, 0 (the default) to 65535", nullptr,
      "/c takes a conference number, and without one the run would repair conference 0.",
      "give the number with the switch, as in /c4."},
-    {'a', "", "every conference", &run_struct::all, nullptr, alonefix},
-    {'n', "", "a look first: nothing written", &run_struct::look, nullptr, alonefix},
-    {'u', "", "uploads too", &run_struct::upload, nullptr, alonefix},
-    {'l', "", "show each line that gets a bar", &run_struct::show, nullptr, alonefix},
-    {'e', "<log>", "keep explanations in a log", nullptr,
+    {"/a               ", "every conference", &run_struct::all, nullptr, alonefix},
+    {"/n               ", "a look first: nothing written", &run_struct::look, nullptr, alonefix},
+    {"/u               ", "uploads too", &run_struct::upload, nullptr, alonefix},
+    {"/l               ", "show each line that gets a bar", &run_struct::show, nullptr, alonefix},
+    {"/e<log>          ", "keep explanations in a log", nullptr,
      "/e takes the path of the file to keep the explanations in, of at most 127 characters.",
      "give the path with the switch, as in /eC:\\PCB\\KEZ.LOG."},
 };
-constexpr int switchcount = int(sizeof switches / sizeof switches[0]);
 
 const switch_struct* switchof(char letter) {
   for (const switch_struct& s : switches)
-    if (s.letter == letter) return &s;
+    if (s.form[1] == letter) return &s;
   return nullptr;
 }
 
@@ -106,56 +104,33 @@ int readpath(const char* s, char* out) {
   return fits ? pathread : pathlong;
 }
 
-// Spaces to pad a column with, up to 20.
-const char* pad(int n) {
-  static const char spaces[] = "                    ";
-  return spaces + (sizeof spaces - 1 - size_t(n > 0 ? n : 0));
-}
-
 // "/p, /c, /a, /n, /u, /l and /e": the switches of the table, those that
 // stand alone only where alone is set.
 const char* switchlist(bool alone) {
-  static char list[4 * switchcount + 8];
+  static char list[4 * int(sizeof switches / sizeof switches[0]) + 8];
   char* p = list;
   int left = 0;
   for (const switch_struct& s : switches) left += !alone || s.on != nullptr;
   for (const switch_struct& s : switches) {
     if (alone && s.on == nullptr) continue;
-    const char piece[] = {'/', s.letter, '\0'};
-    p = puttext(puttext(p, piece), --left > 1 ? ", " : left == 1 ? " and " : "");
+    *p++ = '/';
+    *p++ = s.form[1];
+    p = puttext(p, --left > 1 ? ", " : left == 1 ? " and " : "");
   }
   *p = '\0';
   return list;
 }
 
-// The usage: the command and its example, then the other switches, each
-// with its help line, filling lines of 79 columns; with full (the help),
-// each switch on a line of its own, and the ways to ask for the help.
+// The usage: the command and its example, then each switch and its help
+// line; with full (the help), the ways to ask for the help too.
 void usagelines(bool full) {
-  printf("Command: KEZ.EXE /p%s /c%s\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n", switches[0].takes,
-         switches[1].takes);
-  constexpr int column = 19;  // of a help line, with full
-  int at = 0;
-  for (int k = full ? 0 : 2; k < switchcount; k++) {
-    const switch_struct& s = switches[k];
-    const int len = 2 + int(strlen(s.takes));
-    if (full) {
-      printf("  /%c%s%s%s\n", s.letter, s.takes, pad(column - 2 - len), s.help);
-      continue;
-    }
-    const int more = len + 1 + int(strlen(s.help));
-    const bool wrap = at > 0 && at + 2 + more > 79;
-    printf("%s/%c%s %s", at == 0 ? "Also:    " : wrap ? "\n         " : ", ", s.letter, s.takes, s.help);
-    at = (at == 0 || wrap ? 9 : at + 2) + more;
-  }
-  if (!full) {
-    printf("\n");
-    return;
-  }
-  printf("  %s%sthis help; so do ", helpforms[0], pad(column - 4));
+  printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n");
+  for (const switch_struct& s : switches) printf("  %s%s\n", s.form, s.help);
+  if (!full) return;
+  printf("  %s               this help; so do", helpforms[0]);
   constexpr int forms = int(sizeof helpforms / sizeof helpforms[0]);
-  for (int k = 1; k < forms; k++) printf("%s%s", helpforms[k], k + 2 < forms ? ", " : k + 1 < forms ? " and " : "");
-  printf("\n  --version%skez's version\n", pad(column - 11));
+  for (int k = 1; k < forms; k++) printf("%s%s", k == 1 ? " " : k + 1 == forms ? " and " : ", ", helpforms[k]);
+  printf("\n  --version        kez's version\n");
 }
 
 // A refused argument: the usage, and what was wrong with it, by the switch

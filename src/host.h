@@ -391,9 +391,17 @@ void hostlogopen();
 // changed (the bytes a screen acts on become "?").
 void hostlogline(char* text);
 void hostlogend();
-// The command line, for the log's first line of a run: before any argument
-// is read, and so changed.
+// The command line, for the log's first line of a run: kept before any
+// argument is read, and so changed (hostkeepargs), its arguments each after
+// a space, as typed (hostcmdtail). DOS keeps its own command tail.
+#ifdef KEZ_DOS
+constexpr size_t hostcmdtailmax = 128;
+inline void hostkeepargs(int, char**) {}
+#else
+constexpr size_t hostcmdtailmax = 1024;
 void hostkeepargs(int argc, char** argv);
+#endif
+const char* hostcmdtail();
 // The date and time here, as the host's clock has them.
 struct hosttime_struct {
   int year, month, day, hour, minute;

@@ -37,14 +37,11 @@ constexpr size_t logpathmax = 128;  // a DOS path's 127 characters, and its NUL
 char logpath[logpathmax];
 hostfile logfile = hostnofile;
 const char* logreason = "";  // why it was refused
-// The command line as given, for the line that begins a run's part of the
-// log: kez's arguments joined by spaces, cut to fit.
-#ifdef KEZ_DOS
-constexpr size_t cmdlinemax = 128;  // DOS hands over 126 characters at most
-#else
-constexpr size_t cmdlinemax = 1024;
+#ifndef KEZ_DOS
+// The arguments as given, for the line that begins a run's part of the log,
+// each after a space, cut to fit. (DOS keeps its command tail.)
+char cmdline[hostcmdtailmax];
 #endif
-char cmdline[cmdlinemax];
 
 // Writes one line and the host's line end to the log, each byte that a
 // screen acts on as "?", as on standard error.
@@ -66,15 +63,18 @@ char* puttwo(char* p, int n) {
 
 }  // namespace
 
+#ifndef KEZ_DOS
 void hostkeepargs(int argc, char** argv) {
   size_t n = 0;
-  for (int k = 0; k < argc; k++) {
-    const char* a = k == 0 ? "kez" : argv[k];
-    if (k > 0 && n + 1 < cmdlinemax) cmdline[n++] = ' ';
-    for (; *a != '\0' && n + 1 < cmdlinemax; a++) cmdline[n++] = *a;
+  for (int k = 1; k < argc; k++) {
+    if (n + 1 < hostcmdtailmax) cmdline[n++] = ' ';
+    for (const char* a = argv[k]; *a != '\0' && n + 1 < hostcmdtailmax; a++) cmdline[n++] = *a;
   }
   cmdline[n] = '\0';
 }
+
+const char* hostcmdtail() { return cmdline; }
+#endif
 
 void hostlogto(const char* dospath) {
   const size_t n = strlen(dospath);
@@ -97,7 +97,7 @@ void hostlogopen() {
   logstate = logopen;
   hosttime_struct t;
   hostnow(&t);
-  static char line[17 + 1 + cmdlinemax];  // "2027-01-04 02:30 " and the command line
+  static char line[17 + 3 + hostcmdtailmax];  // "2027-01-04 02:30 kez" and the command line
   char* p = puttwo(puttwo(line, t.year / 100), t.year);
   *p++ = '-';
   p = puttwo(p, t.month);
@@ -107,8 +107,8 @@ void hostlogopen() {
   p = puttwo(p, t.hour);
   *p++ = ':';
   p = puttwo(p, t.minute);
-  *p++ = ' ';
-  strcpy(p, cmdline);
+  strcpy(p, " kez");
+  strcpy(p + 4, hostcmdtail());
   logwrite(line);
 }
 

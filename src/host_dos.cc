@@ -582,10 +582,8 @@ void explainend(explain_struct*) { puterrbytes("\r\n", 2); }
 // for writing (3Dh), as every file kez opens, and written at its end; a
 // device is none. Function 4300h tells a file missing from one whose
 // directory is not there. It opens within an explanation, so its calls are
-// DOS's own, which explain nothing: *reason is DOS's error.
+// DOS's own, which explain nothing: *reason is DOS's error, in words.
 hostfile hostopenlog(const char* dospath, const char** reason) {
-  static char why[32];
-  *reason = why;
   const uint16_t path = dospointer(dospath);
   dosregs_struct r = dos(0x4300, 0, 0, path);
   if (r.carry && r.ax == 2) {
@@ -604,11 +602,7 @@ hostfile hostopenlog(const char* dospath, const char** reason) {
     dos(0x3e00, f);
     r.ax = error;
   }
-  const char* words = reasonof(r.ax);
-  char* p = why;
-  while (*words != '\0') *p++ = *words++;
-  const char code[] = {' ', '(', 'D', 'O', 'S', ' ', char('0' + r.ax / 10 % 10), char('0' + r.ax % 10), ')', '\0'};
-  memcpy(p, code, sizeof code);
+  *reason = reasonof(r.ax);
   return hostnofile;
 }
 
@@ -638,6 +632,13 @@ bool hostcmdlinewhole() {
 }
 
 char** hostargs(int, char** argv) { return argv; }
+
+// The tail as DOS handed it over, cut at its CR.
+const char* hostcmdtail() {
+  char* tail = reinterpret_cast<char*>(dostail) + 1;
+  tail[dostail[0] < hostcmdtailmax - 1 ? dostail[0] : hostcmdtailmax - 2] = '\0';
+  return tail;
+}
 
 // The text screen, through the BIOS, never through standard output: 25 rows
 // across the screen's width blanked in the colours of the character under

@@ -31,9 +31,13 @@ bool isrelative(const char* path) { return path[0] != '\0' && !hasdrive(path) &&
 
 const char* fromhere(const run_struct* run, const char* path, bool* advised) {
   *advised = false;
+#ifdef KEZ_DOS
+  constexpr size_t wheremax = hostpathmax;  // what DOS resolves a path to
+#else
   constexpr size_t wheremax = 2 * hostpathmax;  // a directory and a path of the board's below it
+#endif
   static char cwd[hostpathmax], to[wheremax], board[wheremax];
-  static char tail[3 * wheremax + 160];
+  static char tail[hostpathmax + 2 * wheremax + 160];  // the three and the words around them
   if (!isrelative(path) || hostexists(path) || !hostcwd(cwd, sizeof cwd) || !hostresolve(path, to, sizeof to))
     return nullptr;
   char* p = puttext(puttext(puttext(puttext(tail, ": from "), cwd), " (the current directory) that is "), to);

@@ -10,7 +10,11 @@ T=$(mktemp -d "${TMPDIR:-/tmp}/kez-install-XXXXXX")
 trap 'rm -rf "$T"' EXIT
 failures=0
 fail() { failures=$((failures + 1)); printf 'FAIL: %s\n' "$*"; }
-usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\nAlso:    /a every conference, /n a look first: nothing written, /u uploads too\n         /l show each line that gets a bar, /e<log> keep explanations in a log'
+usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n'
+usage+=$'  /p<pcboard.dat>  the board\'s main configuration file\n  /c<cnfn#>        the conference, 0 (the default) to 65535\n'
+usage+=$'  /a               every conference\n  /n               a look first: nothing written\n'
+usage+=$'  /u               uploads too\n  /l               show each line that gets a bar\n'
+usage+=$'  /e<log>          keep explanations in a log'
 
 # runs ROOT: the kez under ROOT prints its usage and exits with 0.
 runs() {

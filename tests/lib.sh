@@ -13,7 +13,12 @@ cases=0 failures=0 n=0 B=
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 banner=$'\nBrelvane Utility Version 1.00.\n(C) 2026 the kez developers.\nReach us through the kez project\'s issue tracker.\n\n'
-usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\nAlso:    /a every conference, /n a look first: nothing written, /u uploads too\n         /l show each line that gets a bar, /e<log> keep explanations in a log\n\n'
+# The usage: the command, its example, each switch and its help line.
+usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n'
+usage+=$'  /p<pcboard.dat>  the board\'s main configuration file\n  /c<cnfn#>        the conference, 0 (the default) to 65535\n'
+usage+=$'  /a               every conference\n  /n               a look first: nothing written\n'
+usage+=$'  /u               uploads too\n  /l               show each line that gets a bar\n'
+usage+=$'  /e<log>          keep explanations in a log\n\n'
 PCB='/pC:\PCB\PCBOARD.DAT'
 
 sp() { printf "%${1}s" ""; }
@@ -114,12 +119,7 @@ whereat() {
 # What a help form prints: the banner, the help (the usage with each switch
 # on a line of its own), and on Linux and Windows how the host's shell takes
 # a DOS path and how drives are mapped.
-helplines=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n'
-helplines+=$'  /p<pcboard.dat>  the board\'s main configuration file\n  /c<cnfn#>        the conference, 0 (the default) to 65535\n'
-helplines+=$'  /a               every conference\n  /n               a look first: nothing written\n'
-helplines+=$'  /u               uploads too\n  /l               show each line that gets a bar\n'
-helplines+=$'  /e<log>          keep explanations in a log\n  /?               this help; so do /h, /help, -h, -? and --help\n'
-helplines+=$'  --version        kez\'s version\n'
+helplines=${usage%$'\n'}$'  /?               this help; so do /h, /help, -h, -? and --help\n  --version        kez\'s version\n'
 if posix; then
   helpnotes=$'\nIn a shell, quote a DOS path to keep its backslashes: \'/pC:\\PCB\\PCBOARD.DAT\'.\nEach drive is the directory its variable names (KEZ_DRIVE_C=/srv/bbs/c for C:,\nand so on), or the one the DOSBox configuration KEZ_DOSBOX_CONF names mounts.\n'
 else
