@@ -633,10 +633,13 @@ bool hostcmdlinewhole() {
 
 char** hostargs(int, char** argv) { return argv; }
 
-// The tail as DOS handed it over, cut at its CR.
+// The tail as DOS handed it over, cut at its CR, without the spaces a
+// redirection after it leaves.
 const char* hostcmdtail() {
   char* tail = reinterpret_cast<char*>(dostail) + 1;
-  tail[dostail[0] < hostcmdtailmax - 1 ? dostail[0] : hostcmdtailmax - 2] = '\0';
+  size_t n = dostail[0] < hostcmdtailmax - 1 ? dostail[0] : hostcmdtailmax - 2;
+  while (n > 0 && tail[n - 1] == ' ') n--;
+  tail[n] = '\0';
   return tail;
 }
 

@@ -188,15 +188,15 @@ if [ "$mode" = dos ]; then
   # ladders, KEZEVENT.BAT's among them.
   doc=$(tr -d '\r' <"$X/KEZ.DOC")
   # (but those cmake/kezdoc.cmake leaves out, which must be gone)
+  grep -q '^set(kez_drop' "$src/cmake/kezdoc.cmake" || fail "no kez_drop in cmake/kezdoc.cmake"
   dropped=$(sed -n 's/^set(kez_drop \(.*\))$/\1/p' "$src/cmake/kezdoc.cmake" | tr -d '\\"')
-  [ -n "$dropped" ] || fail "no kez_drop in cmake/kezdoc.cmake"
-  ! grep -qxF "$dropped" <<<"$(tr -d '\r' <"$X/KEZ.DOC")" || fail "KEZ.DOC holds the section $dropped"
+  [ -z "$dropped" ] || ! grep -qxF "$dropped" <<<"$(tr -d '\r' <"$X/KEZ.DOC")" || fail "KEZ.DOC holds the section $dropped"
   # No placeholder that takes in a comma or a space, no name written as a
   # placeholder, no host path spoken of.
   cases=$((cases + 1))
   bad=$(tr -d '\r' <"$X/KEZ.DOC" | grep -n -E '<[^<>]*[,;:]>|\)< |names\.@@@|host path|500 records' | head -n 3)
   [ -z "$bad" ] || fail "KEZ.DOC: $bad"
-  sed -n 's/^\.SH *//p' "$src/doc/kez.1" | tr -d '"' | sed 's/\\-/-/g; s/\\e/\\/g' | grep -vxF "$dropped" >"$T/sections"
+  sed -n 's/^\.SH *//p' "$src/doc/kez.1" | tr -d '"' | sed 's/\\-/-/g; s/\\e/\\/g' | { if [ -n "$dropped" ]; then grep -vxF "$dropped"; else cat; fi; } >"$T/sections"
   while read -r s; do
     cases=$((cases + 1))
     grep -qxF "$s" <<<"$doc" || fail "KEZ.DOC has no section $s"

@@ -277,9 +277,10 @@ dos "/a /n: a stale record and missing bars" 11 "" -- "$PCB" /a /n
 screen 'kez: C:\PCB\LISTS\GONE: file not found (DOS 2).' \
   "kez: record 2 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names C:\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
 
-# The log (/e): what handle 2 shows, appended with CR LF, run after run;
-# a command line refused is not logged. On E:, so that the board stays as
-# the Linux kez leaves it.
+# The log (/e): what handle 2 shows, appended with CR LF, run after run,
+# each run's part after its date line, a repair's with its count; a command
+# line refused is logged too. On E:, so that the board stays as the Linux
+# kez leaves it.
 logged=('kez: C:\PCB\LISTS\GONE: file not found (DOS 2).'
   "kez: record 2 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names C:\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back.")
 newboard
@@ -296,10 +297,12 @@ for f in A B; do broken >"$L/$f"; done
 dos "/e /n: the same, appended" 1 <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a  (1 line would get a bar)') -- "$PCB" /c1 /n '/eE:\O\KEZ1.LOG'
 dosonly
 newboard
-dos "/e: a refused command line is not logged" 7 <(refused /nl) -- "$PCB" /nl '/eE:\O\KEZ2.LOG'
+dos "/e: a refused command line is logged" 7 <(refused /b) -- "$PCB" /b '/eE:\O\KEZ2.LOG'
 dosonly
-also 'cases=$((cases + 1)); [ ! -e "$E/O/KEZ2.LOG" ] || fail "$name: KEZ2.LOG was made"'
-also 'cases=$((cases + 1)); cmp -s "$E/O/KEZ1.LOG" <(printf "%s\r\n" "${logged[@]}" "${logged[@]}") || { fail "$name: KEZ1.LOG is not the two runs'"'"' explanations"; od -c "$E/O/KEZ1.LOG" | head; }'
+# undated FILE: the log, its date lines' dates as DATE, if well formed.
+undated() { sed -E 's/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] kez /DATE kez /' "$1"; }
+also 'cases=$((cases + 1)); cmp -s <(undated "$E/O/KEZ2.LOG") <(printf "%s\r\n" "DATE kez $PCB /b /eE:\\O\\KEZ2.LOG" "kez: /b is refused: kez has no switch /b, and passing it over would run another job than the one meant." "kez: kez'"'"'s switches are /p, /c, /a, /n, /u, /l and /e, each after a slash; /? tells what each does.") || { fail "$name: KEZ2.LOG is not the refusal"; od -c "$E/O/KEZ2.LOG" | head; }'
+also 'cases=$((cases + 1)); cmp -s <(undated "$E/O/KEZ1.LOG") <(printf "%s\r\n" "DATE kez $PCB /c1 /eE:\\O\\KEZ1.LOG" "${logged[@]}" "kez: wrote 1 bar in 1 listing." "DATE kez $PCB /c1 /n /eE:\\O\\KEZ1.LOG" "${logged[@]}") || { fail "$name: KEZ1.LOG is not the two runs'"'"' parts"; od -c "$E/O/KEZ1.LOG" | head; }'
 
 # --- help, version, and arguments refused; the explanations on the screen -----
 # fault.com blanks the screen in 9Eh first: help and the version leave it so.
@@ -320,8 +323,8 @@ also "colours \"\$name: the screen is not cleared\" 9e $runs"
 refused() { printf '%s%s' "$banner" "${usage%$'\n'}"; printf '\n(%s) Argument Refused!\nExiting w/ ErrorLevel 7.\n' "$1"; }
 newboard
 dos "refused: -n" 7 <(refused -n) -- "$PCB" /c1 -n
-screen "kez: -n is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored." \
-  'kez: give it with a slash, as in /c1 or /n; /? shows the usage.'
+screen "kez: -n is refused: kez's switches begin with a slash, and passing it over would run another job than the one meant." \
+  "kez: kez's switches are /p, /c, /a, /n, /u, /l and /e, each after a slash; /? tells what each does."
 newboard
 dos "refused: /cgames" 7 <(refused /cgames) -- "$PCB" /cgames
 screen 'kez: /cgames is refused: /c takes a conference number, and without one the run would repair conference 0.' \
@@ -425,7 +428,7 @@ DOSLINE='"/pC:\PCB\PCBOARD.DAT"' dos "a quoted /p" 0 <(good) -- "$PCB"
 newboard
 broken >"$B/c/PCB/LISTS/Q"
 dirlist 'C:\PCB\LISTS\Q'
-DOSLINE='/p"C:\PCB"\PCBOARD.DAT /c""1 "/x"y' dos "quotes inside arguments" 0 "" -- "$PCB" /c1 /xy
+DOSLINE='/p"C:\PCB"\PCBOARD.DAT /c""1 "x"y' dos "quotes inside arguments" 0 "" -- "$PCB" /c1 xy
 
 # A command tail that DOS may have cut: DOSBox cuts one of more than 126
 # characters without a word, and /c12 at its end would become /c1, or go,
@@ -826,7 +829,14 @@ for r in 1 2; do
   cases=$((cases + 1))
   cmp -s "$T/conf.$r.want" "$T/conf.$r.out" || fail "$name: the Linux kez printed $(od -c "$T/conf.$r.out" | tail -n 5)"
   [ "$(cat "$T/conf.$r.code")" = "${confwant[r-1]}" ] || fail "$name: the Linux kez exits $(cat "$T/conf.$r.code")"
-  [ -s "$T/conf.$r.err" ] && fail "$name: the Linux kez wrote to standard error: $(head -c 200 "$T/conf.$r.err")"
+  # The look tells that the repair will not write the CD-ROM's listing.
+  if [ "$r" = 1 ]; then
+    printf '%s\n' "kez: D:\\CD.DIR is $G/home/cdrom/CD.DIR here: on drive D:, which $G/dosbox.conf mounts read-only (-t cdrom or -ro)." \
+      'kez: mount the drive as a plain directory to have it repaired; /n looks at it as it is.' | cmp -s - "$T/conf.$r.err" ||
+      fail "$name: the Linux kez's look on the CD-ROM: $(head -c 300 "$T/conf.$r.err")"
+  else
+    [ -s "$T/conf.$r.err" ] && fail "$name: the Linux kez wrote to standard error: $(head -c 200 "$T/conf.$r.err")"
+  fi
   cmp -s <(crlf "$T/conf.$r.out") "$E/G/$r.TXT" || fail "$name: the transcripts differ beyond their line ends"
   [ "$(tr -d '\r\n ' <"$E/G/$r.ERR" 2>/dev/null)" = "${confwant[r-1]}" ] || fail "$name: kez.exe ends with $(cat "$E/G/$r.ERR" 2>&1)"
 done

@@ -450,8 +450,9 @@ mark; fd "/a /n: a stale record and missing bars" 11 "" -- "$PCB" /a /n '/eA:\O\
 dosonly  # the Linux kez has no A: for the log
 gone1="kez: $K\\PCB\\LISTS\\GONE: file not found (DOS 2)."$'\n'"kez: record 2 of $(lc "$K")\\pcb\\dir1.lst, in conference 1 (setting 1), names $K\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
 rerr[runs]=$gone1
-# The log holds what handle 2 showed, CR LF ended.
-also 'cases=$((cases + 1)); cmp -s "$R/o/KEZ.LOG" <(printf "%s\n" "$gone1" | sed "s/\$/\r/") || fail "$name: KEZ.LOG is not what handle 2 showed: $(od -c "$R/o/KEZ.LOG" 2>&1 | head -n 3)"'
+# The log holds what handle 2 showed, CR LF ended, after the run's date line.
+logdated="DATE kez $PCB /a /n /eA:\O\KEZ.LOG"
+also 'cases=$((cases + 1)); cmp -s <(sed -E "s/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] kez /DATE kez /" "$R/o/KEZ.LOG") <(printf "%s\n" "$logdated" "$gone1" | sed "s/\$/\r/") || fail "$name: KEZ.LOG is not the date line and what handle 2 showed: $(od -c "$R/o/KEZ.LOG" 2>&1 | head -n 3)"'
 fdboard
 for f in A B; do broken >"$L/$f"; done
 fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\GONE" "$K\\PCB\\LISTS\\B"
@@ -463,7 +464,7 @@ mark; fd "help" 0 <(printf '%s' "$doshelp") -- "$PCB" /c1 /?
 dosonly  # the Linux kez adds how its shell takes a DOS path
 rerr[runs]=
 mark; fd "refused: -n" 7 "" -- "$PCB" /c1 -n
-rerr[runs]="kez: -n is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored."$'\n'"kez: give it with a slash, as in /c1 or /n; /? shows the usage."
+rerr[runs]="kez: -n is refused: kez's switches begin with a slash, and passing it over would run another job than the one meant."$'\n'"kez: kez's switches are /p, /c, /a, /n, /u, /l and /e, each after a slash; /? tells what each does."
 mark; fd "a drive DOS does not have" 1 "" -- '/pQ:\PCB\PCBOARD.DAT'
 dosonly
 rerr[runs]='kez: q:\pcb\pcboard.dat: path not found (DOS 3).'
