@@ -789,41 +789,72 @@ if posix; then
   expect "~ for the home directory" 0 < <(good '#  1  c:\pcb\lists\a')
   same "the listing under the home directory" "$B/c/PCB/LISTS/A" < <(repaired)
 
-  # The README's configuration and cron line, run by sh as cron runs it,
-  # with the board's directories in the place of /srv/bbs.
-  broken >"$B/c/PCB/LISTS/A"
-  readme=$here/../doc/paths.md
-  awk '/^  ```ini$/ { on = 1; next } on && /^  ```$/ { exit } on { sub(/^  /, ""); print }' "$readme" |
-    sed "s|/srv/bbs|$B|g" >"$B/dosbox.conf"
-  cron=$(sed -n 's/^ *30 3 \* \* \*  *//p' "$readme")
-  cases=$((cases + 1))
-  [ -n "$cron" ] && grep -q '^mount c ' "$B/dosbox.conf" || fail "no cron line or configuration in the README"
-  cases=$((cases + 1))
-  [[ $cron == *' /usr/local/bin/kez '* ]] && grep -q -- '--prefix /usr/local$' "$here/../doc/packages.md" ||
-    fail "the README's cron line names kez other than where its install puts it: $cron"
-  cron=${cron//\/srv\/bbs\/dosbox.conf/$B/dosbox.conf}
-  cron=${cron//\/srv\/bbs\/kez.log/$B/kez.log}
-  cron=${cron//\/usr\/local\/bin\/kez/$KEZ}
-  # cronrun: the line as cron runs it, with cron's PATH; what sh prints is
-  # what cron mails.
-  cronrun() {
-    (cd "$B" && env -i PATH=/usr/bin:/bin HOME="$B" timeout 20 sh -c "$cron" </dev/null >"$B/mail" 2>&1; echo $? >"$B/code")
-    cp "$B/kez.log" "$B/out"; cp "$B/mail" "$B/err"
-  }
-  cronrun
-  expect "the README's cron line: its log, and no mail" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
-    'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
-  same "the README's cron line: the listing" "$B/c/PCB/LISTS/A" < <(repaired)
-  dirlist 'C:\PCB\LISTS\GONE' 'C:\PCB\LISTS\A'
-  broken >"$B/c/PCB/LISTS/A"
-  cronrun
-  experr "kez: C:\\PCB\\LISTS\\GONE is $B/c/PCB/LISTS/GONE here: No such file or directory." \
-    "kez: check the name, and that $B/dosbox.conf mounts the directory that holds drive C:." \
-    "kez: record 1 of c:\\pcb\\dir1.lst ($B/c/PCB/DIR1.LST here), in conference 1 (setting 1), names C:\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
-  expect "the README's cron line: a stale record is mailed, the rest repaired" 1 < <(cantopen 'C:\PCB\LISTS\GONE' \
-    'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\GONE) Error Opening File!' \
-    '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
-  same "the README's cron line: the listing after the stale record" "$B/c/PCB/LISTS/A" < <(repaired)
+fi
+
+# --- the nights: every cron line and shell script of the documents ------------
+# doc/paths.md's and the manual page's cron lines and the manual page's shell
+# script, each run as cron runs it (sh -c from the user's home directory, with
+# cron's PATH, HOME, LOGNAME and SHELL and nothing else but the crontab's own
+# variables), its board's directories in the place of /srv/bbs and kez where
+# the install puts it, on PCBoard 15.22's sample board, one night each for
+# what goes wrong (lib.sh's nights). The DOSBox configuration is the one
+# doc/paths.md gives. What sh prints is what cron mails: a good night mails
+# nothing.
+if posix; then
+  doc=$here/../doc
+  confini=$(awk '/^  ```ini$/ { on = 1; next } on && /^  ```$/ { exit } on { sub(/^  /, ""); print }' "$doc/paths.md")
+  # name|crontab variables|the job, one line, as sh runs it
+  jobs=("doc/paths.md's cron line||$(sed -n 's/^ *30 3 \* \* \*  *//p' "$doc/paths.md")"
+    "the manual page's cron line|$(grep -B 1 '^30 3 \* \* \*' "$doc/kez.1" | head -n 1)|$(awk '/^30 3 \* \* \*/ { l = $0; getline m; sub(/^ +/, " ", m); print l m; exit }' "$doc/kez.1" |
+      sed "s/\\\\(aq/'/g; s/\\\\e/\\\\/g; s/^30 3 \\* \\* \\*  *//")"
+    "the manual page's shell script||$(awk '/^#!\/bin\/sh$/ { on = 1 } on && /^\.EE$/ { exit } on' "$doc/kez.1" | sed "s/\\\\(aq/'/g; s/\\\\e/\\\\/g")")
+  for job in "${jobs[@]}"; do
+    IFS='|' read -r jname jvars jline <<<"${job%%|*}|$(cut -d '|' -f 2 <<<"$job")|x"
+    jline=${job#*|*|}
+    cases=$((cases + 1))
+    case $jline in
+      *'cd /srv/bbs/c/PCB/NODE1 '*'/usr/bin/kez '* | *'cd /srv/bbs/c/PCB/NODE1 '*'/usr/local/bin/kez '*) ;;
+      *) fail "$jname runs from no node directory, or names kez other than where an install puts it: $jline" ;;
+    esac
+    [[ $jname != *paths.md* ]] || [[ $jline == *' /usr/bin/kez '* ]] || fail "$jname names kez other than where the package puts it"
+    for night in $nights; do
+      n=$((n + 1)); B=$T/$n
+      nightboard "$B/c" "$night"
+      H=$B/home; mkdir -p "$H"
+      sed "s|/srv/bbs|$B|g" <<<"$confini" >"$B/dosbox.conf"
+      prog=$KEZ; [ "$night" != nokez ] || prog=$B/bin/kez
+      line=${jline//\/srv\/bbs/$B}; line=${line//\/usr\/local\/bin\/kez/$prog}; line=${line//\/usr\/bin\/kez/$prog}
+      [ "$night" != mistyped ] || line=${line/ \/u / \/b }
+      line=${line/\/c4 /\/c0 }  # conference 4 of the sample board has no file area
+      [ "$night" != readonly ] || chmod a-w "$B/c/PCB/GEN/DIR1"
+      vars=${jvars//\/srv\/bbs/$B}
+      # shellcheck disable=SC2086
+      (cd "$H" && env -i HOME="$H" LOGNAME=bbs SHELL=/bin/sh PATH=/usr/bin:/bin $vars timeout 20 sh -c "$line" \
+         </dev/null >"$B/mail" 2>&1; echo $? >"$B/code")
+      N=$B/c/PCB/NODE1
+      name="$jname, night $night"
+      cases=$((cases + 1))
+      case $night in good | lost) want=0 ;; missing | readonly) want=1 ;; mistyped) want=7 ;; nokez) want=127 ;; esac
+      [[ $jname == *script* && $want != 0 ]] && want=1
+      [ "$(cat "$B/code")" = "$want" ] || fail "$name: exit code $(cat "$B/code"), wanted $want: $(head -c 300 "$B/mail")"
+      case $night in
+        good | lost) [ ! -s "$B/mail" ] || fail "$name: a good night mailed $(head -c 300 "$B/mail")" ;;
+        *) [ -s "$B/mail" ] || fail "$name: a bad night mailed nothing" ;;
+      esac
+      runs="kez /p..\\PCBOARD.DAT /a /u /eKEZ.ERR"
+      [[ $jname != *script* ]] || runs="kez /p..\\PCBOARD.DAT /c0 /u /eKEZ.ERR"
+      [ "$night" != mistyped ] || runs=${runs/ \/u / \/b }
+      case $night in
+        missing) key="kez: record 3 of ..\\gen\\dir.lst (./../GEN/DIR.LST here), in conference 0 (Main Board), names ..\\GEN\\DIR3: from C:\\PCB\\NODE1 (the current directory) that is C:\\PCB\\GEN\\DIR3, which is not there: correct it with the board's setup, or put the listing back." ;;
+        readonly) key="kez: ..\\GEN\\DIR1 is ./../GEN/DIR1 here: read-only (mode 0444): nobody may write it, so it is not repaired." ;;
+        mistyped) key="kez: /b is refused: kez has no switch /b, and passing it over would run another job than the one meant." ;;
+        *) key= ;;
+      esac
+      nightlog "$name" "$night" "$N/KEZ.ERR" "$runs" ${key:+"$key"}
+      nightfiles "$name" "$night" "$B/c"
+      chmod -R u+w "$B/c"
+    done
+  done
 fi
 
 # --- help, version, and arguments refused -----------------------------------
@@ -1113,6 +1144,8 @@ stale() {
   record 'C:\PCB\LISTS\D' >"$B/c/PCB/DIR1.LST"
   broken >"$L/RO"
   if posix; then chmod 444 "$L/RO"; else $EMU cmd /c attrib +r "$(drive "$L/RO")" </dev/null >/dev/null 2>&1; fi
+  mkdir -p "$B/c/PCB/NODE1"  # where the board, and its batch files, run
+  : >"$B/c/PCB/KEZ.EXE"; : >"$B/c/PCB/kez.exe"  # where they look for kez, in DOS's case and Windows'
 }
 gone=("kez: C:\\PCB\\LISTS\\GONE is $(hp "$B/c/PCB/LISTS/GONE" | sed "s|/$n/|/__N__/|") here: $nofile.")
 stale
@@ -1164,31 +1197,45 @@ expect "/c /n still ends at the stale record" 1 < <(cantopen 'C:\PCB\LISTS\GONE'
 # The README's look-then-repair ladder (examples/KEZEVENT.BAT), read as a
 # DOS batch file reads it, on a board with a stale record and missing bars:
 # the look finds both, the repair bars every listing it can.
-# runbat FILE: kez's lines (KEZ.EXE, C:\PCB\KEZ.EXE or kez, a redirection of
-# its output after it) run as kez, IF ERRORLEVEL n (n and above), GOTO,
-# labels and ECHO lines (without their redirection) into the log.
+# runbat FILE: its lines run as a DOS batch file runs them, on drive C:, the
+# board's: SET and %NAME%, a change of drive or directory (CD, CD /D), IF
+# NOT EXIST, kez's lines (KEZ.EXE, kez.exe or kez, by any path, a
+# redirection of its output after it, a path from the current directory),
+# IF ERRORLEVEL n (n and above), GOTO, and labels and ECHO lines (without
+# their redirection) into the log.
 runbat() {
   local -a prog; mapfile -t prog < <(tr -d '\r' <"$1")
-  local pc=0 level=0 line log=$B/ladder.log
+  local pc=0 level=0 line log=$B/ladder.log cwd= v
+  local -A vars=()
   : >"$log"
+  # to LABEL: the line after it is the next.
+  to() { pc=$(($(grep -n -i -x ":$1" < <(printf '%s\n' "${prog[@]}") | head -n 1 | cut -d: -f1) - 1)); }
+  # onc PATH: a DOS path of C:, from the current directory where relative.
+  onc() { local p=${1#[Cc]:}; p=${p//\\//}; [[ $p == /* ]] || p=$cwd/$p; printf '%s' "$B/c$p"; }
   while [ "$pc" -lt "${#prog[@]}" ]; do
     line=${prog[pc]}; pc=$((pc + 1))
     line=${line#"${line%%[! ]*}"}
-    [[ $line != 'C:\PCB\KEZ.EXE '* && $line != 'kez '* ]] || line="KEZ.EXE ${line#* }"
+    for v in "${!vars[@]}"; do line=${line//%$v%/${vars[$v]}}; done
+    local first=${line%% *}
+    case "$first" in *[\\/]KEZ.EXE | *[\\/]kez.exe | KEZ.EXE | kez) line="KEZ.EXE ${line#* }" ;; esac
     case "$line" in
+      @ECHO\ OFF | REM\ * | [A-Za-z]:) ;;
+      SET\ *=*) v=${line#SET }; vars[${v%%=*}]=${v#*=} ;;
+      CD\ * | cd\ *) v=${line#* }; v=${v#/d }; v=${v#[Cc]:}; cwd=${v//\\//} ;;
+      IF\ NOT\ EXIST\ *) v=${line#IF NOT EXIST }; [ -e "$(onc "${v%% *}")" ] || to "${v##* }" ;;
       ECHO\ *) echo "${line%%>>*}" >>"$log" ;;
       KEZ.EXE\ *)
         local args=${line#KEZ.EXE } out=/dev/null
-        [[ $line != *' > '* ]] || { out=${line##*> }; out=${out//\\//}; out=$B/c/${out#C:/}; }
+        [[ $line != *' > '* ]] || out=$(onc "${line##*> }")
         args=${args%% >*}
         # shellcheck disable=SC2086
-        (cd "$B" && KEZ_DRIVE_C=$(drive "$B/c") timeout 20 $EMU "$KEZ" $args >"$out" 2>>"$B/err"); level=$?
+        (cd "$B/c$cwd" && KEZ_DRIVE_C=$(drive "$B/c") timeout 20 $EMU "$KEZ" $args >"$out" 2>>"$B/err"); level=$?
         echo "KEZ.EXE $args: $level" >>"$log" ;;
       IF\ ERRORLEVEL\ *)
         local rest=${line#IF ERRORLEVEL } n
         n=${rest%% *}
-        [ "$level" -lt "$n" ] || pc=$(($(grep -n -x ":${rest##* }" < <(printf '%s\n' "${prog[@]}") | head -n 1 | cut -d: -f1) - 1)) ;;
-      GOTO\ *) pc=$(($(grep -n -x ":${line#GOTO }" < <(printf '%s\n' "${prog[@]}") | head -n 1 | cut -d: -f1) - 1)) ;;
+        [ "$level" -lt "$n" ] || to "${rest##* }" ;;
+      GOTO\ *) to "${line#GOTO }" ;;
       :*) echo "$line" >>"$log" ;;
     esac
   done
@@ -1197,7 +1244,7 @@ stale
 : >"$B/err"
 runbat "$here/../examples/KEZEVENT.BAT"
 cases=$((cases + 1))
-[ "$(tr '\n' ' ' <"$B/ladder.log")" = 'KEZ.EXE /pC:\PCB\PCBOARD.DAT /a /u /n /eC:\PCB\KEZ.ERR: 11 :REPAIR KEZ.EXE /pC:\PCB\PCBOARD.DAT /a /u /eC:\PCB\KEZ.ERR: 1 :FAILED ECHO KEZ failed: see C:\PCB\KEZ.ERR :DONE ' ] ||
+[ "$(tr '\n' ' ' <"$B/ladder.log")" = 'KEZ.EXE /p..\PCBOARD.DAT /a /u /n /eKEZ.ERR: 11 :REPAIR KEZ.EXE /p..\PCBOARD.DAT /a /u /eKEZ.ERR: 1 :FAILED ECHO KEZ failed: see C:\PCB\NODE1\KEZ.ERR :DONE ' ] ||
   fail "KEZEVENT.BAT on a stale record and missing bars: $(cat "$B/ladder.log")"
 for f in A B C D; do same "KEZEVENT.BAT on a stale record: listing $f" "$L/$f" < <(repaired); done
 ladder=$(awk '/^## DOS$/ { exit } /^```bat$/ { on = 1; next } on && /^```$/ { exit } on' "$here/../README.md")
@@ -1316,6 +1363,23 @@ RUNIN=$S/NODE1 kez '/p..\PCBOARD.DAT' /a /u
 expect "the sample board without its bars" 0 < <(good "${sample[@]}")
 cases=$((cases + 1))
 diff -r "$here/data/pcb1522-basic" "$S" -x NODE1 >/dev/null || fail "the sample board without its bars: not as it was"
+# Run from anywhere but a node directory, its relative paths lead nowhere,
+# and the explanation says where each was looked for: the line and file
+# that gave it, the directory it was resolved from, in its DOS form where a
+# drive holds it, and what that made of it; where that directory is no node
+# below the board, that the board runs from one. A conference past its
+# CNAMES.@@@'s last record is given the range, as the text file's.
+RUNIN=$S kez '/pPCBOARD.DAT' /a
+experr "kez: ..\\main\\cnames is $(posix && echo ./../main/cnames || echo "$(drive "$B/c")\\main\\cnames") here: $nofile." \
+  "kez: line 31 of pcboard.dat$(posix && echo ' (./PCBOARD.DAT here)' || echo " ($(drive "$S")\\PCBOARD.DAT here)") names ..\\main\\cnames: from C:\\PCB15 (the current directory) that is C:\\MAIN\\CNAMES, which is not there; the board's paths are relative to a node directory below the board (for example C:\\PCB15\\NODE1): run kez from there."
+expect "the sample board from its own directory: line 31 explained" 1 < <(cantopen '..\main\cnames')
+RUNIN=$B kez '/p..\PCBOARD.DAT' /a
+experr "kez: ..\\pcboard.dat is $(posix && echo ./../pcboard.dat || echo "$(drive "$T")\\pcboard.dat") here: $nofile." \
+  "kez: /p names ..\\pcboard.dat: from $(posix && echo "$B" || drive "$B") (the current directory) that is $(posix && echo "$T/pcboard.dat" || drive "$T/PCBOARD.DAT"), which is not there; the board's paths are relative to a node directory below the board (for example C:\\PCB\\NODE1): run kez from there."
+expect "a relative /p from a directory no drive holds" 1 < <(cantopen '..\pcboard.dat')
+RUNIN=$S/NODE1 kez '/p..\PCBOARD.DAT' /c22
+experr "kez: conference 22 is past the board's last conference, 21: ..\\main\\cnames.@@@$(posix && echo ' (./../MAIN/CNAMES.@@@ here)' || echo " ($(drive "$S")\\MAIN\\CNAMES.@@@ here)") holds 22 records: give /c one of 0 to 21."
+expect "a conference past the sample board's CNAMES.@@@" 2 < <(early '..\main\cnames.@@@')
 
 # --- the log: /e -----------------------------------------------------------
 # Every explanation that goes to standard error goes to the log too, with

@@ -193,3 +193,62 @@ summary() {
   printf '%d checks, %d failed\n' "$cases" "$failures"
   [ "$failures" = 0 ]
 }
+
+# --- the nights ----------------------------------------------------------------
+# The board's event batch file and every scheduled example, run as the board
+# runs: PCBoard 15.22's sample board laid out as its installer lays it down
+# (its paths relative, ..\MAIN\CNAMES), the board in PCB and its node
+# directory PCB/NODE1, each night with one thing gone wrong.
+#   good      nothing to do
+#   lost      GEN/DIR1's 14 bars lost
+#   missing   the same, and GEN/DIR3, which DIR.LST names, gone
+#   readonly  the same, and GEN/DIR1 read-only (each suite sets it its way)
+#   mistyped  the same, and the look's /n typed as /b (each suite edits it)
+#   nokez     the same, and kez missing from where the batch file looks
+nights="good lost missing readonly mistyped nokez"
+# nightboard DIR NIGHT: the board as NIGHT finds it, in DIR/PCB.
+nightboard() {
+  mkdir -p "$1"
+  cp -r "$here/data/pcb1522-basic" "$1/PCB"
+  mkdir -p "$1/PCB/NODE1"
+  [ "$2" = good ] || perl -pi -e 's/^( {31})\|/$1 /' "$1/PCB/GEN/DIR1"
+  [ "$2" != missing ] || rm "$1/PCB/GEN/DIR3"
+}
+# nightfiles NAME NIGHT DIR: the board's files afterwards: every listing as
+# the board shipped it where the night repairs, DIR1 as the night left it
+# where it does not, nothing else changed, nothing else made but in NODE1.
+nightfiles() {
+  cases=$((cases + 1))
+  local d
+  d=$(diff -r -q -x NODE1 "$here/data/pcb1522-basic" "$3/PCB" 2>&1 | sort)
+  case $2 in
+    good | lost) [ -z "$d" ] || fail "$1: the board afterwards: $d" ;;
+    missing) [ "$d" = "Only in $here/data/pcb1522-basic/GEN: DIR3" ] || fail "$1: the board afterwards: $d" ;;
+    *) [ "$d" = "Files $here/data/pcb1522-basic/GEN/DIR1 and $3/PCB/GEN/DIR1 differ" ] &&
+         ! grep -q '^ \{31\}|' "$3/PCB/GEN/DIR1" || fail "$1: the board afterwards: $d" ;;
+  esac
+}
+# nightlog NAME NIGHT LOG RUNS KEY...: the log (/e) the night left: none
+# where the night had nothing to tell; else the date lines of its runs,
+# whose command lines are RUNS (one a line), each run's explanations holding
+# the lines KEY, and a repair that wrote bars ending with their count.
+nightlog() {
+  cases=$((cases + 1))
+  local name=$1 night=$2 log=$3 runs=$4; shift 4
+  case $night in
+    good | nokez) [ ! -e "$log" ] || fail "$name: a log where nothing was to tell: $(head -c 300 "$log")"; return 0 ;;
+  esac
+  [ -f "$log" ] || { fail "$name: no log"; return 0; }
+  tr -d '\r' <"$log" >"$log.lf"
+  local got; got=$(sed -n -E 's/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] (kez .*)$/\1/p' "$log.lf")
+  [ "$got" = "$runs" ] || fail "$name: the log's runs are '$got', wanted '$runs'"
+  local count; count=$(tail -n 1 "$log.lf")
+  case $night in
+    lost | missing) [ "$count" = 'kez: wrote 14 bars in 1 listing.' ] || fail "$name: the log ends '$count', not the count of its bars" ;;
+    *) grep -q '^kez: wrote' "$log.lf" && fail "$name: the log counts bars where none was written" ;;
+  esac
+  local key; for key in "$@"; do
+    grep -q -x -F -- "$key" "$log.lf" || fail "$name: the log lacks '$key': $(cat "$log.lf")"
+  done
+  return 0
+}
