@@ -216,11 +216,12 @@ nightboard() {
 }
 # nightfiles NAME NIGHT DIR: the board's files afterwards: every listing as
 # the board shipped it where the night repairs, DIR1 as the night left it
-# where it does not, nothing else changed, nothing else made but in NODE1.
+# where it does not, nothing else changed, nothing else made but in NODE1
+# (and kez and its batch file beside the board, where a suite put them).
 nightfiles() {
   cases=$((cases + 1))
   local d
-  d=$(diff -r -q -x NODE1 "$here/data/pcb1522-basic" "$3/PCB" 2>&1 | sort)
+  d=$(diff -r -q -x NODE1 -x KEZ.EXE -x kez.exe -x KEZEVENT.BAT "$here/data/pcb1522-basic" "$3/PCB" 2>&1 | sort)
   case $2 in
     good | lost) [ -z "$d" ] || fail "$1: the board afterwards: $d" ;;
     missing) [ "$d" = "Only in $here/data/pcb1522-basic/GEN: DIR3" ] || fail "$1: the board afterwards: $d" ;;
