@@ -1370,15 +1370,15 @@ diff -r "$here/data/pcb1522-basic" "$S" -x NODE1 >/dev/null || fail "the sample 
 # below the board, that the board runs from one. A conference past its
 # CNAMES.@@@'s last record is given the range, as the text file's.
 RUNIN=$S kez '/pPCBOARD.DAT' /a
-experr "kez: ..\\main\\cnames is $(posix && echo ./../main/cnames || echo "$(drive "$B/c")\\main\\cnames") here: $nofile." \
-  "kez: line 31 of pcboard.dat$(posix && echo ' (./PCBOARD.DAT here)' || echo " ($(drive "$S")\\PCBOARD.DAT here)") names ..\\main\\cnames: from C:\\PCB15 (the current directory) that is C:\\MAIN\\CNAMES, which is not there; the board's paths are relative to a node directory below the board (for example C:\\PCB15\\NODE1): run kez from there."
+experr "kez: ..\\main\\cnames is $(posix && echo "./../main/cnames here: $nofile" || echo "$(drive "$B/c")\\main\\cnames here: no such directory on its way (Windows error 3)")." \
+  "kez: line 31 of pcboard.dat$(posix && echo ' (./PCBOARD.DAT here)' || echo " ($(drive "$S")\\pcboard.dat here)") names ..\\main\\cnames: from C:\\PCB15 (the current directory) that is C:\\MAIN\\CNAMES, which is not there; the board's paths are relative to a node directory below the board (for example C:\\PCB15\\NODE1): run kez from there."
 expect "the sample board from its own directory: line 31 explained" 1 < <(cantopen '..\main\cnames')
 RUNIN=$B kez '/p..\PCBOARD.DAT' /a
 experr "kez: ..\\pcboard.dat is $(posix && echo ./../pcboard.dat || echo "$(drive "$T")\\pcboard.dat") here: $nofile." \
   "kez: /p names ..\\pcboard.dat: from $(posix && echo "$B" || drive "$B") (the current directory) that is $(posix && echo "$T/pcboard.dat" || drive "$T/PCBOARD.DAT"), which is not there; the board's paths are relative to a node directory below the board (for example C:\\PCB\\NODE1): run kez from there."
 expect "a relative /p from a directory no drive holds" 1 < <(cantopen '..\pcboard.dat')
 RUNIN=$S/NODE1 kez '/p..\PCBOARD.DAT' /c22
-experr "kez: conference 22 is past the board's last conference, 21: ..\\main\\cnames.@@@$(posix && echo ' (./../MAIN/CNAMES.@@@ here)' || echo " ($(drive "$S")\\MAIN\\CNAMES.@@@ here)") holds 22 records: give /c one of 0 to 21."
+experr "kez: conference 22 is past the board's last conference, 21: ..\\main\\cnames.@@@$(posix && echo ' (./../MAIN/CNAMES.@@@ here)' || echo " ($(drive "$S")\\main\\cnames.@@@ here)") holds 22 records: give /c one of 0 to 21."
 expect "a conference past the sample board's CNAMES.@@@" 2 < <(early '..\main\cnames.@@@')
 
 # --- the log: /e -----------------------------------------------------------
