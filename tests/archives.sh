@@ -423,6 +423,7 @@ if [ "$mode" = win ]; then
         esac
         [ "$night" != readonly ] || wine cmd /c attrib -r 'C:\PCB\GEN\DIR1' </dev/null >/dev/null 2>&1
         nightfiles "$name" "$night" "$cdrive"
+        echo "$name: ErrorLevel $code"
       done
     fi
   fi

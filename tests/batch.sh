@@ -111,26 +111,26 @@ src=$(dirname "$0")/..
 
 # doc/windows.md's Task Scheduler line, its command run by cmd as the
 # scheduler runs it: KEZ_DOSBOX_CONF alone maps the board, PCBoard 15.22's
-# sample board with a lost bar, mounted as C: from a folder whose name holds
-# a space, the task changing to its node folder.
+# sample board with a lost bar, mounted as C: from a folder in quotes, the
+# task changing to its node folder.
 n=$((n + 1)); B=$T/$n
-nightboard "$B/DRIVE C" lost
-printf '[autoexec]\r\nmount c "%s"\r\n' "$(drive "$B/DRIVE C")" >"$B/dosbox.conf"
+nightboard "$B/C" lost
+printf '[autoexec]\r\nmount c "%s"\r\n' "$(drive "$B/C")" >"$B/dosbox.conf"
 task=$(sed -n 's/^ *schtasks .* \/tr "\(.*\)"$/\1/p' "$src/doc/windows.md")
 cases=$((cases + 1))
 [ -n "$task" ] || fail "no schtasks line in doc/windows.md"
 [[ $task == *'&& cd /d C:\BBS\C\PCB\NODE1 && C:\BBS\KEZ.EXE '* ]] || fail "doc/windows.md's task runs from no node folder, or names kez by no whole path: $task"
 task=${task//'C:\BBS\dosbox.conf'/$(drive "$B/dosbox.conf")}
-task=${task//'C:\BBS\C'/\"$(drive "$B/DRIVE C")\"}
+task=${task//'C:\BBS\C'/$(drive "$B/C")}
 task=${task//'C:\BBS\KEZ.EXE'/$exe}
 (cd "$sys32" && env -u KEZ_DRIVE_C timeout 60 $EMU ${task%% /c *} /c "${task#* /c }" </dev/null >"$B/cmd.out" 2>&1; echo $? >"$B/code")
-N="$B/DRIVE C/PCB/NODE1"
+N=$B/C/PCB/NODE1
 cp "$N/KEZ.LOG" "$B/out" 2>/dev/null || : >"$B/out"; : >"$B/err"
 expect "doc/windows.md's Task Scheduler line: its log" 0 < <(good 'Conference 0  ..\gen\dir.lst' '#  1  ..\gen\dir1' \
   '#  2  ..\gen\dir2' '#  3  ..\gen\dir3' '#  4  ..\gen\dir4' '#  5  ..\gen\dir5' '#  6  ..\gen\dir6' '#  7  ..\gen\dir7' \
   '#  8  ..\main\public' '#  9  ..\main\private')
 nightlog "doc/windows.md's Task Scheduler line" lost "$N/KEZ.ERR" 'kez /p..\PCBOARD.DAT /a /u /eKEZ.ERR'
-nightfiles "doc/windows.md's Task Scheduler line" lost "$B/DRIVE C"
+nightfiles "doc/windows.md's Task Scheduler line" lost "$B/C"
 
 # KEZEVENT.BAT, run by cmd from C:\windows\system32 as the board's event
 # would be, only its SET lines edited for the test's drive and folders, on

@@ -206,10 +206,11 @@ summary() {
 #   mistyped  the same, and the look's /n typed as /b (each suite edits it)
 #   nokez     the same, and kez missing from where the batch file looks
 nights="good lost missing readonly mistyped nokez"
+nightdata=$here/data/pcb1522-basic  # the suites may take "here" for their own
 # nightboard DIR NIGHT: the board as NIGHT finds it, in DIR/PCB.
 nightboard() {
   mkdir -p "$1"
-  cp -r "$here/data/pcb1522-basic" "$1/PCB"
+  cp -r "$nightdata" "$1/PCB"
   mkdir -p "$1/PCB/NODE1"
   [ "$2" = good ] || perl -pi -e 's/^( {31})\|/$1 /' "$1/PCB/GEN/DIR1"
   [ "$2" != missing ] || rm "$1/PCB/GEN/DIR3"
@@ -221,11 +222,11 @@ nightboard() {
 nightfiles() {
   cases=$((cases + 1))
   local d
-  d=$(diff -r -q -x NODE1 -x KEZ.EXE -x kez.exe -x KEZEVENT.BAT "$here/data/pcb1522-basic" "$3/PCB" 2>&1 | sort)
+  d=$(diff -r -q -x NODE1 -x KEZ.EXE -x kez.exe -x KEZEVENT.BAT "$nightdata" "$3/PCB" 2>&1 | sort)
   case $2 in
     good | lost) [ -z "$d" ] || fail "$1: the board afterwards: $d" ;;
-    missing) [ "$d" = "Only in $here/data/pcb1522-basic/GEN: DIR3" ] || fail "$1: the board afterwards: $d" ;;
-    *) [ "$d" = "Files $here/data/pcb1522-basic/GEN/DIR1 and $3/PCB/GEN/DIR1 differ" ] &&
+    missing) [ "$d" = "Only in $nightdata/GEN: DIR3" ] || fail "$1: the board afterwards: $d" ;;
+    *) [ "$d" = "Files $nightdata/GEN/DIR1 and $3/PCB/GEN/DIR1 differ" ] &&
          ! grep -q '^ \{31\}|' "$3/PCB/GEN/DIR1" || fail "$1: the board afterwards: $d" ;;
   esac
 }
