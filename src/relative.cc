@@ -36,16 +36,17 @@ const char* fromhere(const run_struct* run, const char* path, bool* advised) {
 #else
   constexpr size_t wheremax = 2 * hostpathmax;  // a directory and a path of the board's below it
 #endif
-  static char cwd[hostpathmax], to[wheremax], board[wheremax];
-  static char tail[hostpathmax + 2 * wheremax + 160];  // the three and the words around them
+  static char cwd[hostpathmax], to[wheremax];
+  static char tail[hostpathmax + 2 * wheremax + 128];  // the directory, two paths and the words around them
   if (!isrelative(path) || hostexists(path) || !hostcwd(cwd, sizeof cwd) || !hostresolve(path, to, sizeof to))
     return nullptr;
   char* p = puttext(puttext(puttext(puttext(tail, ": from "), cwd), " (the current directory) that is "), to);
   p = puttext(p, ", which is not there");
-  // The board's directory, where its main configuration file is; the /p
-  // path itself tells none.
+  // The board's directory, where its main configuration file is (into to,
+  // which the tail holds already); the /p path itself tells none.
+  char* const board = to;
   const bool own = strcmp(path, run->pcbdat) == 0;
-  if (own || !hostresolve(run->pcbdat, board, sizeof board)) board[0] = '\0';
+  if (own || !hostresolve(run->pcbdat, board, sizeof to)) board[0] = '\0';
   dirof(board);
   dirof(cwd);
   if (!own && samepath(cwd, board)) {
