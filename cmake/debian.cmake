@@ -7,8 +7,8 @@
 #                                  package, the prefix's bin/kez otherwise)
 #   share/doc/kez/copyright        LICENSE in Debian's machine-readable form
 #   share/doc/kez/changelog.gz     doc/changelog, a native package's changelog
-#   share/doc/kez/README.md        the README, which the manual page sends
-#                                  the reader to
+#   share/doc/kez/README.md        the README, with the pages it links to
+#   share/doc/kez/doc/*.md         beside it, so that every link leads to one
 # A plain cmake --install puts the same files in the same places.
 find_program(KEZ_GZIP gzip)
 if(NOT KEZ_GZIP)
@@ -58,5 +58,7 @@ install(CODE "
        RENAME kez.1.gz)
 ")
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kez)
+file(GLOB kez_pages ${PROJECT_SOURCE_DIR}/doc/*.md)
+install(FILES ${kez_pages} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kez/doc)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kez)

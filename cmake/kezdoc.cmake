@@ -25,9 +25,9 @@ get_filename_component(kez_docdir ${PAGE} DIRECTORY)
 set(kez_tmac ${kez_docdir}/kezdos.tmac)
 set(kez_order NAME SYNOPSIS DESCRIPTION OPTIONS "\"EXIT STATUS\"" EXAMPLES "\"KEZ.EXE FOR DOS\""
   "\"DOS PATHS\"" OUTPUT ENVIRONMENT)
-# Sections left out: how kez differs from a DOS run of the program it
-# follows is the other hosts' matter, not a DOS user's.
-set(kez_drop "\"DIFFERENCES FROM A DOS RUN\"")
+# Sections left out: none. How kez differs from a DOS run of the program it
+# follows is a DOS user's matter too, and comes last, in the page's order.
+set(kez_drop)
 
 # The page cut into what comes before its first section and the sections,
 # each from its .SH line to the next one.

@@ -1,13 +1,68 @@
-KEZ.EXE /pC:\PCB\PCBOARD.DAT /a /u /n /eC:\PCB\KEZ.ERR > C:\PCB\LOOK.LOG
+@ECHO OFF
+REM KEZEVENT.BAT, the board's nightly event for KEZ.EXE: a look at every
+REM conference and its upload listings, then a repair where a listing
+REM needs a bar. It runs from a node directory, as the board does, so
+REM that the board's relative paths (..\MAIN\CNAMES) lead where the
+REM board's own do. Edit the SET lines for your board: the node's drive,
+REM the node's directory on it, and KEZ.EXE with its whole path. The node
+REM directory keeps the reports (LOOK.LOG, KEZ.LOG), the explanations of
+REM every run with news, dated (KEZ.ERR), and a line a night (EVENT.LOG).
+SET KEZDRIVE=C:
+SET KEZNODE=\PCB\NODE1
+SET KEZEXE=C:\PCB\KEZ.EXE
+%KEZDRIVE%
+CD %KEZNODE%
+IF NOT EXIST %KEZEXE% GOTO NOKEZ
+%KEZEXE% /p..\PCBOARD.DAT /a /u /n /eKEZ.ERR > LOOK.LOG
+IF ERRORLEVEL 15 GOTO UNKNOWN
 IF ERRORLEVEL 10 GOTO REPAIR
-IF ERRORLEVEL 6 GOTO FAILED
+IF ERRORLEVEL 9 GOTO OLDDOS
+IF ERRORLEVEL 8 GOTO NOMEMORY
+IF ERRORLEVEL 7 GOTO REFUSED
+IF ERRORLEVEL 6 GOTO STOPPED
 IF ERRORLEVEL 5 GOTO REPAIR
+IF ERRORLEVEL 4 GOTO FAILED
+IF ERRORLEVEL 3 GOTO MISREAD
 IF ERRORLEVEL 1 GOTO FAILED
+ECHO KEZ: no listing needs a bar>> EVENT.LOG
 GOTO DONE
 :REPAIR
-KEZ.EXE /pC:\PCB\PCBOARD.DAT /a /u /eC:\PCB\KEZ.ERR > C:\PCB\KEZ.LOG
+%KEZEXE% /p..\PCBOARD.DAT /a /u /eKEZ.ERR > KEZ.LOG
+IF ERRORLEVEL 10 GOTO UNKNOWN
+IF ERRORLEVEL 9 GOTO OLDDOS
+IF ERRORLEVEL 8 GOTO NOMEMORY
+IF ERRORLEVEL 7 GOTO REFUSED
+IF ERRORLEVEL 6 GOTO STOPPED
+IF ERRORLEVEL 5 GOTO UNKNOWN
+IF ERRORLEVEL 4 GOTO FAILED
+IF ERRORLEVEL 3 GOTO MISREAD
 IF ERRORLEVEL 1 GOTO FAILED
+ECHO KEZ: listings repaired, the bars counted in KEZ.ERR>> EVENT.LOG
 GOTO DONE
 :FAILED
-ECHO KEZ failed: see C:\PCB\KEZ.ERR>> C:\PCB\EVENT.LOG
+ECHO KEZ failed: see %KEZDRIVE%%KEZNODE%\KEZ.ERR>> EVENT.LOG
+GOTO DONE
+:MISREAD
+ECHO KEZ: a listing misread: see %KEZDRIVE%%KEZNODE%\KEZ.ERR>> EVENT.LOG
+GOTO DONE
+:STOPPED
+ECHO KEZ: stopped by Ctrl-C: see %KEZDRIVE%%KEZNODE%\KEZ.ERR>> EVENT.LOG
+GOTO DONE
+:REFUSED
+ECHO KEZ: argument refused: see %KEZDRIVE%%KEZNODE%\KEZ.ERR>> EVENT.LOG
+GOTO DONE
+:NOMEMORY
+ECHO KEZ: not enough free memory for KEZ.EXE (ErrorLevel 8)>> EVENT.LOG
+GOTO DONE
+:OLDDOS
+ECHO KEZ: KEZ.EXE needs DOS 3.3 or later (ErrorLevel 9)>> EVENT.LOG
+GOTO DONE
+:NOKEZ
+ECHO KEZ: %KEZEXE% is not there: nothing looked at or repaired>> EVENT.LOG
+GOTO DONE
+:UNKNOWN
+ECHO KEZ: an ErrorLevel this batch does not know: see LOOK.LOG>> EVENT.LOG
 :DONE
+SET KEZDRIVE=
+SET KEZNODE=
+SET KEZEXE=

@@ -1,29 +1,58 @@
 // The command line, read as a DOS program reads its switches: a slash and a
 // letter, in either case, run together or apart, a later one over an
-// earlier one, anything else passed over, but for the mistakes that would
-// silently change the job.
+// earlier one, and arguments without a slash passed over; but a switch kez
+// does not know, or one mistyped, is refused, since passed over it would
+// run another job than the one asked for.
 #include "cmdline.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "config.h"
 #include "dostext.h"
 
 namespace {
 
-// The switches past /p, /e and /c, which stand alone: "/n/l" is /n and /l,
-// but "/nl" and "/new" are refused, since passed over they would turn a
-// look into a repair. A new one is a field of the run and a line here.
+// What passing a switch over would do, which every refusal but /c's, /e's
+// and /p's gives as its reason.
+const char* const passedover = ", and passing it over would run another job than the one meant.";
+
+// The switches, in the order the usage gives them. The usage, the help and
+// a refusal's list of the switches are made from this table: a new switch
+// is a line here (and a field of the run, for one that stands alone).
 struct switch_struct {
-  char letter;
-  bool run_struct::*on;
+  const char* form;      // the switch as the usage shows it, a slash and its letter first, up to its help line
+  const char* help;      // its help line
+  bool run_struct::*on;  // a switch that stands alone: what it sets
+  const char* why;       // its refusal: why kez will not run so (none for one that stands alone)
+  const char* fix;       // and how to give it
 };
-const switch_struct alone[] = {
-    {'a', &run_struct::all},
-    {'n', &run_struct::look},
-    {'u', &run_struct::upload},
-    {'l', &run_struct::show},
+const char* const alonefix = "give each switch on its own, as in /n /l, or run together, as in /n/l.";
+const switch_struct switches[] = {
+    {"/p<pcboard.dat>  ", "the board's main configuration file", nullptr,
+     "/p takes the main configuration file's path, and without one kez would read none.",
+     "give the path right after the switch, with no space, as in /pC:\\PCB\\PCBOARD.DAT."},
+    {"/c<cnfn#>        ", "the conference, 0 (the default) to 65535", nullptr,
+     "/c takes a conference number, and without one the run would repair conference 0.",
+     "give the number with the switch, as in /c4."},
+    {"/a               ", "every conference", &run_struct::all, nullptr, alonefix},
+    {"/n               ", "a look first: nothing written", &run_struct::look, nullptr, alonefix},
+    {"/u               ", "uploads too", &run_struct::upload, nullptr, alonefix},
+    {"/l               ", "show each line that gets a bar", &run_struct::show, nullptr, alonefix},
+    {"/e<log>          ", "keep explanations in a log", nullptr,
+     "/e takes the path of the file to keep the explanations in, of at most 127 characters.",
+     "give the path with the switch, as in /eC:\\PCB\\KEZ.LOG."},
 };
+
+const switch_struct* switchof(char letter) {
+  for (const switch_struct& s : switches)
+    if (s.form[1] == letter) return &s;
+  return nullptr;
+}
+
+// The ways to ask for the help: DOS's own, and those of other systems'
+// tools, which a sysop new to DOS tries first.
+const char* const helpforms[] = {"/?", "/h", "/help", "-h", "-?", "--help"};
 
 char asciilower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -33,11 +62,8 @@ bool sameignoringcase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The ways to ask for the usage: DOS's own, and those of other systems'
-// tools, which a sysop new to DOS tries first.
 bool ishelp(const char* arg) {
-  static const char* const forms[] = {"/?", "/h", "/help", "-h", "-?", "--help"};
-  for (const char* form : forms)
+  for (const char* form : helpforms)
     if (sameignoringcase(arg, form)) return true;
   return false;
 }
@@ -62,47 +88,72 @@ bool readcnfnum(char* s, int32_t* cnfnum, char** end) {
   return true;
 }
 
-// "/p%s": white space, then the path up to the next white space. False
-// when the path does not fit pcbdat, which then holds its first 127
-// characters. An empty path leaves pcbdat as it was; *given tells whether
-// there was one.
-bool readpath(const char* s, char* pcbdat, bool* given) {
+// "/p%s": white space, then the path up to the next white space, into out
+// (pathmax bytes): pathread; pathnone where there is none, out as it was;
+// pathlong where it does not fit, out its first 127 characters.
+constexpr int pathnone = 0, pathread = 1, pathlong = 2;
+int readpath(const char* s, char* out) {
   while (isspacebyte(*s)) s++;
   size_t n = 0;
   while (s[n] && !isspacebyte(s[n])) n++;
-  *given = n > 0;
-  if (n == 0) return true;
-  bool fits = n <= size_t(pathmax - 1);
+  if (n == 0) return pathnone;
+  const bool fits = n <= size_t(pathmax - 1);
   if (!fits) n = pathmax - 1;
-  memcpy(pcbdat, s, n);
-  pcbdat[n] = '\0';
-  return fits;
+  memcpy(out, s, n);
+  out[n] = '\0';
+  return fits ? pathread : pathlong;
+}
+
+// "/p, /c, /a, /n, /u, /l and /e": the switches of the table, those that
+// stand alone only where alone is set.
+const char* switchlist(bool alone) {
+  static char list[4 * int(sizeof switches / sizeof switches[0]) + 8];
+  char* p = list;
+  int left = 0;
+  for (const switch_struct& s : switches) left += !alone || s.on != nullptr;
+  for (const switch_struct& s : switches) {
+    if (alone && s.on == nullptr) continue;
+    *p++ = '/';
+    *p++ = s.form[1];
+    p = puttext(p, --left > 1 ? ", " : left == 1 ? " and " : "");
+  }
+  *p = '\0';
+  return list;
+}
+
+// The usage: the command and its example, then each switch and its help
+// line; with full (the help), the ways to ask for the help too.
+void usagelines(bool full) {
+  printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n");
+  for (const switch_struct& s : switches) printf("  %s%s\n", s.form, s.help);
+  if (!full) return;
+  printf("  %s               this help; so do", helpforms[0]);
+  constexpr int forms = int(sizeof helpforms / sizeof helpforms[0]);
+  for (int k = 1; k < forms; k++) printf("%s%s", k == 1 ? " " : k + 1 == forms ? " and " : ", ", helpforms[k]);
+  printf("\n  --version        kez's version\n");
 }
 
 // A refused argument: the usage, and what was wrong with it, by the switch
-// at fault (readswitch's fault).
-struct refusal_struct {
-  char fault;  // '-', or the letter of the switch at fault; 0 for a lone switch
-  const char* why;
-  const char* fix;
-};
-const refusal_struct refusals[] = {
-    {'-', "kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored.",
-     "give it with a slash, as in /c1 or /n; /? shows the usage."},
-    {'c', "/c takes a conference number, and without one the run would repair conference 0.",
-     "give the number with the switch, as in /c4."},
-    {'e', "/e takes the path of the file to keep the explanations in, of at most 127 characters.",
-     "give the path with the switch, as in /eC:\\PCB\\KEZ.LOG."},
-    {0, "/a, /n, /u and /l stand alone, and passed over, this would run another job than the one asked for.",
-     "give each switch on its own, as in /n /l, or run together, as in /n/l."},
-};
-
+// at fault (readswitch's fault): '-', a switch's letter, or any other byte
+// after a slash, which names no switch kez has.
 void refuse(const char* arg, char fault) {
   usage();
-  const refusal_struct* r = refusals;
-  while (r->fault != 0 && r->fault != fault) r++;
-  explain(arg, " is refused: ", r->why);
-  explain(r->fix);
+  const switch_struct* s = switchof(fault);
+  if (s != nullptr && s->why != nullptr) {
+    explain(arg, " is refused: ", s->why);
+  } else if (s != nullptr) {
+    explain(arg, " is refused: ", switchlist(true), " each stand alone", passedover);
+  } else {
+    if (fault == '-')
+      explain(arg, " is refused: kez's switches begin with a slash", passedover);
+    else if ((fault >= 'a' && fault <= 'z') || (fault >= '0' && fault <= '9'))
+      explain(arg, " is refused: kez has no switch /", letter(fault), passedover);
+    else
+      explain(arg, " is refused: a slash with no letter is no switch", passedover);
+    explain("kez's switches are ", switchlist(false), ", each after a slash; /? tells what each does.");
+    return;
+  }
+  explain(s->fix);
 }
 
 // One switch of an argument, at p: exitok, argignored, or the code that
@@ -112,39 +163,44 @@ void refuse(const char* arg, char fault) {
 // "/c4/n"); /p and /e take the rest of the argument.
 int16_t readpiece(char* p, run_struct* run, char** next, char* fault) {
   *next = nullptr;
-  if (p[0] != '/' || p[1] == '\0') return argignored;
+  if (p[0] != '/') return argignored;
   const char option = p[1];
   *fault = option;
+  const switch_struct* s = switchof(option);
+  if (s == nullptr) return exitrefused;
   if (option == 'c') {
     char* end;
     if (!readcnfnum(p + 2, &run->cnfnum, &end)) return exitrefused;
     if (*end == '/') *next = end;
     return exitok;
   }
-  bool given;
   if (option == 'p') {
     run->pcbdatgiven = true;
-    return readpath(p + 2, run->pcbdat, &given) ? exitok : exitopen;
+    const int got = readpath(p + 2, run->pcbdat);
+    return got == pathread ? exitok : got == pathlong ? exitopen : exitrefused;
   }
-  if (option == 'e') return readpath(p + 2, run->log, &given) && given ? exitok : exitrefused;
-  for (const switch_struct& s : alone) {
-    if (option != s.letter) continue;
-    if (p[2] != '\0' && p[2] != '/') return exitrefused;
-    run->*s.on = true;
-    if (p[2] == '/') *next = p + 2;
-    return exitok;
+  if (option == 'e') {
+    const int got = readpath(p + 2, run->log);
+    if (got == pathread) return exitok;
+    run->log[0] = '\0';
+    return exitrefused;
   }
-  return argignored;
+  if (p[2] != '\0' && p[2] != '/') return exitrefused;
+  run->*s->on = true;
+  if (p[2] == '/') *next = p + 2;
+  return exitok;
 }
 
 }  // namespace
+
+void usage() { usagelines(false); }
 
 bool readhelp(int argc, char** argv, run_struct* run) {
   bool showversion = false;
   for (int k = 1; k < argc; k++) {
     if (ishelp(argv[k])) {
       banner();
-      usage();
+      usagelines(true);
       hosthelp();
       printf("\n");
       run->worst.code = exithelp;
@@ -159,10 +215,10 @@ bool readhelp(int argc, char** argv, run_struct* run) {
 }
 
 // What would silently change the job is refused: "-n" and "-c1", which read
-// as no switch at all and would turn a look into a repair, a /c without a
-// number ("/cgames", "/c" before "1"), which would repair conference 0, a
-// switch that stands alone with more after it ("/nl", "/all"), and an /e
-// without its path.
+// as no switch at all and would turn a look into a repair, a switch kez
+// does not know ("/b" for "/n"), a /c without a number ("/cgames", "/c"
+// before "1"), which would repair conference 0, a switch that stands alone
+// with more after it ("/nl", "/all"), and a /p or an /e without its path.
 int16_t readswitch(char* arg, run_struct* run, char* fault) {
   char unused;
   if (fault == nullptr) fault = &unused;
@@ -180,8 +236,11 @@ int16_t readswitch(char* arg, run_struct* run, char* fault) {
   return code;
 }
 
-// A path too long for pcbdat ends the run before anything is opened: cut
-// short, it could name some other file.
+// Every argument is read, so that the log's path is known wherever it
+// stands; then the first argument at fault ends the run, before anything
+// of the board is opened, its explanation in the log too. A path too long
+// for pcbdat ends it the same way: cut short, it could name some other
+// file.
 bool readcmdline(int argc, char** argv, run_struct* run) {
   if (argc <= 1) {
     usage();
@@ -189,33 +248,43 @@ bool readcmdline(int argc, char** argv, run_struct* run) {
     run->worst.code = exithelp;
     return false;
   }
+  int16_t code = exitok;
+  char cause[pathmax] = "";  // the argument at fault as given, its first 127 characters
+  char fault = 0;
   for (int k = 1; k < argc; k++) {
-    char given[pathmax];  // the argument as given, for a refusal's cause
+    char given[pathmax];
     size_t n = strlen(argv[k]);
     if (n > size_t(pathmax - 1)) n = pathmax - 1;
     memcpy(given, argv[k], n);
     given[n] = '\0';
-    char fault;
-    const int16_t code = readswitch(argv[k], run, &fault);
-    if (code == argignored && run->ignored[0] == '\0') strcpy(run->ignored, given);
-    if (code == exitrefused) {
-      refuse(given, fault);
-      return failed(run, exitrefused, given);
-    }
-    if (code == exitopen) {
-      explain("the /p path", toolong, ".");
-      explain("give the main configuration file a shorter path, or set PCBDAT to it and leave out /p.");
-      return failed(run, code, run->pcbdat);
-    }
+    char at;
+    const int16_t got = readswitch(argv[k], run, &at);
+    if (got == argignored && run->ignored[0] == '\0') strcpy(run->ignored, given);
+    if (got == exitok || got == argignored || code != exitok) continue;
+    code = got;
+    fault = at;
+    strcpy(cause, got == exitopen ? run->pcbdat : given);
   }
   // Without a /p the board is the one PCBDAT or the current directory
   // names: an argument passed over may have been the /p meant, mistyped.
-  if (!run->pcbdatgiven && run->ignored[0] != '\0') {
+  const bool nop = code == exitok && !run->pcbdatgiven && run->ignored[0] != '\0';
+  if (code == exitok && !nop) return true;
+  // The explanation goes in the log too, whose drive the DOSBox
+  // configuration may map.
+  readdrives(run);
+  hostlogto(run->log);
+  if (code == exitopen) {
+    explain("the /p path", toolong, ".");
+    explain("give the main configuration file a shorter path, or set PCBDAT to it and leave out /p.");
+    return failed(run, code, cause);
+  }
+  if (nop) {
     usage();
     explain(run->ignored, " is refused: it is no switch, and without /p kez would repair the board that PCBDAT or ",
             "the current directory names.");
     explain("give the main configuration file with /p, as in /pC:\\PCB\\PCBOARD.DAT.");
     return failed(run, exitrefused, run->ignored);
   }
-  return true;
+  refuse(cause, fault);
+  return failed(run, exitrefused, cause);
 }

@@ -48,12 +48,9 @@ TEST(ReadCmdLine, Switches) {
       {{"/c-99999999999999999999"}, "", INT32_MIN},
       {{"/c4", "/c5"}, "", 5},
       {{"/px", "p:\\x", "c5"}, "x", 0},  // passed over beside a /p
-      {{"/px", "/x5", "/", "//c5"}, "x", 0},
       {{"/pa", "/pb"}, "b", 0},
-      {{"/pa", "/p"}, "a", 0},
       {{"/p c:\\my dir\\x"}, "c:\\my", 0},
       {{"/p\tb"}, "b", 0},
-      {{"/px", "/ pa"}, "x", 0},
       {{"/p" + string(127, 'x')}, string(127, 'x'), 0},
       {{"/a"}, "", 0, "a"},
       {{"/N"}, "", 0, "n"},
@@ -69,8 +66,6 @@ TEST(ReadCmdLine, Switches) {
       {{"/pc:\\x/n"}, "c:\\x/n", 0},
       {{"/n/pc:\\x"}, "c:\\x", 0, "n"},
       {{"/c4x/n"}, "", 4},  // after the number's end, the rest passed over
-      {{"/px", "/x5/n"}, "x", 0},
-      {{"/px", "/n/x"}, "x", 0, "n"},
   };
   for (const CmdCase& c : cases) {
     static run_struct run;
@@ -95,11 +90,18 @@ TEST(ReadCmdLine, Refusals) {
       {"/c+", exitrefused, 9},    {"/c -x", exitrefused, 9}, {"/c\t", exitrefused, 9},   {"-c1", exitrefused, 9},
       {"-n", exitrefused, 9},     {"-", exitrefused, 9},     {"--dry-run", exitrefused, 9}, {"-/c1", exitrefused, 9},
       {"/c+4", exitok, 4},        {"/c-1", exitok, -1},      {"/c 7", exitok, 7},         {"/C4X", exitok, 4},
-      {"p:\\x", argignored, 9}, {"c-1", argignored, 9},    {"/x-1", argignored, 9},     {"/-c1", argignored, 9},
+      {"p:\\x", argignored, 9}, {"c-1", argignored, 9},
+      // A switch kez does not know, or none after the slash: passed over,
+      // a /b typed for /n would repair every listing.
+      {"/b", exitrefused, 9},     {"/x", exitrefused, 9},    {"/m", exitrefused, 9},      {"/x-1", exitrefused, 9},
+      {"/-c1", exitrefused, 9},   {"/", exitrefused, 9},     {"//", exitrefused, 9},      {"//c5", exitrefused, 9},
+      {"/1", exitrefused, 9},     {"/ pa", exitrefused, 9},  {"/x/n", exitrefused, 9},    {"/c4/", exitrefused, 4},
+      {"/?x", exitrefused, 9},
       // A switch that stands alone, with more after it: passed over, each
       // would run another job.
       {"/nl", exitrefused, 9},    {"/new", exitrefused, 9},  {"/all", exitrefused, 9},    {"/an", exitrefused, 9},
       {"/uu", exitrefused, 9},    {"/look", exitrefused, 9}, {"/a1", exitrefused, 9},     {"/n ", exitrefused, 9},
+      {"/p", exitrefused, 9},     {"/p ", exitrefused, 9},
       {"/e", exitrefused, 9},     {"/e ", exitrefused, 9},
   };
   for (const auto& c : cases) {
@@ -121,12 +123,37 @@ TEST(ReadCmdLine, Refusals) {
   const struct {
     const char* arg;
     char fault;
-  } faults[] = {{"-n", '-'}, {"/cx", 'c'}, {"/e", 'e'}, {"/a/nl", 'n'}, {"/c1/all", 'a'}};
+  } faults[] = {{"-n", '-'},     {"/cx", 'c'}, {"/e", 'e'}, {"/p", 'p'},    {"/a/nl", 'n'},
+                {"/c1/all", 'a'}, {"/B", 'b'},  {"/", '\0'}, {"/c1/9", '9'}, {"/n/?", '?'}};
   for (const auto& f : faults) {
     string arg = f.arg;
     char fault = 0;
     EXPECT_EQ(readswitch(&arg[0], &run, &fault), exitrefused) << f.arg;
     EXPECT_EQ(fault, f.fault) << f.arg;
+  }
+}
+
+// Every argument is read before the first at fault is refused: it is the
+// cause, and a log named after it keeps the refusal. (The logs are on a
+// drive no test maps: none is made.)
+TEST(ReadCmdLine, TheFirstArgumentAtFaultAfterEveryArgumentRead) {
+  const struct {
+    vector<string> args;
+    string cause;
+    const char* log;
+  } cases[] = {
+      {{"/pc:\\x", "/b", "/eQ:\\PCB\\KEZ.LOG"}, "/b", "q:\\pcb\\kez.log"},
+      {{"/eQ:LOG", "/pc:\\x", "/nl", "/x"}, "/nl", "q:log"},
+      {{"/pc:\\x", "/p", "C:\\PCB\\PCBOARD.DAT"}, "/p", ""},
+      {{"/pc:\\x", "/e", "/eQ:\\LOG"}, "/e", "q:\\log"},
+      {{"/pc:\\x", "/n", "/e" + string(128, 'x')}, "/e" + string(125, 'x'), ""},
+  };
+  for (const auto& c : cases) {
+    static run_struct run;
+    EXPECT_FALSE(readargs(c.args, &run)) << c.args[1];
+    EXPECT_EQ(run.worst.code, exitrefused) << c.args[1];
+    EXPECT_EQ(run.worst.cause, c.cause) << c.args[1];
+    EXPECT_STREQ(run.log, c.log) << c.args[1];
   }
 }
 
@@ -159,8 +186,7 @@ TEST(ReadCmdLine, WithoutPAnArgumentPassedOverIsRefused) {
       {{"/c1", "p:\\x"}, false},
       {{"/x5"}, false},
       {{"/c1", "/a"}, true},
-      {{"/p"}, true},  // an empty /p is still a /p
-      {{"/p", "p:\\x"}, true},
+      {{"/px", "p:\\x"}, true},
   };
   for (const auto& c : cases) {
     static run_struct run;

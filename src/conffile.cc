@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "relative.h"
+
 void keepname(const char* text, char* out) {
   strcpy(out, text);
   rtrim(lowercase(out));
@@ -18,6 +20,13 @@ bool readfield(const char* field, int width, char* out) {
 }
 
 namespace {
+
+// Conference n past the board's last, whose number is last: count lines
+// or records of the conference file at path hold.
+void explainpast(int32_t n, int64_t last, const char* path, int64_t count, const char* unit) {
+  explain("conference ", n, " is past the board's last conference, ", last, ": ", where(path), " holds ", count, unit,
+          ": give /c one of 0 to ", last, ".");
+}
 
 // A block's line 1, the conference's name, as it shows: trailing spaces
 // removed, cut to confnamemax - 1 characters.
@@ -105,9 +114,7 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
     else if (walk)
       explain(where(c->path), " ends inside the block of conference ", n, setupagain);
     else
-      explain("conference ", n, " is past the board's last conference, ", (c->lines - nameline) / cnfblock, ": ",
-              where(c->path), " holds ", c->lines, " lines: give /c one of 0 to ",
-              (c->lines - nameline) / cnfblock, ".");
+      explainpast(n, (c->lines - nameline) / cnfblock, c->path, c->lines, " lines");
     return exiteof;
   }
   if (!fits) {
@@ -182,10 +189,11 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
   const int got = readrecord(c, n, e);
   if (got == recordpast) {
     c->ended = true;
-    if (!walk)
-      explain("conference ", n, " is past the board's last: ", where(c->path),
-              " holds no whole record for it.");
-    else if (n == 0)  // every board has conference 0
+    const int64_t size = walk || n == 0 ? 0 : hostfilesize(c->records);
+    const int64_t records = size > binaryheader ? (size - binaryheader) / binaryrecord : 0;
+    if (records > 0)
+      explainpast(n, records - 1, c->path, records, " records");
+    else if (n == 0 || !walk)  // every board has conference 0
       explain(where(c->path), " holds no whole record, not even conference 0's", setupagain);
     return walk && n > 0 ? confend : exiteof;
   }
@@ -222,6 +230,9 @@ bool confopen(run_struct* run, conffile_struct* c, const char* cnames) {
     c->records = hostopenread(c->path);
     if (c->records == hostnofile) return failed(run, exitopen, c->path);
   } else if (!dosopen(&c->text, c->path)) {
+    bool advised;
+    if (const char* from = fromhere(run, cnames, &advised))
+      explain("line 31 of ", where(run->pcbdat), " names ", cnames, from, advised ? "." : correctit);
     return failed(run, exitopen, c->path);
   }
   return true;

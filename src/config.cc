@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conffile.h"
+#include "relative.h"
 
 bool readdrives(run_struct* run) {
   char cause[hostcausemax];  // on the stack: the stages after it need none of it
@@ -62,7 +63,12 @@ bool readpcbdat(run_struct* run, char* cnames) {
   if (!run->pcbdatgiven && !findpcbdat(run)) return false;
   const char* pcbdat = run->pcbdat;
   dostext_struct f;
-  if (!dosopen(&f, pcbdat)) return failed(run, exitopen, pcbdat);
+  if (!dosopen(&f, pcbdat)) {
+    bool advised;
+    if (const char* from = fromhere(run, pcbdat, &advised))
+      explain(run->pcbdatgiven ? "/p names " : "PCBDAT names ", pcbdat, from, ".");
+    return failed(run, exitopen, pcbdat);
+  }
   int64_t got = 0;
   const int read = readnthline(&f, nameline, cnames, &got);
   const bool readerror = f.failed;

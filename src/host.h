@@ -6,18 +6,19 @@
 // header.
 //
 // Who writes what. Each host (host_posix.cc, host_win.cc, host_dos.cc)
-// writes its own: hostpath, hostwhere, hostreaddrives, the opens
-// (hostopenread, hostopenupdate, hostopenlog), hostexists, hostnotyet,
+// writes its own: hostpath, hostwhere, hostcwd, hostreaddrives, the opens
+// (hostopenread, hostopenupdate, hostopenlog), hostcanupdate, hostexists, hostnotyet,
 // hostfilesize, hostread, hostpread, hostseek, hostputbars, hosttouch,
 // hostfileid, hostnexthole, hostnextdata, hostclose, hostwritelog,
-// hostexplain, hoststart, hostargs, hosthelp, hostclearconsole, and the
+// hostexplain, hostnow, hoststart, hostargs, hosthelp, hostclearconsole, and the
 // explanation's parts (explainbegin, explainpart, explainend; on DOS as
 // parts go, elsewhere a line at a time). Shared by all (host_common.cc):
 // hostdosname, hostcp437utf8, hostfaulted, hostremembername, hostnameof,
 // hostforgetname, hostexplainline, explainv, the log (hostlogto,
-// hostlogend, hostlog, hostlogfailed), and hostwantsbar, hoststorebars
-// and hostcmdlinewhole but on DOS, which has its own hostcmdlinewhole and
-// needs no other two; hostsplitargs is host_args.cc's. The
+// hostlogopen, hostlogline, hostlogend, hostkeepargs, hostlog,
+// hostlogfailed), and hostwantsbar, hoststorebars
+// and hostcmdlinewhole, hostresolve and hostjoin but on DOS, which has its
+// own hostcmdlinewhole and hostresolve and needs no other three; hostsplitargs is host_args.cc's. The
 // drive map of KEZ_DRIVE_x and the DOSBox configuration, which POSIX and
 // Windows share, is host_drives.cc's (host_drives.h). A new host writes
 // the first list.
@@ -65,6 +66,24 @@ inline const char* hostwhere(const char*) { return ""; }
 const char* hostwhere(const char* dospath);
 #endif
 
+// The current directory, as a DOS path where a drive of the map holds it
+// (C:\PCB\NODE1), else the host's own path (/home/sysop), into out (outsize
+// bytes), for an explanation of a relative path: false where the system
+// cannot tell it, or it does not fit.
+bool hostcwd(char* out, size_t outsize);
+// A path as the current directory resolves it, whether or not it names a
+// file, in the same form (C:\MAIN\CNAMES for ..\main\cnames from C:\PCB):
+// on DOS as DOS itself resolves it, elsewhere the two joined as DOS joins
+// them (hostjoin). False where it cannot be told.
+bool hostresolve(const char* path, char* out, size_t outsize);
+#ifndef KEZ_DOS
+// dir and path joined: "." passed over, ".." climbing no higher than dir's
+// root ("C:\", or "/"), the separator dir's own, and the names of a DOS
+// form (one with a drive or a "\") in capitals, as DOS shows them. Cut to
+// fit out.
+void hostjoin(const char* dir, const char* path, char* out, size_t outsize);
+#endif
+
 // DOS's name rules, for the hosts that must find what DOS would open. A name
 // is one part of a path, between its separators.
 constexpr size_t dosbasemax = 8;  // the name before its dot
@@ -94,6 +113,11 @@ hostfile hostopenread(const char* dospath);
 // For reading and writing. A file that nobody may write (the host's form of
 // the DOS read-only attribute) is refused, even where the user could.
 hostfile hostopenupdate(const char* dospath);
+// Whether the repair could open a listing, which a look has open for
+// reading, for writing: false where its read-only attribute (the host's
+// form of it), the drive or the mount forbids it, told as the open for
+// writing would tell it. True where the system cannot tell.
+bool hostcanupdate(const char* dospath);
 // Whether a DOS path names anything at all, found as hostopenread would
 // find it: false only where the system says that nothing is there (or the
 // path cannot name a file here), so that a file kez may not look at still
@@ -354,17 +378,42 @@ __attribute__((always_inline)) inline void explain(P... parts) {
 
 // The file the explanations are kept in too (/e), a DOS path: from the call
 // on, each explanation's line is appended to it as well, with the host's
-// line end. It is opened here, made where it is missing, and held to the
-// run's end, only ever appended to (under /n too) and never read. One that
-// cannot be opened is told here, on standard error, and the run goes on
-// without it; a write to it that fails ends the log, and hostlogend, at the
-// run's end, tells it once. Nothing happens for an empty path.
+// line end. It is opened at the first line it gets (hostlogopen), never
+// before, so that a run with nothing to tell leaves it as it was, not even
+// made; made where it is missing, and held to the run's end, only ever
+// appended to (under /n too) and never read. A run's part of it begins with
+// a line of the date and time, in a form that sorts, and the command line
+// (hostkeepargs). One that cannot be opened, and a write to it that fails,
+// end the log, and hostlogend, at the run's end, tells it once, on standard
+// error; the run goes on without it. Nothing happens for an empty path.
 void hostlogto(const char* dospath);
+void hostlogopen();
+// A line for the log alone, which it opens where it is not yet: text is
+// changed (the bytes a screen acts on become "?").
+void hostlogline(char* text);
 void hostlogend();
+// The command line, for the log's first line of a run: kept before any
+// argument is read, and so changed (hostkeepargs), its arguments each after
+// a space, as typed (hostcmdtail). DOS keeps its own command tail.
+#ifdef KEZ_DOS
+constexpr size_t hostcmdtailmax = 128;
+inline void hostkeepargs(int, char**) {}
+#else
+constexpr size_t hostcmdtailmax = 1024;
+void hostkeepargs(int argc, char** argv);
+#endif
+const char* hostcmdtail();
+// The date and time here, as the host's clock has them.
+struct hosttime_struct {
+  int year, month, day, hour, minute;
+};
+void hostnow(hosttime_struct* t);
 // What each host does for it: opens the log for appending, made where
-// missing (hostnofile, its failure explained, where it cannot), and writes
-// n bytes at its end (false where that fails: explainv tells it once).
-hostfile hostopenlog(const char* dospath);
+// missing, or hostnofile where it cannot, *reason then the system's words
+// for why (it opens inside an explanation, and so explains nothing itself:
+// hostlogend tells it); and writes n bytes at its end (false where that
+// fails: hostlogend tells it once).
+hostfile hostopenlog(const char* dospath, const char** reason);
 bool hostwritelog(hostfile f, const char* bytes, size_t n);
 // The log as explainv opened it, for the host's explainend: hostnofile
 // for none. A write that fails is given to hostlogfailed.

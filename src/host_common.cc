@@ -28,32 +28,103 @@ size_t hostexplainline(const char* text, const char* lineend, char* out, size_t 
 }
 namespace {
 
-// The log (/e): none, open, or given up after a write to it failed (not
-// yet told, or told).
-enum log_enum { lognone, logopen, logbroken, loggivenup };
+// The log (/e): none, its path known (opened at the first line it gets),
+// open, refused at its open or given up after a write to it failed (not
+// yet told), or told so.
+enum log_enum { lognone, logpending, logopen, logrefused, logbroken, loggivenup };
 log_enum logstate = lognone;
 constexpr size_t logpathmax = 128;  // a DOS path's 127 characters, and its NUL
 char logpath[logpathmax];
 hostfile logfile = hostnofile;
+const char* logreason = "";  // why it was refused
+#ifndef KEZ_DOS
+// The arguments as given, for the line that begins a run's part of the log,
+// each after a space, cut to fit. (DOS keeps its command tail.)
+char cmdline[hostcmdtailmax];
+#endif
+
+// Writes one line and the host's line end to the log, each byte that a
+// screen acts on as "?", as on standard error.
+void logwrite(char* text) {
+  for (char* c = text; *c != '\0'; c++) {
+    const unsigned char b = static_cast<unsigned char>(*c);
+    if (b < 0x20 || b == 0x7f || (hostc1controls && b >= 0x80 && b <= 0x9f)) *c = '?';
+  }
+  if (!hostwritelog(logfile, text, strlen(text)) || !hostwritelog(logfile, hostlineend, strlen(hostlineend)))
+    hostlogfailed();
+}
+
+// Two digits, for the date and the time.
+char* puttwo(char* p, int n) {
+  *p++ = char('0' + n / 10 % 10);
+  *p++ = char('0' + n % 10);
+  return p;
+}
 
 }  // namespace
 
+#ifndef KEZ_DOS
+void hostkeepargs(int argc, char** argv) {
+  size_t n = 0;
+  for (int k = 1; k < argc; k++) {
+    if (n + 1 < hostcmdtailmax) cmdline[n++] = ' ';
+    for (const char* a = argv[k]; *a != '\0' && n + 1 < hostcmdtailmax; a++) cmdline[n++] = *a;
+  }
+  cmdline[n] = '\0';
+}
+
+const char* hostcmdtail() { return cmdline; }
+#endif
+
 void hostlogto(const char* dospath) {
   const size_t n = strlen(dospath);
-  if (n == 0 || n >= logpathmax) return;
+  if (n == 0 || n >= logpathmax || logstate != lognone) return;
   memcpy(logpath, dospath, n + 1);
-  logfile = hostopenlog(logpath);
+  logstate = logpending;
+}
+
+// The log is opened at the first line it gets, never before, so that a run
+// with nothing to tell leaves it as it was; its first line then tells when
+// the run was, in a form that sorts, and the command line. It opens within
+// an explanation, so one that cannot is told at the run's end.
+void hostlogopen() {
+  if (logstate != logpending) return;
+  logfile = hostopenlog(logpath, &logreason);
   if (logfile == hostnofile) {
-    explain("no log is kept in ", logpath, " this run: the explanations go to standard error only.");
+    logstate = logrefused;
     return;
   }
   logstate = logopen;
+  hosttime_struct t;
+  hostnow(&t);
+  static char line[17 + 3 + hostcmdtailmax];  // "2027-01-04 02:30 kez" and the command line
+  char* p = puttwo(puttwo(line, t.year / 100), t.year);
+  *p++ = '-';
+  p = puttwo(p, t.month);
+  *p++ = '-';
+  p = puttwo(p, t.day);
+  *p++ = ' ';
+  p = puttwo(p, t.hour);
+  *p++ = ':';
+  p = puttwo(p, t.minute);
+  strcpy(p, " kez");
+  strcpy(p + 4, hostcmdtail());
+  logwrite(line);
+}
+
+void hostlogline(char* text) {
+  hostlogopen();
+  if (logstate == logopen) logwrite(text);
 }
 
 void hostlogend() {
-  if (logstate != logbroken) return;
+  const log_enum was = logstate;
+  if (was != logbroken && was != logrefused) return;
   logstate = loggivenup;
-  explain("writing the log ", logpath, " failed: the explanations after that went to standard error only.");
+  if (was == logrefused)
+    explain("no log was kept in ", logpath, " this run (", logreason, "): the explanations went to standard error only.");
+  else
+    explain("writing the log ", logpath, " failed: the explanations after that went to standard error only.");
 }
 
 hostfile hostlog() { return logstate == logopen ? logfile : hostnofile; }
@@ -63,6 +134,7 @@ void hostlogfailed() {
 }
 
 void explainv(const char* tags, ...) {
+  hostlogopen();
   explain_struct e;
   explainbegin(&e);
   va_list parts;
@@ -159,6 +231,57 @@ void hostforgetname(hostfile f) {
 
 // Here the program gets its command line as it was given.
 bool hostcmdlinewhole() { return true; }
+
+namespace {
+
+bool isdosseparator(char c) { return c == '\\' || c == '/'; }
+bool startsdriveletter(const char* p) { return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':'; }
+
+}  // namespace
+
+void hostjoin(const char* dir, const char* path, char* out, size_t outsize) {
+  const size_t root = startsdriveletter(dir) ? (isdosseparator(dir[2]) ? 3 : 2) : isdosseparator(dir[0]) ? 1 : 0;
+  bool dos = startsdriveletter(dir);
+  for (const char* d = dir; *d != '\0'; d++) dos = dos || *d == '\\';
+  const char sep = dos ? '\\' : '/';
+  size_t n = 0;
+  for (; dir[n] != '\0' && n + 1 < outsize; n++) out[n] = dir[n];
+  while (n > root && isdosseparator(out[n - 1])) n--;
+  for (const char* p = path; *p != '\0';) {
+    while (isdosseparator(*p)) p++;
+    const char* name = p;
+    while (*p != '\0' && !isdosseparator(*p)) p++;
+    const size_t len = size_t(p - name);
+    if (len == 0 || (len == 1 && name[0] == '.')) continue;
+    if (len == 2 && name[0] == '.' && name[1] == '.') {
+      while (n > root && !isdosseparator(out[n - 1])) n--;
+      while (n > root && isdosseparator(out[n - 1])) n--;
+      continue;
+    }
+    if (n > 0 && !isdosseparator(out[n - 1]) && n + 1 < outsize) out[n++] = sep;
+    for (size_t k = 0; k < len && n + 1 < outsize; k++) {
+      const char ch = name[k];
+      out[n++] = dos && ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+    }
+  }
+  out[n] = '\0';
+}
+
+// A path with its drive or root is resolved already, but for its names'
+// case and its dots; a relative one from the current directory.
+bool hostresolve(const char* path, char* out, size_t outsize) {
+  static char cwd[hostpathmax];
+  if (startsdriveletter(path) || isdosseparator(path[0])) {
+    hostjoin(path, "", out, outsize);
+    if (startsdriveletter(out))
+      for (char* c = out; *c != '\0'; c++)
+        if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
+    return true;
+  }
+  if (!hostcwd(cwd, sizeof cwd)) return false;
+  hostjoin(cwd, path, out, outsize);
+  return true;
+}
 #endif
 
 #ifndef KEZ_DOS

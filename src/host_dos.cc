@@ -29,6 +29,13 @@ uint32_t ticksince(uint32_t start) { return (dosticks() + dosticksaday - start) 
 
 uint16_t lasterror;  // of the last DOS call that failed
 
+// INT 21h with these registers in and the others 0: a call in few bytes.
+__attribute__((noinline)) dosregs_struct dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  dosregs_struct r = {ax, bx, cx, dx, 0, 0, false};
+  intdos(&r);
+  return r;
+}
+
 // Bytes of an explanation, to handle 2 (a write that fails is let go) and
 // to the log, where one is kept. No Ctrl-C is looked for here: the
 // explanation that one would end the run with must not break into this one.
@@ -208,6 +215,28 @@ bool hostpath(const char* dospath, char* out, size_t outsize) {
   return true;
 }
 
+// INT 21h function 19h, the current drive, and 47h, its current directory
+// (64 bytes at most, without the drive and the first backslash).
+bool hostcwd(char* out, size_t outsize) {
+  if (outsize < 3 + 64) return false;
+  out[0] = char('A' + (dos(0x1900).ax & 0xff));
+  out[1] = ':';
+  out[2] = '\\';
+  dosregs_struct r = {0x4700, 0, 0, 0, dospointer(out + 3), 0, false};
+  intdos(&r);
+  return !r.carry;
+}
+
+// INT 21h function 60h resolves a path as DOS opens it, whether or not the
+// file is there.
+bool hostresolve(const char* path, char* out, size_t outsize) {
+  if (outsize < 128) return false;
+  out[0] = '\0';  // a DOS without the call leaves it as it was, and no carry
+  dosregs_struct r = {0x6000, 0, 0, 0, dospointer(path), dospointer(out), false};
+  intdos(&r);
+  return !r.carry && out[0] != '\0';
+}
+
 // DOS's drives are its own: no configuration maps them.
 bool hostreaddrives(char*, size_t) { return true; }
 
@@ -235,6 +264,14 @@ int attributes(const char* dospath) {
 }
 
 }  // namespace
+
+// The read-only attribute, which DOS gives a CD-ROM's files too.
+bool hostcanupdate(const char* dospath) {
+  const dosregs_struct r = dos(0x4300, 0, 0, dospointer(dospath));
+  if (r.carry || (r.cx & 1) == 0) return true;
+  explain(dospath, ": read-only, so the repair leaves it (ATTRIB -R mends that); /n reads it.");
+  return false;
+}
 
 // Only "file not found", "path not found" and "invalid drive" (2, 3 and
 // 15) say that nothing is there; a drive not ready, where the
@@ -457,28 +494,31 @@ void explainend(explain_struct*) { puterrbytes("\r\n", 2); }
 
 // The log: made where it is missing (INT 21h function 3Ch, which opens it
 // in compatibility mode, so it is closed at once), then opened deny-none
-// for writing, as every file kez opens, and written at its end. Function
-// 4300h tells a file missing from one whose directory is not there.
-hostfile hostopenlog(const char* dospath) {
-  dosregs_struct r = {0x4300, 0, 0, dospointer(dospath), 0, 0, false};
-  intdos(&r);
+// for writing (3Dh), as every file kez opens, and written at its end; a
+// device is none. Function 4300h tells a file missing from one whose
+// directory is not there. It opens within an explanation, so its calls are
+// DOS's own, which explain nothing: *reason is DOS's error, in words.
+hostfile hostopenlog(const char* dospath, const char** reason) {
+  const uint16_t path = dospointer(dospath);
+  dosregs_struct r = dos(0x4300, 0, 0, path);
   if (r.carry && r.ax == 2) {
-    r = {0x3c00, 0, 0, dospointer(dospath), 0, 0, false};
-    intdos(&r);
-    if (r.carry) {
-      explainerror("making ", dospath, r.ax);
-      return hostnofile;
+    r = dos(0x3c00, 0, 0, path);
+    if (!r.carry) r = dos(0x3e00, r.ax);
+  }
+  if (!r.carry) r = dos(0x3d41, 0, 0, path);
+  const uint16_t f = r.ax;
+  if (!r.carry) {
+    r = dos(0x4400, f);
+    if (!r.carry && (r.dx & 0x80) == 0) {
+      r = dos(0x4202, f);
+      if (!r.carry) return f;
     }
-    hostclose(r.ax);
+    const uint16_t error = r.carry ? r.ax : 5;  // a device: no file to keep a log in
+    dos(0x3e00, f);
+    r.ax = error;
   }
-  hostfile f = openregular(dospath, 1);
-  uint32_t at;
-  if (f != hostnofile && !seek(f, 0, 2, &at)) {
-    explainio(f, "moving to the end of ", lasterror);
-    hostclose(f);
-    return hostnofile;
-  }
-  return f;
+  *reason = reasonof(r.ax);
+  return hostnofile;
 }
 
 bool hostwritelog(hostfile f, const char* bytes, size_t n) {
@@ -488,6 +528,12 @@ bool hostwritelog(hostfile f, const char* bytes, size_t n) {
 }
 
 void hostexplain(const char* text) { explain(text); }
+
+// DOS's clock: INT 21h function 2Ah the date, 2Ch the time.
+void hostnow(hosttime_struct* t) {
+  const dosregs_struct date = dos(0x2a00), time = dos(0x2c00);
+  *t = {date.cx, date.dx >> 8, date.dx & 0xff, time.cx >> 8, time.cx & 0xff};
+}
 
 void hoststart() {}
 
@@ -501,6 +547,16 @@ bool hostcmdlinewhole() {
 }
 
 char** hostargs(int, char** argv) { return argv; }
+
+// The tail as DOS handed it over, cut at its CR, without the spaces a
+// redirection after it leaves.
+const char* hostcmdtail() {
+  char* tail = reinterpret_cast<char*>(dostail) + 1;
+  size_t n = dostail[0] < hostcmdtailmax - 1 ? dostail[0] : hostcmdtailmax - 2;
+  while (n > 0 && tail[n - 1] == ' ') n--;
+  tail[n] = '\0';
+  return tail;
+}
 
 // The text screen, through the BIOS, never through standard output: 25 rows
 // across the screen's width blanked in the colours of the character under

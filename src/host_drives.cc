@@ -21,6 +21,8 @@ bool sameignoringcase(const char* a, const char* b) {
 }
 
 void explainwhere(const char* dospath) {
+  // A relative path's stage tells where it was looked for, and what mends it.
+  if (!startsdrive(dospath) && !isseparator(dospath[0])) return;
   const char d = startsdrive(dospath) ? asciiupper(dospath[0]) : '\0';
   const char* root = d != '\0' ? drivevariableshown(d) : nullptr;
   if (root != nullptr)

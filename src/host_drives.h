@@ -28,7 +28,8 @@ const char* drivevariableshown(char letter);
 // its way: a path of the host's own.
 extern const char* const nativehint;
 
-// What mends a DOS path that names nothing: the name, or where its drive is.
+// What mends a DOS path that names nothing: the name, or where its drive is;
+// nothing for a relative path, whose stage says where it was looked for.
 void explainwhere(const char* dospath);
 // A DOS path on a drive that the configuration leaves without a mapping:
 // why, and what to set instead. False where that is not its case.

@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "host_drives.h"
@@ -460,6 +461,30 @@ const char* hostwhere(const char* dospath) {
   return where;
 }
 
+// The drive whose root holds the current directory, the deepest of them,
+// gives it its DOS form; the roots are compared as the system resolves
+// them, as getcwd gives the directory.
+bool hostcwd(char* out, size_t outsize) {
+  static char cwd[hostpathmax];
+  static char root[hostpathmax];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return false;
+  size_t best = 0;
+  char drive = '\0';
+  for (char d = 'A'; d <= 'Z'; d++) {
+    const char* r = driveroot(d, nullptr);
+    if (r == nullptr || realpath(r, root) == nullptr) continue;
+    size_t n = strlen(root);
+    while (n > 0 && root[n - 1] == '/') n--;
+    if (n < best || strncmp(cwd, root, n) != 0 || (cwd[n] != '/' && cwd[n] != '\0') || (drive != '\0' && n == best)) continue;
+    best = n, drive = d;
+  }
+  if (drive == '\0') return snprintf(out, outsize, "%s", cwd) < int(outsize);
+  const int n = snprintf(out, outsize, "%c:%s", drive, cwd[best] == '\0' ? "/" : cwd + best);
+  for (char* c = out; *c != '\0'; c++)
+    if (*c == '/') *c = '\\';
+  return n < int(outsize);
+}
+
 // The drive's variable, as the explanations show it: its bytes, as given.
 const char* drivevariableshown(char letter) { return drivevariable(letter); }
 const char* const nativehint =
@@ -492,6 +517,22 @@ bool hostreaddrives(char* cause, size_t causesize) {
 hostfile hostopenread(const char* dospath) { return openregular(dospath, O_RDONLY); }
 
 hostfile hostopenupdate(const char* dospath) { return openregular(dospath, O_RDWR); }
+
+// What the open for writing checks, without the open: the mode, the
+// drive's mount, and the system's own say, for the user kez runs as.
+bool hostcanupdate(const char* dospath) {
+  static char path[hostpathmax];
+  struct stat st;
+  bool found;
+  if (!findpath(dospath, path, sizeof path, &st, &found) || !found || !S_ISREG(st.st_mode)) return true;
+  if (nobodymaywrite(st) || (startsdrive(dospath) && readonlymount(dospath[0]))) {
+    explainopen(dospath, path, &st, 0, true);
+    return false;
+  }
+  if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS)) return true;
+  explainopen(dospath, path, &st, errno, true);
+  return false;
+}
 
 bool hostexists(const char* dospath) {
   char path[hostpathmax];
@@ -651,38 +692,40 @@ bool hostclose(hostfile f) {
 // The log: a regular file, or none there yet, made with the user's umask
 // and its name in capitals, as DOS makes it; never a device or a FIFO,
 // which kez does not even open. O_APPEND puts each line at the end, where
-// another run's lines may have gone meanwhile.
-hostfile hostopenlog(const char* dospath) {
+// another run's lines may have gone meanwhile. Why one cannot be, with its
+// host path.
+hostfile hostopenlog(const char* dospath, const char** reason) {
   static char path[hostpathmax];
+  static char why[hostpathmax + 64];
+  *reason = why;
   struct stat st;
   bool found;
   if (!findpath(dospath, path, sizeof path, &st, &found)) {
-    explainnopath(dospath);
+    snprintf(why, sizeof why, "it names no file here");
     return hostnofile;
   }
+  const char* wrong = nullptr;
+  int fd = -1;
   if (found && !S_ISREG(st.st_mode)) {
-    explain(dospath, " is ", path, " here: ", S_ISDIR(st.st_mode) ? "a directory" : "no regular file",
-            ", so kez keeps no log in it.");
-    return hostnofile;
+    wrong = S_ISDIR(st.st_mode) ? "a directory" : "no regular file";
+  } else {
+    if (!found)
+      for (char* c = strrchr(path, '/') != nullptr ? strrchr(path, '/') + 1 : path; *c != '\0'; c++) *c = asciiupper(*c);
+    fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) wrong = strerror(errno);
   }
-  if (!found)
-    for (char* c = strrchr(path, '/') != nullptr ? strrchr(path, '/') + 1 : path; *c != '\0'; c++) *c = asciiupper(*c);
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    explain(dospath, " is ", path, " here: ", strerror(errno), ".");
-    return hostnofile;
-  }
-  if (fd <= 2) {  // standard error closed: the log must not take its place
+  if (fd >= 0 && fd <= 2) {  // standard error closed: the log must not take its place
     int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    wrong = high < 0 ? strerror(errno) : nullptr;
     close(fd);
-    if (high < 0) return hostnofile;
     fd = high;
   }
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    explain(dospath, " is ", path, " here: it changed while kez opened it, and is no longer a regular file.");
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    wrong = "it changed while kez opened it, and is no longer a regular file";
     close(fd);
-    return hostnofile;
+    fd = -1;
   }
+  if (fd < 0) snprintf(why, sizeof why, "%s: %s", path, wrong);
   return fd;
 }
 
@@ -706,6 +749,13 @@ void hostexplain(const char* text) {
   ssize_t put;
   do put = write(2, line, n);
   while (put < 0 && errno == EINTR);
+}
+
+void hostnow(hosttime_struct* t) {
+  const time_t now = time(nullptr);
+  struct tm here;
+  if (localtime_r(&now, &here) == nullptr) memset(&here, 0, sizeof here);
+  *t = {here.tm_year + 1900, here.tm_mon + 1, here.tm_mday, here.tm_hour, here.tm_min};
 }
 
 void hoststart() {

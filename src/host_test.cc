@@ -492,3 +492,35 @@ TEST_F(HostPathTest, SeekThenRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A relative path joined to a directory as DOS joins them: "." passed
+// over, ".." no higher than the root, the names of a DOS form in capitals.
+TEST(HostJoin, AsDosJoinsThem) {
+  const struct {
+    const char* dir;
+    const char* path;
+    const char* joined;
+  } cases[] = {
+      {"C:\\PCB", "..\\main\\cnames", "C:\\MAIN\\CNAMES"},
+      {"C:\\PCB\\NODE1", "..\\GEN\\DIR3", "C:\\PCB\\GEN\\DIR3"},
+      {"C:\\", "..\\..\\x", "C:\\X"},
+      {"C:\\PCB\\", ".\\a\\.\\b", "C:\\PCB\\A\\B"},
+      {"C:\\PCB", "", "C:\\PCB"},
+      {"/home/bbs", "..\\main\\cnames", "/home/main/cnames"},
+      {"/", "../../x", "/x"},
+      {"/srv/bbs/c/PCB/NODE1", "..\\PCBOARD.DAT", "/srv/bbs/c/PCB/PCBOARD.DAT"},
+      {"Z:\\tmp\\c\\PCB", "..\\gen\\dir3", "Z:\\tmp\\c\\GEN\\DIR3"},
+  };
+  for (const auto& c : cases) {
+    char out[hostpathmax];
+    hostjoin(c.dir, c.path, out, sizeof out);
+    EXPECT_STREQ(out, c.joined) << c.dir << " " << c.path;
+  }
+  char small[8];
+  hostjoin("C:\\PCB", "..\\main\\cnames", small, sizeof small);
+  EXPECT_STREQ(small, "C:\\MAIN");  // cut to fit
+}
+
+}  // namespace

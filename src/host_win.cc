@@ -311,6 +311,24 @@ void explainio(hostfile f, const char* what, const char* reason) {
   explain(what, " ", dospath != nullptr ? dospath : "a file", " (", shown(path), " here) failed: ", reason, ".");
 }
 
+// An administrator could write a read-only file; a sysop who marked a
+// listing read-only wants it left alone, as DOS leaves it. So is a file on
+// a drive the DOSBox configuration mounts read-only.
+bool writable(const char* dospath, const wchar_t* path, DWORD attrs) {
+  if (attrs & FILE_ATTRIBUTE_READONLY) {
+    explainopen(dospath, path, "read-only (its read-only attribute is set), so it is not repaired",
+                "clear the attribute (attrib -r) to have it repaired; /n looks at it as it is");
+    return false;
+  }
+  if (startsdrive(dospath) && readonlymount(dospath[0])) {
+    explain(dospath, " is ", shown(path), " here: on drive ", letter(asciiupper(dospath[0])), ":, which ", drivemapconf,
+            " mounts read-only (-t cdrom or -ro).");
+    explain("mount the drive as a plain directory to have it repaired; /n looks at it as it is.");
+    return false;
+  }
+  return true;
+}
+
 hostfile openregular(const char* dospath, DWORD access) {
   const bool update = (access & GENERIC_WRITE) != 0;
   if (isdevicename(dospath)) {
@@ -332,19 +350,7 @@ hostfile openregular(const char* dospath, DWORD access) {
     explainopen(dospath, path, "a directory, not a file", "name the file itself, not its directory");
     return hostnofile;
   }
-  // An administrator could write a read-only file; a sysop who marked a
-  // listing read-only wants it left alone, as DOS leaves it.
-  if (update && (attrs & FILE_ATTRIBUTE_READONLY)) {
-    explainopen(dospath, path, "read-only (its read-only attribute is set), so it is not repaired",
-                "clear the attribute (attrib -r) to have it repaired; /n looks at it as it is");
-    return hostnofile;
-  }
-  if (update && startsdrive(dospath) && readonlymount(dospath[0])) {
-    explain(dospath, " is ", shown(path), " here: on drive ", letter(asciiupper(dospath[0])), ":, which ", drivemapconf,
-            " mounts read-only (-t cdrom or -ro).");
-    explain("mount the drive as a plain directory to have it repaired; /n looks at it as it is.");
-    return hostnofile;
-  }
+  if (update && !writable(dospath, path, attrs)) return hostnofile;
   // Others may go on reading, writing and even renaming the file meanwhile,
   // as they could on DOS: a board's uploads must not fail because of kez.
   // A file another program holds without sharing it (a sharing or lock
@@ -402,6 +408,33 @@ const char* hostwhere(const char* dospath) {
   return where;
 }
 
+// The drive whose root holds the current directory, the deepest of them,
+// gives it its DOS form; where none does, and the drive is Windows' own,
+// the directory is its own DOS form.
+bool hostcwd(char* out, size_t outsize) {
+  static wchar_t cwd[widemax];
+  static wchar_t root[widemax];
+  DWORD n = GetCurrentDirectoryW(DWORD(widemax), cwd);
+  if (n == 0 || n >= widemax) return false;
+  while (n > 3 && cwd[n - 1] == L'\\') cwd[--n] = L'\0';
+  size_t best = 0;
+  char drive = '\0';
+  for (char d = 'A'; d <= 'Z'; d++) {
+    bool native;
+    const wchar_t* r = driveroot(d, &native, nullptr);
+    if (r == nullptr) continue;
+    DWORD len = GetFullPathNameW(r, DWORD(widemax), root, nullptr);
+    if (len == 0 || len >= widemax) continue;
+    while (len > 0 && root[len - 1] == L'\\') len--;
+    if (len < best || (drive != '\0' && len == best) || _wcsnicmp(cwd, root, len) != 0 ||
+        (cwd[len] != L'\\' && cwd[len] != L'\0'))
+      continue;
+    best = len, drive = d;
+  }
+  if (drive == '\0') return snprintf(out, outsize, "%s", shown(cwd)) < int(outsize);
+  return snprintf(out, outsize, "%c:%s", drive, cwd[best] == L'\0' ? "\\" : shown(cwd + best)) < int(outsize);
+}
+
 bool hostreaddrives(char* cause, size_t causesize) {
   const wchar_t* conf = _wgetenv(L"KEZ_DOSBOX_CONF");
   if (conf == nullptr || conf[0] == L'\0') return true;
@@ -432,6 +465,13 @@ bool hostreaddrives(char* cause, size_t causesize) {
 hostfile hostopenread(const char* dospath) { return openregular(dospath, GENERIC_READ); }
 
 hostfile hostopenupdate(const char* dospath) { return openregular(dospath, GENERIC_READ | GENERIC_WRITE); }
+
+bool hostcanupdate(const char* dospath) {
+  static wchar_t path[widemax];
+  if (isdevicename(dospath) || !findwide(dospath, path, widemax)) return true;
+  const DWORD attrs = GetFileAttributesW(path);
+  return attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) || writable(dospath, path, attrs);
+}
 
 // A device name is no file, whatever follows its dot: nothing is there to read.
 bool hostexists(const char* dospath) {
@@ -566,17 +606,19 @@ bool hostclose(hostfile f) {
 }
 
 // The log: a file on a disk, made where missing, its name in capitals as
-// DOS makes it; FILE_APPEND_DATA puts each
-// write at the end, where another run's lines may have gone meanwhile, and
-// others may read, write and rename it while kez holds it.
-hostfile hostopenlog(const char* dospath) {
+// DOS makes it; FILE_APPEND_DATA puts each write at the end, where another
+// run's lines may have gone meanwhile, and others may read, write and
+// rename it while kez holds it. Why one cannot be, with its Windows path.
+hostfile hostopenlog(const char* dospath, const char** reason) {
+  static char why[hostexplainmax / 2 + 96];
+  *reason = why;
   if (isdevicename(dospath)) {
-    explain(dospath, " names a device, so kez keeps no log in it.");
+    snprintf(why, sizeof why, "a device");
     return hostnofile;
   }
   static wchar_t path[widemax];
   if (!findwide(dospath, path, widemax)) {
-    explainnopath(dospath);
+    snprintf(why, sizeof why, "it names no file here");
     return hostnofile;
   }
   if (!exists(path))
@@ -585,12 +627,12 @@ hostfile hostopenlog(const char* dospath) {
   HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    explainopen(dospath, path, reasonof(GetLastError()), nullptr);
+    snprintf(why, sizeof why, "%s: %s", shown(path), reasonof(GetLastError()));
     return hostnofile;
   }
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
-    explainopen(dospath, path, "not a file on a disk, so kez keeps no log in it", nullptr);
+    snprintf(why, sizeof why, "%s: not a file on a disk", shown(path));
     return hostnofile;
   }
   return reinterpret_cast<hostfile>(h);
@@ -617,6 +659,12 @@ void hosthelp() {
   printf("\nIn cmd.exe a DOS path needs no quotes: /pC:\\PCB\\PCBOARD.DAT. Each drive is\n"
          "Windows' own, unless its variable names a folder for it (KEZ_DRIVE_C=D:\\BBS\\C\n"
          "for C:, and so on), or the DOSBox configuration in KEZ_DOSBOX_CONF mounts one.\n");
+}
+
+void hostnow(hosttime_struct* t) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  *t = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute};
 }
 
 // Nothing to ready: Windows has no signal for a reader that went away, and

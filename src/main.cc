@@ -22,9 +22,10 @@ bool readcmdlinewhole(run_struct* run) {
   return failed(run, exitrefused, "a command line DOS may have cut: 126 characters or more");
 }
 
-// The log (/e) from here on, once the drives are mapped, which it may be on:
-// a command line refused or cut short is not logged, since the line
-// itself, and so the log's path, is in doubt, nor a drive map that fails.
+// The log (/e) from here on, once the drives are mapped, which it may be on
+// (a command line refused has set it itself, to log its refusal): a
+// command line cut short is not logged, since the line itself, and so the
+// log's path, is in doubt, nor a drive map that fails.
 bool keeplog(run_struct* run) {
   hostlogto(run->log);
   return true;
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
 
   hoststart();
   argv = hostargs(argc, argv);
+  hostkeepargs(argc, argv);
   // Asked for the usage or the version, the screen stays as it is.
   if (readhelp(argc, argv, &run)) {
     hostclearconsole();

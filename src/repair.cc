@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dirlst.h"
+#include "relative.h"
 #include "scan.h"
 
 // With /l, a line that gets a bar, or that the board reads otherwise than
@@ -90,17 +91,23 @@ struct source_struct {
 };
 
 // The fix is told for a listing missing from a directory that is there (a
-// stale record); for any other failure the host layer has told it.
-void explainsource(const source_struct& s, const char* file, bool missing) {
-  const char* fix = missing ? ": correct it with the board's setup, or put the listing back." : ".";
+// stale record), and for a relative path, where it was looked for; for any
+// other failure the host layer has told it. run is the run the listing
+// failed in (fixed: its look or its repair).
+void explainsource(const run_struct* run, const source_struct& s, const char* file, bool missing) {
+  bool advised;
+  const char* from = fromhere(run, file, &advised);
+  const char* fix = advised ? "." : missing || from != nullptr ? ": correct it with the board's setup, or put the listing back." : ".";
+  if (from == nullptr) from = "";
   if (s.upload > 0) {
     explain("conference ", s.e->number, shownname(s.e), " names ", file,
-            s.upload == 1 ? " as its public upload listing, in " : " as its private upload listing, in ", where(s.e->from), fix);
+            s.upload == 1 ? " as its public upload listing, in " : " as its private upload listing, in ", where(s.e->from),
+            from, fix);
     return;
   }
   const bool none = file[0] == '\0';
   explain("record ", s.record, " of ", where(s.dirlst), ", in conference ", s.e->number,
-          shownname(s.e), ", names ", none ? "no listing" : file,
+          shownname(s.e), ", names ", none ? "no listing" : file, from,
           none ? ": give it one with the board's setup, or remove it." : fix);
 }
 
@@ -142,7 +149,7 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   }
   hostfile pcb_f = run->look ? hostopenread(dirfile) : hostopenupdate(dirfile);
   if (pcb_f == hostnofile) {
-    explainsource(s, file, hostnotyet(dirfile));
+    explainsource(run, s, file, hostnotyet(dirfile));
     return failed(run, exitopen, dirfile);
   }
   lowercase(dirfile);
@@ -177,7 +184,7 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
       printf("\n");
   }
   if (!ok) {
-    explainsource(s, file, false);
+    explainsource(run, s, file, false);
     return failed(run, exitio, dirfile);
   }
   if (got.told != 0) explainmisread(run, file, dirfile, got);
@@ -185,6 +192,9 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
     run->lines += found;
     run->listings++;
   }
+  // What the repair will meet: a listing that needs bars and that it may
+  // not write. The look's code stays as it is.
+  if (run->look && found > 0 && !again) hostcanupdate(file);
   return true;
 }
 
@@ -222,8 +232,11 @@ bool fixpcbdir(run_struct* run, const conference_struct* e) {
   static dirlst_struct d;
   static dirrun_struct list;
   if (!readdirlst(run, e->dirlst, &d, block)) {
+    bool advised;
+    const char* from = e->dirlst[0] != '\0' ? fromhere(run, e->dirlst, &advised) : nullptr;
     if (e->dirlst[0] != '\0')
-      explain("conference ", e->number, shownname(e), " names ", e->dirlst, " as its directory list, in ", where(e->from), ": correct it with the board's setup, or put the list right.");
+      explain("conference ", e->number, shownname(e), " names ", e->dirlst, " as its directory list, in ", where(e->from),
+              from != nullptr ? from : "", from != nullptr && advised ? "." : ": correct it with the board's setup, or put the list right.");
     return false;
   }
   int32_t done = 0;  // the listings of the runs before it

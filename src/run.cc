@@ -65,10 +65,22 @@ void failureline(int16_t code, const char* cause) { printf("\n(%s) %s!", cause, 
 // failure's code), and the closing lines give the failure and the count. A
 // listing the board misreads is told the same way beside the count, on /c
 // as on /a, since nothing ended the run there; a failure outranks it.
+//
+// The log's part of a run that wrote bars ends with their count; a run
+// that failed has its log opened, explanation or none, so that its date
+// line tells it.
 void endrun(const run_struct* run) {
-  hostlogend();
   const failure_struct& worst = run->worst;
   if (worst.code == exithelp) exit(exitok);
+  if (!run->look && run->lines > 0) {
+    char count[pathmax];
+    char* p = putnumber(puttext(count, "kez: wrote "), run->lines);
+    p = putnumber(puttext(p, run->lines == 1 ? " bar in " : " bars in "), run->listings);
+    *puttext(p, run->listings == 1 ? " listing." : " listings.") = '\0';
+    hostlogline(count);
+  }
+  if (worst.code != exitok && worst.code != exitlook) hostlogopen();
+  hostlogend();
   const bool barsmissing = run->look && run->lines > 0;
   const bool both = barsmissing && run->all;
   if (worst.code != exitok && !both) {
@@ -106,11 +118,4 @@ void banner() {
          "(C) 2026 the kez developers.\n"
          "Reach us through the kez project's issue tracker.\n\n",
          version);
-}
-
-void usage() {
-  printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\n"
-         "Example: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n"
-         "Also:    /a every conference, /n a look first: nothing written, /u uploads too\n"
-         "         /l show each line that gets a bar, /e<log> keep explanations in a log\n");
 }

@@ -102,9 +102,8 @@ extern const char* const correctit;   // "; correct it with the board's setup."
 extern const char* const setupagain;  // ": let the board's setup write it again."
 extern const char* const noarea;      // "; give it one with the board's setup, or name another conference."
 
-// The banner every run prints first, and the usage.
+// The banner every run prints first.
 void banner();
-void usage();
 
 // Numbers of 64 bits in text, for a look's counts and its summary ("3
 // lines in 1 listing") and for the explanations: the DOS runtime's printf

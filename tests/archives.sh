@@ -188,15 +188,15 @@ if [ "$mode" = dos ]; then
   # ladders, KEZEVENT.BAT's among them.
   doc=$(tr -d '\r' <"$X/KEZ.DOC")
   # (but those cmake/kezdoc.cmake leaves out, which must be gone)
+  grep -q '^set(kez_drop' "$src/cmake/kezdoc.cmake" || fail "no kez_drop in cmake/kezdoc.cmake"
   dropped=$(sed -n 's/^set(kez_drop \(.*\))$/\1/p' "$src/cmake/kezdoc.cmake" | tr -d '\\"')
-  [ -n "$dropped" ] || fail "no kez_drop in cmake/kezdoc.cmake"
-  ! grep -qxF "$dropped" <<<"$(tr -d '\r' <"$X/KEZ.DOC")" || fail "KEZ.DOC holds the section $dropped"
+  [ -z "$dropped" ] || ! grep -qxF "$dropped" <<<"$(tr -d '\r' <"$X/KEZ.DOC")" || fail "KEZ.DOC holds the section $dropped"
   # No placeholder that takes in a comma or a space, no name written as a
   # placeholder, no host path spoken of.
   cases=$((cases + 1))
   bad=$(tr -d '\r' <"$X/KEZ.DOC" | grep -n -E '<[^<>]*[,;:]>|\)< |names\.@@@|host path|500 records' | head -n 3)
   [ -z "$bad" ] || fail "KEZ.DOC: $bad"
-  sed -n 's/^\.SH *//p' "$src/doc/kez.1" | tr -d '"' | sed 's/\\-/-/g; s/\\e/\\/g' | grep -vxF "$dropped" >"$T/sections"
+  sed -n 's/^\.SH *//p' "$src/doc/kez.1" | tr -d '"' | sed 's/\\-/-/g; s/\\e/\\/g' | { if [ -n "$dropped" ]; then grep -vxF "$dropped"; else cat; fi; } >"$T/sections"
   while read -r s; do
     cases=$((cases + 1))
     grep -qxF "$s" <<<"$doc" || fail "KEZ.DOC has no section $s"
@@ -320,37 +320,42 @@ if [ "$mode" = win ]; then
   expect "kez.exe from the zip, with no arguments: its usage" 0 < <(printf '%s%s' "$banner" "$usage")
 
   # README.TXT's examples, run by cmd.exe under wine as a user would type
-  # them, the zip's kez.exe in C:\PCB beside a fresh copy of the sample
-  # board, whose drive C: is wine's own. Each prompt line (C:\PCB>...), each
-  # batch file (from @ECHO OFF to the end of its indented block) on a board
-  # that needs bars, and the first ladder on boards that fail with 1 and 2;
-  # the schtasks line without DOSBox, its command run as the scheduler does.
+  # them, the zip's kez.exe in C:\PCB beside a fresh copy of PCBoard 15.22's
+  # sample board laid out as its installer lays it, its node folder
+  # C:\PCB\NODE1, on wine's own drive C:, its DIR1 with its 14 bars lost.
+  # Each prompt line (C:\PCB\NODE1>...) from its folder, each batch file
+  # (from @ECHO OFF to the end of its indented block), and the first ladder
+  # on boards that fail with 1 and 2; the schtasks line without DOSBox, its
+  # command run as the scheduler runs it, from C:\windows\system32, one
+  # night for each thing that goes wrong (lib.sh's nights).
   cdrive=$(wine winepath.exe -u 'C:\' 2>/dev/null | tr -d '\r')
   cdrive=${cdrive%/}
-  if [ -z "$cdrive" ] || [ ! -d "$cdrive" ]; then
-    fail "wine has no drive C: here"
-  elif [ -e "$cdrive/PCB" ] || [ -e "$cdrive/FILES" ]; then
-    fail "wine's C: already holds PCB or FILES: run this under tests/wine.sh, in a fresh prefix"
+  sys32=$cdrive/windows/system32
+  if [ -z "$cdrive" ] || [ ! -d "$cdrive" ] || [ ! -d "$sys32" ]; then
+    fail "wine has no drive C: with its C:\\windows\\system32 here"
+  elif [ -e "$cdrive/PCB" ]; then
+    fail "wine's C: already holds PCB: run this under tests/wine.sh, in a fresh prefix"
   else
-    trap 'rm -rf "$T" "$cdrive/PCB" "$cdrive/FILES"' EXIT
-    # fresh: the sample board as C:\PCB and C:\FILES, kez.exe in C:\PCB.
+    trap 'rm -rf "$T" "$cdrive/PCB"' EXIT
+    # fresh [NIGHT]: the sample board as C:\PCB as the night finds it
+    # (lost: its bars lost), kez.exe in C:\PCB.
     fresh() {
-      rm -rf "$cdrive/PCB" "$cdrive/FILES"
-      cp -R "$src/examples/board/." "$cdrive/"
-      cp "$X/kez.exe" "$cdrive/PCB/kez.exe"
+      rm -rf "$cdrive/PCB"
+      nightboard "$cdrive" "${1:-lost}"
+      [ "${1:-}" = nokez ] || cp "$X/kez.exe" "$cdrive/PCB/kez.exe"
     }
-    # cmdrun LINE: LINE run by cmd.exe in C:\PCB; its output in $T/cmd.out,
-    # its status in $T/cmd.code.
+    # cmdrun LINE [DIR]: LINE run by cmd.exe in DIR (C:\PCB\NODE1); its output
+    # in $T/cmd.out, its status in $T/cmd.code.
     cmdrun() {
-      (cd "$cdrive/PCB" && timeout 60 wine cmd /c "$1" </dev/null >"$T/cmd.out" 2>"$T/cmd.err"; echo $? >"$T/cmd.code")
+      (cd "${2:-$cdrive/PCB/NODE1}" && timeout 60 wine cmd /c "$1" </dev/null >"$T/cmd.out" 2>"$T/cmd.err"; echo $? >"$T/cmd.code")
       tr -d '\r' <"$T/cmd.out" >"$T/cmd.txt"
     }
     # said: the closing line of kez's report, on the console or in the log
     # the line redirects it to.
-    said() { cat "$T/cmd.txt" "$cdrive/PCB/KEZ.LOG" "$cdrive/PCB/LOOK.LOG" 2>/dev/null | tr -d '\r' | grep '^Exiting w/ ErrorLevel' | tail -n 1; }
-    grep -E '^    C:\\PCB>' <<<"$readme" | sed 's/^    C:\\PCB>//' >"$T/prompts"
+    said() { cat "$T/cmd.txt" "$cdrive/PCB/NODE1/KEZ.LOG" "$cdrive/PCB/NODE1/LOOK.LOG" 2>/dev/null | tr -d '\r' | grep '^Exiting w/ ErrorLevel' | tail -n 1; }
+    grep -E '^    C:\\PCB\\NODE1>' <<<"$readme" | sed 's/^    C:\\PCB\\NODE1>//' >"$T/prompts"
     cases=$((cases + 1))
-    [ "$(wc -l <"$T/prompts")" -ge 3 ] || fail "README.TXT shows $(wc -l <"$T/prompts") command lines, fewer than 3"
+    [ "$(wc -l <"$T/prompts")" -ge 3 ] || fail "README.TXT shows $(wc -l <"$T/prompts") command lines from C:\\PCB\\NODE1, fewer than 3"
     while IFS= read -r line; do
       cases=$((cases + 1))
       fresh
@@ -364,7 +369,7 @@ if [ "$mode" = win ]; then
         [ "$(cat "$T/cmd.code")" = 0 ] || fail "README.TXT's '$line' under cmd.exe left bars to put in"
       fi
     done <"$T/prompts"
-    # The batch files, each in C:\PCB\EXAMPLEn.BAT.
+    # The batch files, each in C:\PCB\EXAMPLEn.BAT, run from C:\windows\system32.
     awk -v dir="$T" '/^    @ECHO OFF$/ { n++; on = 1 } on && !/^    / { on = 0 } on { sub(/^    /, ""); print > (dir "/example" n ".bat") }' <<<"$readme"
     cases=$((cases + 1))
     [ -f "$T/example1.bat" ] && [ -f "$T/example2.bat" ] || fail "README.TXT shows fewer than two batch files"
@@ -375,25 +380,51 @@ if [ "$mode" = win ]; then
       fresh
       eval "$2"
       sed 's/$/\r/' "$T/example$1.bat" >"$cdrive/PCB/EXAMPLE$1.BAT"
-      cmdrun "C:\\PCB\\EXAMPLE$1.BAT"
+      cmdrun "C:\\PCB\\EXAMPLE$1.BAT" "$sys32"
       [ "$(tail -n 1 "$T/cmd.txt")" = "$3" ] || fail "README.TXT's batch file $1${2:+ after $2}: printed '$(tail -n 1 "$T/cmd.txt")', wanted '$3'"
     }
     for f in "$T"/example*.bat; do
       n=${f##*/example}; n=${n%.bat}
       batch "$n" "" "Listings repaired."
+      batch "$n" 'rm "$cdrive/PCB/kez.exe"' 'KEZ: C:\PCB\kez.exe is not there; nothing was repaired'
     done
-    batch 1 'rm "$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a file could not be opened, see C:\PCB\KEZ.ERR'
-    batch 1 'head -n 10 "$src/examples/board/PCB/PCBOARD.DAT" >"$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a configuration file ends early or is out of sync'
-    # The schtasks line without DOSBox: its /tr command, run by cmd.
-    task=$(sed -n 's/^schtasks .* \/tr "cmd \/c \(C:.*\)"$/\1/p' <<<"$readme" | head -n 1)
+    batch 1 'rm "$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a file could not be opened, see C:\PCB\NODE1\KEZ.ERR'
+    batch 1 'head -n 10 "$here/data/pcb1522-basic/PCBOARD.DAT" >"$cdrive/PCB/PCBOARD.DAT"' 'KEZ: a configuration file ends early or is out of sync, see KEZ.ERR'
+    # The schtasks line without DOSBox: its /tr command, run by cmd from
+    # C:\windows\system32, night after night.
+    task=$(sed -n 's/^schtasks .* \/tr "cmd \/c \(cd .*\)"$/\1/p' <<<"$readme" | head -n 1)
     cases=$((cases + 1))
     if [ -z "$task" ]; then
       fail "README.TXT has no schtasks line that runs kez.exe alone"
     else
-      fresh
-      cmdrun "$task"
-      [ "$(cat "$T/cmd.code")" = 0 ] && [ "$(said)" = "Exiting w/ ErrorLevel 0." ] ||
-        fail "README.TXT's schtasks command '$task': ErrorLevel $(cat "$T/cmd.code"), '$(said)'"
+      [[ $task == 'cd /d C:\PCB\NODE1 && C:\PCB\kez.exe '* ]] || fail "README.TXT's task runs from no node folder, or names kez by no whole path: $task"
+      for night in $nights; do
+        fresh "$night"
+        line=$task
+        [ "$night" != mistyped ] || line=${line/ \/u / \/b }
+        [ "$night" != readonly ] || wine cmd /c attrib +r 'C:\PCB\GEN\DIR1' </dev/null >/dev/null 2>&1
+        cmdrun "$line" "$sys32"
+        name="README.TXT's schtasks command, night $night"
+        code=$(cat "$T/cmd.code")
+        case $night in good | lost) want=0 ;; missing | readonly) want=1 ;; mistyped) want=7 ;; nokez) want=9009 ;; esac
+        cases=$((cases + 1))
+        # cmd's own exit status for a program it cannot find, which the Task Scheduler shows as 0x2331
+        [ "$code" = "$want" ] || [[ $night == nokez && $code != 0 ]] ||
+          fail "$name: ErrorLevel $code, wanted $want: $(tail -n 3 "$T/cmd.txt" "$T/cmd.err")"
+        runs='kez /p..\PCBOARD.DAT /a /u /eKEZ.ERR'
+        case $night in
+          missing) nightlog "$name" "$night" "$cdrive/PCB/NODE1/KEZ.ERR" "$runs" \
+            "kez: record 3 of ..\\gen\\dir.lst (C:\\PCB\\gen\\dir.lst here), in conference 0 (Main Board), names ..\\GEN\\DIR3: from C:\\PCB\\NODE1 (the current directory) that is C:\\PCB\\GEN\\DIR3, which is not there: correct it with the board's setup, or put the listing back." ;;
+          readonly) nightlog "$name" "$night" "$cdrive/PCB/NODE1/KEZ.ERR" "$runs" \
+            "kez: ..\\GEN\\DIR1 is C:\\PCB\\GEN\\DIR1 here: read-only (its read-only attribute is set), so it is not repaired." ;;
+          mistyped) nightlog "$name" "$night" "$cdrive/PCB/NODE1/KEZ.ERR" "${runs/ \/u / /b }" \
+            'kez: /b is refused: kez has no switch /b, and passing it over would run another job than the one meant.' ;;
+          *) nightlog "$name" "$night" "$cdrive/PCB/NODE1/KEZ.ERR" "$runs" ;;
+        esac
+        [ "$night" != readonly ] || wine cmd /c attrib -r 'C:\PCB\GEN\DIR1' </dev/null >/dev/null 2>&1
+        nightfiles "$name" "$night" "$cdrive"
+        echo "$name: ErrorLevel $code"
+      done
     fi
   fi
 fi

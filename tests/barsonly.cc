@@ -27,9 +27,12 @@ std::vector<unsigned char> slurp(const char* path) {
 // Whether the line of byte b asks for its bar there, by the rule's own
 // check (rule.h): its line as the other program saved it, the line before
 // it as the repair left it (in got, its bar included).
-bool wantsbar(const std::vector<unsigned char>& saved, std::vector<unsigned char> got, size_t b) {
+bool wantsbar(const std::vector<unsigned char>& saved, std::vector<unsigned char>& got, size_t b) {
+  const unsigned char bar = got[b];
   got[b] = saved[b];
-  return storecheck(got.data(), got.size(), 0, b, true) == 1;
+  const bool wants = storecheck(got.data(), got.size(), 0, b, true) == 1;
+  got[b] = bar;
+  return wants;
 }
 
 }  // namespace

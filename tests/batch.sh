@@ -103,51 +103,84 @@ for d in "$B/c" "$deep/c"; do
   kept "the decoy named by the ANSI reading" "$d/PCB/LISTS/MENš.DIR"
 done
 
-# The README's Task Scheduler line, its command run by cmd as the scheduler
-# runs it: KEZ_DOSBOX_CONF alone maps the board, through a mount of a
-# directory whose name holds a space, in the Windows form.
-newboard
-broken >"$B/c/PCB/LISTS/A"
-dirlist 'C:\PCB\LISTS\A'
-mv "$B/c" "$B/DRIVE C"
-printf '[autoexec]\r\nmount c "%s"\r\n' "$(drive "$B/DRIVE C")" >"$B/dosbox.conf"
-task=$(sed -n 's/^ *schtasks .* \/tr "\(.*\)"$/\1/p' "$(dirname "$0")/../doc/windows.md")
-cases=$((cases + 1))
-[ -n "$task" ] || fail "no schtasks line in the README"
-task=${task//'C:\BBS\dosbox.conf'/$(drive "$B/dosbox.conf")}
-task=${task//'C:\BBS\KEZ.EXE'/$exe}
-task=${task//'C:\BBS\KEZ.LOG'/$(drive "$B/KEZ.LOG")}
-(cd "$B" && env -u KEZ_DRIVE_C timeout 60 $EMU ${task%% /c *} /c "${task#* /c }" </dev/null >"$B/cmd.out" 2>&1)
-cp "$B/KEZ.LOG" "$B/out" 2>/dev/null || : >"$B/out"; echo 0 >"$B/code"; : >"$B/err"
-expect "the README's Task Scheduler line: its log" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
-  'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
-same "the README's Task Scheduler line: the listing" "$B/DRIVE C/PCB/LISTS/A" < <(repaired)
-# The README's ladders run by cmd on a board with a stale record and
-# listings that need a bar: KEZEVENT.BAT looks (11), then repairs every
-# listing it can; the Windows ladder, on conference 0, tells the failure.
+# The Task Scheduler starts a task in C:\windows\system32: each task and
+# batch file below runs from there, as it would.
+sys32=$(wine winepath.exe -u 'C:\windows\system32' 2>/dev/null | tr -d '\r')
+[ -d "$sys32" ] || { fail "wine has no C:\\windows\\system32 here"; summary; exit 1; }
 src=$(dirname "$0")/..
-newboard
-L=$B/c/PCB/LISTS
-for f in A B C; do broken >"$L/$f"; done
-{ record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\GONE'; record 'C:\PCB\LISTS\B'; } >"$B/c/PCB/DIR0.LST"
-record 'C:\PCB\LISTS\C' >"$B/c/PCB/DIR1.LST"
-cp "$KEZ" "$B/c/PCB/KEZ.EXE"
-pcbhere=$(drive "$B/c/PCB")
-# Its logs go where cmd finds the board: C: is wine's own drive to cmd.
-sed "s|> C:\\\\PCB\\\\|> $(printf '%s' "$pcbhere" | sed 's/\\/\\\\/g')\\\\|" "$src/examples/KEZEVENT.BAT" | sed 's/$/\r/' >"$B/c/PCB/KEZEVENT.BAT"
+
+# doc/windows.md's Task Scheduler line, its command run by cmd as the
+# scheduler runs it: KEZ_DOSBOX_CONF alone maps the board, PCBoard 15.22's
+# sample board with a lost bar, mounted as C: from a folder in quotes, the
+# task changing to its node folder.
+n=$((n + 1)); B=$T/$n
+nightboard "$B/C" lost
+printf '[autoexec]\r\nmount c "%s"\r\n' "$(drive "$B/C")" >"$B/dosbox.conf"
+task=$(sed -n 's/^ *schtasks .* \/tr "\(.*\)"$/\1/p' "$src/doc/windows.md")
+cases=$((cases + 1))
+[ -n "$task" ] || fail "no schtasks line in doc/windows.md"
+[[ $task == *'&& cd /d C:\BBS\C\PCB\NODE1 && C:\BBS\KEZ.EXE '* ]] || fail "doc/windows.md's task runs from no node folder, or names kez by no whole path: $task"
+task=${task//'C:\BBS\dosbox.conf'/$(drive "$B/dosbox.conf")}
+task=${task//'C:\BBS\C'/$(drive "$B/C")}
+task=${task//'C:\BBS\KEZ.EXE'/$exe}
+(cd "$sys32" && env -u KEZ_DRIVE_C timeout 60 $EMU ${task%% /c *} /c "${task#* /c }" </dev/null >"$B/cmd.out" 2>&1; echo $? >"$B/code")
+N=$B/C/PCB/NODE1
+cp "$N/KEZ.LOG" "$B/out" 2>/dev/null || : >"$B/out"; : >"$B/err"
+expect "doc/windows.md's Task Scheduler line: its log" 0 < <(good 'Conference 0  ..\gen\dir.lst' '#  1  ..\gen\dir1' \
+  '#  2  ..\gen\dir2' '#  3  ..\gen\dir3' '#  4  ..\gen\dir4' '#  5  ..\gen\dir5' '#  6  ..\gen\dir6' '#  7  ..\gen\dir7' \
+  '#  8  ..\main\public' '#  9  ..\main\private')
+nightlog "doc/windows.md's Task Scheduler line" lost "$N/KEZ.ERR" 'kez /p..\PCBOARD.DAT /a /u /eKEZ.ERR'
+nightfiles "doc/windows.md's Task Scheduler line" lost "$B/C"
+
+# KEZEVENT.BAT, run by cmd from C:\windows\system32 as the board's event
+# would be, only its SET lines edited for the test's drive and folders, on
+# PCBoard 15.22's sample board, one night for each thing that goes wrong
+# (lib.sh's nights), beside the Windows ladder of doc/windows.md, whose
+# folders are the board's.
 winladder=$(awk '/^```bat$/ { on = 1; next } on && /^```$/ { exit } on' "$src/doc/windows.md")
 cases=$((cases + 1))
-[ -n "$winladder" ] || fail "no batch file in the README's Windows section"
-printf '%s\n' "$winladder" | sed 's|/c4|/c0|; s/$/\r/' >"$B/c/PCB/WIN.BAT"
-(cd "$B/c/PCB" && KEZ_DRIVE_C=$(drive "$B/c") timeout 60 $EMU cmd /c KEZEVENT.BAT </dev/null >"$B/event.out" 2>&1)
+[ -n "$winladder" ] || fail "no batch file in doc/windows.md"
+for night in $nights; do
+  n=$((n + 1)); B=$T/$n
+  nightboard "$B/c" "$night"
+  P=$(drive "$B/c/PCB")
+  [ "$night" = nokez ] || cp "$KEZ" "$B/c/PCB/KEZ.EXE"
+  sed -e "s|^SET KEZDRIVE=.*|SET KEZDRIVE=${P%%:*}:|" -e "s|^SET KEZNODE=.*|SET KEZNODE=$(printf '%s' "${P#*:}\\NODE1" | sed 's/\\/\\\\/g')|" \
+    -e "s|^SET KEZEXE=.*|SET KEZEXE=$(printf '%s' "$P\\KEZ.EXE" | sed 's/\\/\\\\/g')|" -e 's/$/\r/' "$src/examples/KEZEVENT.BAT" >"$B/c/PCB/KEZEVENT.BAT"
+  [ "$night" != mistyped ] || sed -i 's|^\(%KEZEXE% .*\) /n |\1 /b |' "$B/c/PCB/KEZEVENT.BAT"
+  [ "$night" != readonly ] || $EMU cmd /c attrib +r "$P\\GEN\\DIR1" </dev/null >/dev/null 2>&1
+  (cd "$sys32" && env -u KEZ_DRIVE_C timeout 120 $EMU cmd /c "$P\\KEZEVENT.BAT" </dev/null >"$B/event.out" 2>&1)
+  N=$B/c/PCB/NODE1
+  name="KEZEVENT.BAT under cmd, night $night"
+  case $night in
+    good) said='KEZ: no listing needs a bar' ;;
+    lost) said='KEZ: listings repaired, the bars counted in KEZ.ERR' ;;
+    missing | readonly) said="KEZ failed: see $P\\NODE1\\KEZ.ERR" ;;
+    mistyped) said="KEZ: argument refused: see $P\\NODE1\\KEZ.ERR" ;;
+    nokez) said="KEZ: $P\\KEZ.EXE is not there: nothing looked at or repaired" ;;
+  esac
+  same "$name: EVENT.LOG" "$N/EVENT.LOG" < <(printf '%s\r\n' "$said")
+  look='kez /p..\PCBOARD.DAT /a /u /n /eKEZ.ERR' repair='kez /p..\PCBOARD.DAT /a /u /eKEZ.ERR'
+  case $night in
+    missing) nightlog "$name" "$night" "$N/KEZ.ERR" "$look"$'\n'"$repair" \
+      "kez: record 3 of ..\\gen\\dir.lst ($P\\gen\\dir.lst here), in conference 0 (Main Board), names ..\\GEN\\DIR3: from $P\\NODE1 (the current directory) that is $P\\GEN\\DIR3, which is not there: correct it with the board's setup, or put the listing back." ;;
+    readonly) nightlog "$name" "$night" "$N/KEZ.ERR" "$look"$'\n'"$repair" \
+      "kez: ..\\GEN\\DIR1 is $P\\GEN\\DIR1 here: read-only (its read-only attribute is set), so it is not repaired." ;;
+    mistyped) nightlog "$name" "$night" "$N/KEZ.ERR" "${look/ \/n / /b }" \
+      'kez: /b is refused: kez has no switch /b, and passing it over would run another job than the one meant.' ;;
+    *) nightlog "$name" "$night" "$N/KEZ.ERR" "$repair" ;;
+  esac
+  nightfiles "$name" "$night" "$B/c"
+  [ "$night" != readonly ] || $EMU cmd /c attrib -r "$P\\GEN\\DIR1" </dev/null >/dev/null 2>&1
+done
+# The Windows ladder, on the missing listing's night.
+n=$((n + 1)); B=$T/$n
+nightboard "$B/c" missing
+P=$(drive "$B/c/PCB")
+cp "$KEZ" "$B/c/PCB/KEZ.EXE"
+printf '%s\n' "$winladder" | sed "s|C:\\\\PCB|$(printf '%s' "$P" | sed 's/\\/\\\\/g')|g; s|/c4|/c0|; s/\$/\r/" >"$B/c/PCB/WIN.BAT"
+(cd "$sys32" && env -u KEZ_DRIVE_C timeout 60 $EMU cmd /c "$P\\WIN.BAT" </dev/null >"$B/win.out" 2>"$B/win.err")
 cases=$((cases + 1))
-grep -q '^(C:\\PCB\\LISTS\\GONE) Error Opening File!.$' "$B/c/PCB/LOOK.LOG" && grep -q '^Exiting w/ ErrorLevel 11.' "$B/c/PCB/LOOK.LOG" ||
-  fail "KEZEVENT.BAT on a stale record: the look: $(tail -n 3 "$B/c/PCB/LOOK.LOG" 2>&1)"
-cases=$((cases + 1))
-grep -q '^Exiting w/ ErrorLevel 1.' "$B/c/PCB/KEZ.LOG" || fail "KEZEVENT.BAT on a stale record: no repair: $(cat "$B/event.out")"
-for f in A B C; do same "KEZEVENT.BAT on a stale record: listing $f" "$L/$f" < <(repaired); done
-(cd "$B/c/PCB" && KEZ_DRIVE_C=$(drive "$B/c") timeout 60 $EMU cmd /c WIN.BAT </dev/null >"$B/win.out" 2>"$B/win.err")
-cases=$((cases + 1))
-grep -q '^A file could not be opened.' "$B/win.out" || fail "the README's Windows ladder on a stale record: $(cat "$B/win.out")"
-grep -q '^kez: C:\\PCB\\LISTS\\GONE is ' "$B/win.err" || fail "the README's Windows ladder: no explanation: $(cat "$B/win.err")"
+grep -q '^A file could not be opened: see KEZ.ERR.' "$B/win.out" || fail "doc/windows.md's ladder on a missing listing: $(cat "$B/win.out")"
+nightlog "doc/windows.md's ladder on a missing listing" missing "$B/c/PCB/NODE1/KEZ.ERR" 'kez /p..\PCBOARD.DAT /c0 /u /eKEZ.ERR'
 summary

@@ -309,6 +309,14 @@ cp -a "$L" "$B/before"
 old "$L"/* "$B"/c/PCB/*.*
 look=('#  1  c:\pcb\lists\a  (2 lines would get a bar)' '#  2  c:\pcb\lists\b  (0 lines would get a bar)'
   '#  3  c:\pcb\lists\ro  (1 line would get a bar)')
+# The look tells what the repair will meet: a listing it counts bars in,
+# which the repair may not write, named with the mend; the code as ever.
+rotold() {
+  posix || return 0
+  experr "kez: C:\\PCB\\LISTS\\RO is $B/c/PCB/LISTS/RO here: read-only (mode $(printf '%04o' "0$(stat -c %a "$L/RO")")): nobody may write it, so it is not repaired." \
+    'kez: make it writable (chmod u+w) to have it repaired; /n looks at it as it is.'
+}
+rotold
 kez "$PCB" /c1 /N
 expect "/n: what a repair would do, a read-only listing too" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' "${look[@]}")
 for f in A B RO; do same "/n leaves listing $f" "$L/$f" <"$B/before/$f"; done
@@ -322,6 +330,7 @@ expect "/n: a failure outranks the finding" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '
 conferences 'C:\PCB\DIR0.LST' 'C:\PCB\DIR1.LST'
 record 'C:\PCB\LISTS\RO' >"$B/c/PCB/DIR0.LST"
 dirlist 'C:\PCB\LISTS\A'
+rotold
 kez "$PCB" /n /a
 expect "/n with /a" 5 < <(failed 5 '3 lines in 2 listings' 'Bars Missing' 'Conference 0  c:\pcb\dir0.lst' \
   '#  1  c:\pcb\lists\ro  (1 line would get a bar)' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a  (2 lines would get a bar)')
@@ -439,7 +448,8 @@ same "under the long line: no bar, the next file's line gets its" "$L/LONG" < <(
   fline LONG.ZIP 1 01-02-93 "$(printf 'd%.0s' $(seq 90))"; printf '\r\n'; sp 32; printf 'detached\r\n'; repaired)
 same "an LF inside a line: the bar before it" "$L/MIX" < <(fileline; bar; printf 'ab\ncd\r\n')
 if posix; then tr -d '\r' <"$B/c/PCB/KEZ.ERR"; else cat "$B/c/PCB/KEZ.ERR"; fi >"$B/log"
-cmp -s "$B/log" <(misread Z; misread LONG; misread MIX | sed 's/^//') || fail "the log holds the explanations: $(cat "$B/log")"
+cmp -s <(tail -n +2 "$B/log") <(misread Z; misread LONG; misread MIX; echo 'kez: wrote 2 bars in 2 listings.') ||
+  fail "the log holds the explanations: $(cat "$B/log")"
 cases=$((cases + 1))
 dirlist 'C:\PCB\LISTS\LF' 'C:\PCB\LISTS\GONE'
 kez "$PCB" /c1
@@ -751,8 +761,11 @@ viaconf "$PCB" /c1
 expect "a listing on a CD-ROM drive is not repaired" 1 < <(cantopen 'D:\CD.DIR' '#  1  c:\pcb\lists\b')
 same "the listing on the CD-ROM drive" "$B/cd/CD.DIR" < <(broken; sp 1)
 kept "the listing on the CD-ROM drive" "$B/cd/CD.DIR"
+if posix; then cdfile=$B/cd/CD.DIR; else cdfile=$(drive "$B/cd")\\CD.DIR; fi
+experr "kez: D:\\CD.DIR is $cdfile here: on drive D:, which $(drive "$B/dosbox.conf") mounts read-only (-t cdrom or -ro)." \
+  'kez: mount the drive as a plain directory to have it repaired; /n looks at it as it is.'
 viaconf "$PCB" /c1 /n
-expect "/n reads a listing on a CD-ROM drive" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
+expect "/n reads a listing on a CD-ROM drive, and tells that the repair will not write it" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
   '#  1  c:\pcb\lists\b  (0 lines would get a bar)' '#  2  d:\cd.dir  (1 line would get a bar)')
 record 'Q:\CD.DIR' >"$C/PCB/DIR1.LST"
 viaconf "$PCB" /c1
@@ -836,41 +849,72 @@ if posix; then
   expect "~ for the home directory" 0 < <(good '#  1  c:\pcb\lists\a')
   same "the listing under the home directory" "$B/c/PCB/LISTS/A" < <(repaired)
 
-  # The README's configuration and cron line, run by sh as cron runs it,
-  # with the board's directories in the place of /srv/bbs.
-  broken >"$B/c/PCB/LISTS/A"
-  readme=$here/../doc/paths.md
-  awk '/^  ```ini$/ { on = 1; next } on && /^  ```$/ { exit } on { sub(/^  /, ""); print }' "$readme" |
-    sed "s|/srv/bbs|$B|g" >"$B/dosbox.conf"
-  cron=$(sed -n 's/^ *30 3 \* \* \*  *//p' "$readme")
-  cases=$((cases + 1))
-  [ -n "$cron" ] && grep -q '^mount c ' "$B/dosbox.conf" || fail "no cron line or configuration in the README"
-  cases=$((cases + 1))
-  [[ $cron == *' /usr/local/bin/kez '* ]] && grep -q -- '--prefix /usr/local$' "$here/../doc/packages.md" ||
-    fail "the README's cron line names kez other than where its install puts it: $cron"
-  cron=${cron//\/srv\/bbs\/dosbox.conf/$B/dosbox.conf}
-  cron=${cron//\/srv\/bbs\/kez.log/$B/kez.log}
-  cron=${cron//\/usr\/local\/bin\/kez/$KEZ}
-  # cronrun: the line as cron runs it, with cron's PATH; what sh prints is
-  # what cron mails.
-  cronrun() {
-    (cd "$B" && env -i PATH=/usr/bin:/bin HOME="$B" timeout 20 sh -c "$cron" </dev/null >"$B/mail" 2>&1; echo $? >"$B/code")
-    cp "$B/kez.log" "$B/out"; cp "$B/mail" "$B/err"
-  }
-  cronrun
-  expect "the README's cron line: its log, and no mail" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
-    'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
-  same "the README's cron line: the listing" "$B/c/PCB/LISTS/A" < <(repaired)
-  dirlist 'C:\PCB\LISTS\GONE' 'C:\PCB\LISTS\A'
-  broken >"$B/c/PCB/LISTS/A"
-  cronrun
-  experr "kez: C:\\PCB\\LISTS\\GONE is $B/c/PCB/LISTS/GONE here: No such file or directory." \
-    "kez: check the name, and that $B/dosbox.conf mounts the directory that holds drive C:." \
-    "kez: record 1 of c:\\pcb\\dir1.lst ($B/c/PCB/DIR1.LST here), in conference 1 (setting 1), names C:\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
-  expect "the README's cron line: a stale record is mailed, the rest repaired" 1 < <(cantopen 'C:\PCB\LISTS\GONE' \
-    'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\GONE) Error Opening File!' \
-    '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
-  same "the README's cron line: the listing after the stale record" "$B/c/PCB/LISTS/A" < <(repaired)
+fi
+
+# --- the nights: every cron line and shell script of the documents ------------
+# doc/paths.md's and the manual page's cron lines and the manual page's shell
+# script, each run as cron runs it (sh -c from the user's home directory, with
+# cron's PATH, HOME, LOGNAME and SHELL and nothing else but the crontab's own
+# variables), its board's directories in the place of /srv/bbs and kez where
+# the install puts it, on PCBoard 15.22's sample board, one night each for
+# what goes wrong (lib.sh's nights). The DOSBox configuration is the one
+# doc/paths.md gives. What sh prints is what cron mails: a good night mails
+# nothing.
+if posix; then
+  doc=$here/../doc
+  confini=$(awk '/^  ```ini$/ { on = 1; next } on && /^  ```$/ { exit } on { sub(/^  /, ""); print }' "$doc/paths.md")
+  # name|crontab variables|the job, one line, as sh runs it
+  jobs=("doc/paths.md's cron line||$(sed -n 's/^ *30 3 \* \* \*  *//p' "$doc/paths.md")"
+    "the manual page's cron line|$(grep -B 1 '^30 3 \* \* \*' "$doc/kez.1" | head -n 1)|$(awk '/^30 3 \* \* \*/ { l = $0; getline m; sub(/^ +/, " ", m); print l m; exit }' "$doc/kez.1" |
+      sed "s/\\\\(aq/'/g; s/\\\\e/\\\\/g; s/^30 3 \\* \\* \\*  *//")"
+    "the manual page's shell script||$(awk '/^#!\/bin\/sh$/ { on = 1 } on && /^\.EE$/ { exit } on' "$doc/kez.1" | sed "s/\\\\(aq/'/g; s/\\\\e/\\\\/g")")
+  for job in "${jobs[@]}"; do
+    IFS='|' read -r jname jvars jline <<<"${job%%|*}|$(cut -d '|' -f 2 <<<"$job")|x"
+    jline=${job#*|*|}
+    cases=$((cases + 1))
+    case $jline in
+      *'cd /srv/bbs/c/PCB/NODE1 '*'/usr/bin/kez '* | *'cd /srv/bbs/c/PCB/NODE1 '*'/usr/local/bin/kez '*) ;;
+      *) fail "$jname runs from no node directory, or names kez other than where an install puts it: $jline" ;;
+    esac
+    [[ $jname != *paths.md* ]] || [[ $jline == *' /usr/bin/kez '* ]] || fail "$jname names kez other than where the package puts it"
+    for night in $nights; do
+      n=$((n + 1)); B=$T/$n
+      nightboard "$B/c" "$night"
+      H=$B/home; mkdir -p "$H"
+      sed "s|/srv/bbs|$B|g" <<<"$confini" >"$B/dosbox.conf"
+      prog=$KEZ; [ "$night" != nokez ] || prog=$B/bin/kez
+      line=${jline//\/srv\/bbs/$B}; line=${line//\/usr\/local\/bin\/kez/$prog}; line=${line//\/usr\/bin\/kez/$prog}
+      [ "$night" != mistyped ] || line=${line/ \/u / \/b }
+      line=${line/\/c4 /\/c0 }  # conference 4 of the sample board has no file area
+      [ "$night" != readonly ] || chmod a-w "$B/c/PCB/GEN/DIR1"
+      vars=${jvars//\/srv\/bbs/$B}
+      # shellcheck disable=SC2086
+      (cd "$H" && env -i HOME="$H" LOGNAME=bbs SHELL=/bin/sh PATH=/usr/bin:/bin $vars timeout 20 sh -c "$line" \
+         </dev/null >"$B/mail" 2>&1; echo $? >"$B/code")
+      N=$B/c/PCB/NODE1
+      name="$jname, night $night"
+      cases=$((cases + 1))
+      case $night in good | lost) want=0 ;; missing | readonly) want=1 ;; mistyped) want=7 ;; nokez) want=127 ;; esac
+      [[ $jname == *script* && $want != 0 ]] && want=1
+      [ "$(cat "$B/code")" = "$want" ] || fail "$name: exit code $(cat "$B/code"), wanted $want: $(head -c 300 "$B/mail")"
+      case $night in
+        good | lost) [ ! -s "$B/mail" ] || fail "$name: a good night mailed $(head -c 300 "$B/mail")" ;;
+        *) [ -s "$B/mail" ] || fail "$name: a bad night mailed nothing" ;;
+      esac
+      runs="kez /p..\\PCBOARD.DAT /a /u /eKEZ.ERR"
+      [[ $jname != *script* ]] || runs="kez /p..\\PCBOARD.DAT /c0 /u /eKEZ.ERR"
+      [ "$night" != mistyped ] || runs=${runs/ \/u / \/b }
+      case $night in
+        missing) key="kez: record 3 of ..\\gen\\dir.lst (./../GEN/DIR.LST here), in conference 0 (Main Board), names ..\\GEN\\DIR3: from C:\\PCB\\NODE1 (the current directory) that is C:\\PCB\\GEN\\DIR3, which is not there: correct it with the board's setup, or put the listing back." ;;
+        readonly) key="kez: ..\\GEN\\DIR1 is ./../GEN/DIR1 here: read-only (mode 0444): nobody may write it, so it is not repaired." ;;
+        mistyped) key="kez: /b is refused: kez has no switch /b, and passing it over would run another job than the one meant." ;;
+        *) key= ;;
+      esac
+      nightlog "$name" "$night" "$N/KEZ.ERR" "$runs" ${key:+"$key"}
+      nightfiles "$name" "$night" "$B/c"
+      chmod -R u+w "$B/c"
+    done
+  done
 fi
 
 # --- help, version, and arguments refused -----------------------------------
@@ -893,25 +937,27 @@ for args in '--version' "--VERSION|$PCB" '-c1|--version'; do
   kez "${argv[@]}"
   expect "the version: ${argv[*]}" 0 < <(printf 'kez 1.00\n')
 done
-dashed=("is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored."
-  'kez: give it with a slash, as in /c1 or /n; /? shows the usage.')
-nonumber=('is refused: /c takes a conference number, and without one the run would repair conference 0.'
-  'kez: give the number with the switch, as in /c4.')
-nolog=('is refused: /e takes the path of the file to keep the explanations in, of at most 127 characters.'
-  'kez: give the path with the switch, as in /eC:\PCB\KEZ.LOG.')
-# joined: a switch that stands alone, with more after it.
-joined() {
-  why=("is refused: /a, /n, /u and /l stand alone, and passed over, this would run another job than the one asked for."
-    'kez: give each switch on its own, as in /n /l, or run together, as in /n/l.')
-}
-# args|...  cause  kind (dashed, nonumber, nolog, or a letter: joined)
+# The refusals' words, by kind: what is wrong, and how to give it. A
+# switch kez does not know, or none after a slash, is refused and names it
+# (a /b typed for /n would repair every listing).
+known="kez: kez's switches are /p, /c, /a, /n, /u, /l and /e, each after a slash; /? tells what each does."
+passed=', and passing it over would run another job than the one meant.'
+# args|...  cause  kind (dashed, nonumber, nolog, nopath, alone, noletter,
+# or a letter: no such switch)
 while IFS=' ' read -r args cause kind; do
   IFS='|' read -r -a argv <<<"$args"
   case $kind in
-    dashed) why=("${dashed[@]}") ;;
-    nonumber) why=("${nonumber[@]}") ;;
-    nolog) why=("${nolog[@]}") ;;
-    *) joined ;;
+    dashed) why=("is refused: kez's switches begin with a slash$passed" "$known") ;;
+    nonumber) why=('is refused: /c takes a conference number, and without one the run would repair conference 0.'
+      'kez: give the number with the switch, as in /c4.') ;;
+    nolog) why=('is refused: /e takes the path of the file to keep the explanations in, of at most 127 characters.'
+      'kez: give the path with the switch, as in /eC:\PCB\KEZ.LOG.') ;;
+    nopath) why=("is refused: /p takes the main configuration file's path, and without one kez would read none."
+      'kez: give the path right after the switch, with no space, as in /pC:\PCB\PCBOARD.DAT.') ;;
+    alone) why=("is refused: /a, /n, /u and /l each stand alone$passed"
+      'kez: give each switch on its own, as in /n /l, or run together, as in /n/l.') ;;
+    noletter) why=("is refused: a slash with no letter is no switch$passed" "$known") ;;
+    *) why=("is refused: kez has no switch /$kind$passed" "$known") ;;
   esac
   CDRIVE= kez "${argv[@]}"
   experr "kez: $cause ${why[0]}" "${why[1]}"
@@ -925,21 +971,36 @@ $PCB|/c|1 /c nonumber
 $PCB|/c+ /c+ nonumber
 $PCB|/C-X /C-X nonumber
 /c1|/a|/c /c nonumber
-$PCB|/nl /nl n
-$PCB|/new /new n
-$PCB|/all /all a
-$PCB|/AN /AN a
-$PCB|/uu /uu u
-$PCB|/look /look l
-$PCB|/c1|/a/n/u2 /a/n/u2 u
-$PCB|/c4/nl /c4/nl n
+$PCB|/nl /nl alone
+$PCB|/new /new alone
+$PCB|/all /all alone
+$PCB|/AN /AN alone
+$PCB|/uu /uu alone
+$PCB|/look /look alone
+$PCB|/c1|/a/n/u2 /a/n/u2 alone
+$PCB|/c4/nl /c4/nl alone
 $PCB|/e /e nolog
 $PCB|/e|C:\PCB\KEZ.LOG /e nolog
+$PCB|/b /b b
+$PCB|/X /X x
+$PCB|/c1|/m /m m
+/b|$PCB /b b
+$PCB|/x5/n /x5/n x
+$PCB|/n/x /n/x x
+$PCB|/c4/b /c4/b b
+$PCB|/1 /1 1
+$PCB|/ / noletter
+$PCB|// // noletter
+$PCB|/c1|/n/ /n/ noletter
+/p /p nopath
+/p|C:\PCB\PCBOARD.DAT /p nopath
+$PCB|/p /p nopath
 END
 kept "refused: nothing is written" "$B/c/PCB/LISTS/A"
 same "refused: the listing" "$B/c/PCB/LISTS/A" < <(broken)
 CDRIVE= kez "/c$long"
-experr "kez: /c$(printf 'X%.0s' {1..125}) ${nonumber[0]}" "${nonumber[1]}"
+experr "kez: /c$(printf 'X%.0s' {1..125}) is refused: /c takes a conference number, and without one the run would repair conference 0." \
+  'kez: give the number with the switch, as in /c4.'
 expect "refused: an argument of 202 characters, its first 127 the cause" 7 < <(refused "/c$(printf 'X%.0s' {1..125})")
 # Run together, DOS style, the switches are the switches they are.
 broken >"$B/c/PCB/LISTS/A"
@@ -1143,6 +1204,8 @@ stale() {
   record 'C:\PCB\LISTS\D' >"$B/c/PCB/DIR1.LST"
   broken >"$L/RO"
   if posix; then chmod 444 "$L/RO"; else $EMU cmd /c attrib +r "$(drive "$L/RO")" </dev/null >/dev/null 2>&1; fi
+  mkdir -p "$B/c/PCB/NODE1"  # where the board, and its batch files, run
+  : >"$B/c/PCB/KEZ.EXE"; : >"$B/c/PCB/kez.exe"  # where they look for kez, in DOS's case and Windows'
 }
 gone=("kez: C:\\PCB\\LISTS\\GONE is $(hp "$B/c/PCB/LISTS/GONE" | sed "s|/$n/|/__N__/|") here: $nofile.")
 stale
@@ -1194,31 +1257,45 @@ expect "/c /n still ends at the stale record" 1 < <(cantopen 'C:\PCB\LISTS\GONE'
 # The README's look-then-repair ladder (examples/KEZEVENT.BAT), read as a
 # DOS batch file reads it, on a board with a stale record and missing bars:
 # the look finds both, the repair bars every listing it can.
-# runbat FILE: kez's lines (KEZ.EXE, C:\PCB\KEZ.EXE or kez, a redirection of
-# its output after it) run as kez, IF ERRORLEVEL n (n and above), GOTO,
-# labels and ECHO lines (without their redirection) into the log.
+# runbat FILE: its lines run as a DOS batch file runs them, on drive C:, the
+# board's: SET and %NAME%, a change of drive or directory (CD, CD /D), IF
+# NOT EXIST, kez's lines (KEZ.EXE, kez.exe or kez, by any path, a
+# redirection of its output after it, a path from the current directory),
+# IF ERRORLEVEL n (n and above), GOTO, and labels and ECHO lines (without
+# their redirection) into the log.
 runbat() {
   local -a prog; mapfile -t prog < <(tr -d '\r' <"$1")
-  local pc=0 level=0 line log=$B/ladder.log
+  local pc=0 level=0 line log=$B/ladder.log cwd= v
+  local -A vars=()
   : >"$log"
+  # to LABEL: the line after it is the next.
+  to() { pc=$(($(grep -n -i -x ":$1" < <(printf '%s\n' "${prog[@]}") | head -n 1 | cut -d: -f1) - 1)); }
+  # onc PATH: a DOS path of C:, from the current directory where relative.
+  onc() { local p=${1#[Cc]:}; p=${p//\\//}; [[ $p == /* ]] || p=$cwd/$p; printf '%s' "$B/c$p"; }
   while [ "$pc" -lt "${#prog[@]}" ]; do
     line=${prog[pc]}; pc=$((pc + 1))
     line=${line#"${line%%[! ]*}"}
-    [[ $line != 'C:\PCB\KEZ.EXE '* && $line != 'kez '* ]] || line="KEZ.EXE ${line#* }"
+    for v in "${!vars[@]}"; do line=${line//%$v%/${vars[$v]}}; done
+    local first=${line%% *}
+    case "$first" in *[\\/]KEZ.EXE | *[\\/]kez.exe | KEZ.EXE | kez) line="KEZ.EXE ${line#* }" ;; esac
     case "$line" in
+      @ECHO\ OFF | REM\ * | [A-Za-z]:) ;;
+      SET\ *=*) v=${line#SET }; vars[${v%%=*}]=${v#*=} ;;
+      CD\ * | cd\ *) v=${line#* }; v=${v#/d }; v=${v#[Cc]:}; cwd=${v//\\//} ;;
+      IF\ NOT\ EXIST\ *) v=${line#IF NOT EXIST }; [ -e "$(onc "${v%% *}")" ] || to "${v##* }" ;;
       ECHO\ *) echo "${line%%>>*}" >>"$log" ;;
       KEZ.EXE\ *)
         local args=${line#KEZ.EXE } out=/dev/null
-        [[ $line != *' > '* ]] || { out=${line##*> }; out=${out//\\//}; out=$B/c/${out#C:/}; }
+        [[ $line != *' > '* ]] || out=$(onc "${line##*> }")
         args=${args%% >*}
         # shellcheck disable=SC2086
-        (cd "$B" && KEZ_DRIVE_C=$(drive "$B/c") timeout 20 $EMU "$KEZ" $args >"$out" 2>>"$B/err"); level=$?
+        (cd "$B/c$cwd" && KEZ_DRIVE_C=$(drive "$B/c") timeout 20 $EMU "$KEZ" $args >"$out" 2>>"$B/err"); level=$?
         echo "KEZ.EXE $args: $level" >>"$log" ;;
       IF\ ERRORLEVEL\ *)
         local rest=${line#IF ERRORLEVEL } n
         n=${rest%% *}
-        [ "$level" -lt "$n" ] || pc=$(($(grep -n -x ":${rest##* }" < <(printf '%s\n' "${prog[@]}") | head -n 1 | cut -d: -f1) - 1)) ;;
-      GOTO\ *) pc=$(($(grep -n -x ":${line#GOTO }" < <(printf '%s\n' "${prog[@]}") | head -n 1 | cut -d: -f1) - 1)) ;;
+        [ "$level" -lt "$n" ] || to "${rest##* }" ;;
+      GOTO\ *) to "${line#GOTO }" ;;
       :*) echo "$line" >>"$log" ;;
     esac
   done
@@ -1227,7 +1304,7 @@ stale
 : >"$B/err"
 runbat "$here/../examples/KEZEVENT.BAT"
 cases=$((cases + 1))
-[ "$(tr '\n' ' ' <"$B/ladder.log")" = 'KEZ.EXE /pC:\PCB\PCBOARD.DAT /a /u /n /eC:\PCB\KEZ.ERR: 11 :REPAIR KEZ.EXE /pC:\PCB\PCBOARD.DAT /a /u /eC:\PCB\KEZ.ERR: 1 :FAILED ECHO KEZ failed: see C:\PCB\KEZ.ERR :DONE ' ] ||
+[ "$(tr '\n' ' ' <"$B/ladder.log")" = 'KEZ.EXE /p..\PCBOARD.DAT /a /u /n /eKEZ.ERR: 11 :REPAIR KEZ.EXE /p..\PCBOARD.DAT /a /u /eKEZ.ERR: 1 :FAILED ECHO KEZ failed: see C:\PCB\NODE1\KEZ.ERR :DONE ' ] ||
   fail "KEZEVENT.BAT on a stale record and missing bars: $(cat "$B/ladder.log")"
 for f in A B C D; do same "KEZEVENT.BAT on a stale record: listing $f" "$L/$f" < <(repaired); done
 ladder=$(awk '/^## DOS$/ { exit } /^```bat$/ { on = 1; next } on && /^```$/ { exit } on' "$here/../README.md")
@@ -1346,50 +1423,103 @@ RUNIN=$S/NODE1 kez '/p..\PCBOARD.DAT' /a /u
 expect "the sample board without its bars" 0 < <(good "${sample[@]}")
 cases=$((cases + 1))
 diff -r "$here/data/pcb1522-basic" "$S" -x NODE1 >/dev/null || fail "the sample board without its bars: not as it was"
+# Run from anywhere but a node directory, its relative paths lead nowhere,
+# and the explanation says where each was looked for: the line and file
+# that gave it, the directory it was resolved from, in its DOS form where a
+# drive holds it, and what that made of it; where that directory is no node
+# below the board, that the board runs from one. A conference past its
+# CNAMES.@@@'s last record is given the range, as the text file's.
+RUNIN=$S kez '/pPCBOARD.DAT' /a
+experr "kez: ..\\main\\cnames is $(posix && echo "./../main/cnames here: $nofile" || echo "$(drive "$B/c")\\main\\cnames here: no such directory on its way (Windows error 3)")." \
+  "kez: line 31 of pcboard.dat$(posix && echo ' (./PCBOARD.DAT here)' || echo " ($(drive "$S")\\pcboard.dat here)") names ..\\main\\cnames: from C:\\PCB15 (the current directory) that is C:\\MAIN\\CNAMES, which is not there; the board's paths are relative to a node directory below the board (for example C:\\PCB15\\NODE1): run kez from there."
+expect "the sample board from its own directory: line 31 explained" 1 < <(cantopen '..\main\cnames')
+RUNIN=$B kez '/p..\PCBOARD.DAT' /a
+experr "kez: ..\\pcboard.dat is $(posix && echo ./../pcboard.dat || echo "$(drive "$T")\\pcboard.dat") here: $nofile." \
+  "kez: /p names ..\\pcboard.dat: from $(posix && echo "$B" || drive "$B") (the current directory) that is $(posix && echo "$T/pcboard.dat" || drive "$T/PCBOARD.DAT"), which is not there; the board's paths are relative to a node directory below the board (for example C:\\PCB\\NODE1): run kez from there."
+expect "a relative /p from a directory no drive holds" 1 < <(cantopen '..\pcboard.dat')
+RUNIN=$S/NODE1 kez '/p..\PCBOARD.DAT' /c22
+experr "kez: conference 22 is past the board's last conference, 21: ..\\main\\cnames.@@@$(posix && echo ' (./../MAIN/CNAMES.@@@ here)' || echo " ($(drive "$S")\\main\\cnames.@@@ here)") holds 22 records: give /c one of 0 to 21."
+expect "a conference past the sample board's CNAMES.@@@" 2 < <(early '..\main\cnames.@@@')
 
 # --- the log: /e -----------------------------------------------------------
 # Every explanation that goes to standard error goes to the log too, with
 # the host's line ends, appended; the file is made where missing, its name
-# in capitals as DOS makes it. Standard output and the exit code are as
-# without it. A log that cannot be written costs the run nothing else.
+# in capitals as DOS makes it, but only at its first line: a run with
+# nothing to tell leaves it as it was. Each run's part begins with the date
+# and time and the command line, and a run that wrote bars ends it with
+# their count. Standard output and the exit code are as without it. A log
+# that cannot be written costs the run nothing else.
+# undate FILE: the log with each run's date as DATE, and its line ends LF.
+undate() { tr -d '\r' <"$1" | sed -E 's/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] kez /DATE kez /'; }
+# dated FILE: the same into $B/dated, each date today's (or, past
+# midnight, yesterday's).
+dated() {
+  undate "$1" >"$B/dated"
+  cases=$((cases + 1))
+  local day; for day in $(tr -d '\r' <"$1" | grep -o -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2} kez ' | cut -c 1-10); do
+    [ "$day" = "$(date +%Y-%m-%d)" ] || [ "$day" = "$(date -d yesterday +%Y-%m-%d)" ] || fail "$1: a run dated $day"
+  done
+}
+lf() { tr -d '\r' <"$1"; }
 newboard
 L=$B/c/PCB/LISTS
 broken >"$L/A"
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\GONE'
 kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
 expect "/e: a stale record" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
-cases=$((cases + 1))
-[ -f "$B/c/PCB/KEZ.LOG" ] || fail "/e: no KEZ.LOG made"
 cp "$B/err" "$B/err1"
-cases=$((cases + 1))
-cmp -s "$B/err" "$B/c/PCB/KEZ.LOG" || { fail "/e: the log is not what standard error got"; cat "$B/c/PCB/KEZ.LOG"; }
+dated "$B/c/PCB/KEZ.LOG"
+same "/e: the log, a stale record: its date line, what standard error got, the bar" "$B/dated" \
+  < <(echo 'DATE kez /pC:\PCB\PCBOARD.DAT /c1 /eC:\PCB\KEZ.LOG'; lf "$B/err1"; echo 'kez: wrote 1 bar in 1 listing.')
+cp "$B/c/PCB/KEZ.LOG" "$B/log1"
 kez "$PCB" /c1 /n '/eC:\PCB\kez.log'
 expect "/e /n: the same failure, told again" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a  (0 lines would get a bar)')
-cases=$((cases + 1))
-cmp -s <(cat "$B/err1" "$B/err") "$B/c/PCB/KEZ.LOG" || fail "/e /n: the second run's lines are not appended"
-[ -s "$B/err" ] || fail "/e /n: nothing on standard error"
+dated "$B/c/PCB/KEZ.LOG"
+same "/e /n: the second run's part appended" "$B/dated" \
+  < <(undate "$B/log1"; echo 'DATE kez /pC:\PCB\PCBOARD.DAT /c1 /n /eC:\PCB\kez.log'; lf "$B/err")
+cp "$B/c/PCB/KEZ.LOG" "$B/log2"
 dirlist 'C:\PCB\LISTS\A'
 kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
 expect "/e: a run that goes well" 0 < <(good '#  1  c:\pcb\lists\a')
+same "/e: a run with nothing to tell leaves the log as it was" "$B/c/PCB/KEZ.LOG" <"$B/log2"
+broken >"$L/A"; broken >"$L/B"; sp 33 >>"$L/A"
+dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\B'
+kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
+expect "/e: a repair" 0 < <(good '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\b')
+dated "$B/c/PCB/KEZ.LOG"
+same "/e: a repair's part: its date line and its count" "$B/dated" \
+  < <(undate "$B/log2"; echo 'DATE kez /pC:\PCB\PCBOARD.DAT /c1 /eC:\PCB\KEZ.LOG'; echo 'kez: wrote 2 bars in 2 listings.')
+rm "$B/c/PCB/KEZ.LOG"
+kez "$PCB" /c1 /n '/eC:\PCB\KEZ.LOG'
+expect "/e: a look with nothing to tell" 0 < <(good '#  1  c:\pcb\lists\a  (0 lines would get a bar)' '#  2  c:\pcb\lists\b  (0 lines would get a bar)')
 cases=$((cases + 1))
-cmp -s <(cat "$B/err1" "$B/err1") "$B/c/PCB/KEZ.LOG" || fail "/e: a run that goes well wrote to the log"
+[ ! -e "$B/c/PCB/KEZ.LOG" ] || fail "/e: a look with nothing to tell made the log"
+broken >"$L/B"
+kez "$PCB" /c1 /n '/eC:\PCB\KEZ.LOG'
+expect "/e: a look that finds bars missing" 5 < <(failed 5 '1 line in 1 listing' 'Bars Missing' \
+  '#  1  c:\pcb\lists\a  (0 lines would get a bar)' '#  2  c:\pcb\lists\b  (1 line would get a bar)')
+cases=$((cases + 1))
+[ ! -e "$B/c/PCB/KEZ.LOG" ] || fail "/e: a look that has nothing to explain made the log"
 # A log that cannot be kept: told, and the run as without it.
 dirlist 'C:\PCB\LISTS\A' 'C:\PCB\LISTS\GONE'
 kez "$PCB" /c1 '/eC:\PCB\NODIR\KEZ.LOG'
 expect "/e in a directory that is not there" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
 cases=$((cases + 1))
-tr -d '\r' <"$B/err" | grep -q '^kez: no log is kept in c:\\pcb\\nodir\\kez.log this run: the explanations go to standard error only.$' ||
+if posix; then nodir="$B/c/PCB/nodir/KEZ.LOG: No such file or directory"; else nodir="$(drive "$B/c")\\pcb\\nodir\\KEZ.LOG: no such directory on its way (Windows error 3)"; fi
+tr -d '\r' <"$B/err" | tail -n 1 | grep -q -x -F "kez: no log was kept in c:\\pcb\\nodir\\kez.log this run ($nodir): the explanations went to standard error only." ||
   fail "/e in a directory that is not there: not told: $(head -c 300 "$B/err")"
 grep -q 'GONE' "$B/err" || fail "/e in a directory that is not there: the run's own explanation is missing"
 [ ! -e "$B/c/PCB/NODIR" ] || fail "/e in a directory that is not there: a directory was made"
 mkdir "$B/c/PCB/LOGDIR"
 kez "$PCB" /c1 '/eC:\PCB\LOGDIR'
 expect "/e naming a directory" 1 < <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a')
-# A command line refused is not logged: its log's path is in doubt too.
-rm "$B/c/PCB/KEZ.LOG"
-kez "$PCB" /c1 /nl '/eC:\PCB\KEZ.LOG'
-cases=$((cases + 1))
-[ "$(cat "$B/code")" = 7 ] && [ -s "$B/err" ] && [ ! -e "$B/c/PCB/KEZ.LOG" ] || fail "/e: a refused command line was logged, or not explained"
+# A command line refused is logged, wherever the /e stands on it: its
+# explanation is the night's news.
+kez "$PCB" /c1 /b '/eC:\PCB\KEZ.LOG'
+expect "/e: a refused command line" 7 < <(refused /b)
+dated "$B/c/PCB/KEZ.LOG"
+same "/e: a refused command line is logged" "$B/dated" \
+  < <(echo 'DATE kez /pC:\PCB\PCBOARD.DAT /c1 /b /eC:\PCB\KEZ.LOG'; lf "$B/err")
 
 # --- the console ------------------------------------------------------------
 

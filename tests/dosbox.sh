@@ -281,9 +281,10 @@ dos "/a /n: a stale record and missing bars" 11 "" -- "$PCB" /a /n
 screen 'kez: C:\PCB\LISTS\GONE: file not found (DOS 2).' \
   "kez: record 2 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names C:\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
 
-# The log (/e): what handle 2 shows, appended with CR LF, run after run;
-# a command line refused is not logged. On E:, so that the board stays as
-# the Linux kez leaves it.
+# The log (/e): what handle 2 shows, appended with CR LF, run after run,
+# each run's part after its date line, a repair's with its count; a command
+# line refused is logged too. On E:, so that the board stays as the Linux
+# kez leaves it.
 logged=('kez: C:\PCB\LISTS\GONE: file not found (DOS 2).'
   "kez: record 2 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names C:\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back.")
 newboard
@@ -300,10 +301,12 @@ for f in A B; do broken >"$L/$f"; done
 dos "/e /n: the same, appended" 1 <(cantopen 'C:\PCB\LISTS\GONE' '#  1  c:\pcb\lists\a  (1 line would get a bar)') -- "$PCB" /c1 /n '/eE:\O\KEZ1.LOG'
 dosonly
 newboard
-dos "/e: a refused command line is not logged" 7 <(refused /nl) -- "$PCB" /nl '/eE:\O\KEZ2.LOG'
+dos "/e: a refused command line is logged" 7 <(refused /b) -- "$PCB" /b '/eE:\O\KEZ2.LOG'
 dosonly
-also 'cases=$((cases + 1)); [ ! -e "$E/O/KEZ2.LOG" ] || fail "$name: KEZ2.LOG was made"'
-also 'cases=$((cases + 1)); cmp -s "$E/O/KEZ1.LOG" <(printf "%s\r\n" "${logged[@]}" "${logged[@]}") || { fail "$name: KEZ1.LOG is not the two runs'"'"' explanations"; od -c "$E/O/KEZ1.LOG" | head; }'
+# undated FILE: the log, its date lines' dates as DATE, if well formed.
+undated() { sed -E 's/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] kez /DATE kez /' "$1"; }
+also 'cases=$((cases + 1)); cmp -s <(undated "$E/O/KEZ2.LOG") <(printf "%s\r\n" "DATE kez $PCB /b /eE:\\O\\KEZ2.LOG" "kez: /b is refused: kez has no switch /b, and passing it over would run another job than the one meant." "kez: kez'"'"'s switches are /p, /c, /a, /n, /u, /l and /e, each after a slash; /? tells what each does.") || { fail "$name: KEZ2.LOG is not the refusal"; od -c "$E/O/KEZ2.LOG" | head; }'
+also 'cases=$((cases + 1)); cmp -s <(undated "$E/O/KEZ1.LOG") <(printf "%s\r\n" "DATE kez $PCB /c1 /eE:\\O\\KEZ1.LOG" "${logged[@]}" "kez: wrote 1 bar in 1 listing." "DATE kez $PCB /c1 /n /eE:\\O\\KEZ1.LOG" "${logged[@]}") || { fail "$name: KEZ1.LOG is not the two runs'"'"' parts"; od -c "$E/O/KEZ1.LOG" | head; }'
 
 # --- help, version, and arguments refused; the explanations on the screen -----
 # fault.com blanks the screen in 9Eh first: help and the version leave it so.
@@ -311,7 +314,7 @@ for args in '/?' "$PCB /c1 -h" '--help' '-c1 /H'; do
   newboard
   b "E:\\FAULT.COM /K:9E"
   # shellcheck disable=SC2086
-  dos "help: $args" 0 <(printf '%s%s' "$banner" "$usage") -- $args
+  dos "help: $args" 0 <(printf '%s' "$doshelp") -- $args
   dosonly  # the Linux kez adds how its shell takes a DOS path
   b "E:\\FAULT.COM /S > E:\\O\\S$runs.BIN"
   also "colours \"\$name: the screen is not cleared\" 9e $runs"
@@ -324,8 +327,8 @@ also "colours \"\$name: the screen is not cleared\" 9e $runs"
 refused() { printf '%s%s' "$banner" "${usage%$'\n'}"; printf '\n(%s) Argument Refused!\nExiting w/ ErrorLevel 7.\n' "$1"; }
 newboard
 dos "refused: -n" 7 <(refused -n) -- "$PCB" /c1 -n
-screen "kez: -n is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored." \
-  'kez: give it with a slash, as in /c1 or /n; /? shows the usage.'
+screen "kez: -n is refused: kez's switches begin with a slash, and passing it over would run another job than the one meant." \
+  "kez: kez's switches are /p, /c, /a, /n, /u, /l and /e, each after a slash; /? tells what each does."
 newboard
 dos "refused: /cgames" 7 <(refused /cgames) -- "$PCB" /cgames
 screen 'kez: /cgames is refused: /c takes a conference number, and without one the run would repair conference 0.' \
@@ -429,7 +432,7 @@ DOSLINE='"/pC:\PCB\PCBOARD.DAT"' dos "a quoted /p" 0 <(good) -- "$PCB"
 newboard
 broken >"$B/c/PCB/LISTS/Q"
 dirlist 'C:\PCB\LISTS\Q'
-DOSLINE='/p"C:\PCB"\PCBOARD.DAT /c""1 "/x"y' dos "quotes inside arguments" 0 "" -- "$PCB" /c1 /xy
+DOSLINE='/p"C:\PCB"\PCBOARD.DAT /c""1 "x"y' dos "quotes inside arguments" 0 "" -- "$PCB" /c1 xy
 
 # A command tail that DOS may have cut: DOSBox cuts one of more than 126
 # characters without a word, and /c12 at its end would become /c1, or go,
@@ -577,46 +580,52 @@ for listing in A GONE; do
   newboard
   broken >"$B/c/PCB/LISTS/A"
   record "C:\\PCB\\LISTS\\$listing" >"$B/c/PCB/DIR0.LST"
+  mkdir -p "$B/c/PCB/NODE1"
   cp "$DOSKEZ" "$B/c/PCB/KEZ.EXE"
   printf '%s\n' "$event" | sed 's/$/\r/' >"$B/c/PCB/EVENT.BAT"
   b "mount -u c" "mount c $B/c" "c:" "cd \\" "CALL C:\\PCB\\EVENT.BAT"
   eventboards+=("$B")
 done
 
-# --- the DOS archive's sample event batch file, on the sample board ----------
-# KEZ.EXE and KEZEVENT.BAT, taken from the archive, in C:\PCB; the Linux kez
-# makes the same look and the same repair of a copy.
-sample=
+# --- the nights: the DOS archive's KEZEVENT.BAT on PCBoard 15.22's board ---------
+# KEZEVENT.BAT as the archive (else examples/) holds it, its SET lines as
+# they stand (the board is C:\PCB, its node C:\PCB\NODE1, KEZ.EXE in C:\PCB,
+# as the archive's KEZ.EXE), called from the root as the board's event: one
+# night for each thing that goes wrong (lib.sh's nights). Each must take its
+# branch, EVENT.LOG say why in one line, KEZ.ERR hold its dated runs, their
+# explanations and the count of bars, and the board be left as the night
+# leaves it. The Linux kez makes the same look and repair on a copy, from
+# the same node directory: the same transcripts.
+mkdir -p "$T/zip"
 if [ -n "${3:-}" ]; then
-  n=$((n + 1)); sample=$T/$n
-  mkdir -p "$sample/c"
-  cp -R "$here/../examples/board/." "$sample/c/"
-  unzip -q -j "$3" KEZ.EXE KEZEVENT.BAT -d "$sample/c/PCB" || { echo "tests/dosbox.sh: no KEZ.EXE and KEZEVENT.BAT in $3"; exit 1; }
-  old $(find "$sample" -type f)
-  cp -a "$sample" "$sample.lx"
-  (cd "$sample.lx/c/PCB" && export KEZ_DRIVE_C="$sample.lx/c" &&
-   { "$KEZ" "$PCB" /a /u /n >"$sample.lx/look"; echo $? >"$sample.lx/look.code"; "$KEZ" "$PCB" /a /u >"$sample.lx/repair"; })
-  b "mount -u c" "mount c $sample/c" "c:" "cd \\PCB" "CALL KEZEVENT.BAT"
+  unzip -q -j "$3" KEZ.EXE KEZEVENT.BAT -d "$T/zip" || { echo "tests/dosbox.sh: no KEZ.EXE and KEZEVENT.BAT in $3"; exit 1; }
+else
+  cp "$DOSKEZ" "$T/zip/KEZ.EXE"
+  sed 's/$/\r/' "$here/../examples/KEZEVENT.BAT" >"$T/zip/KEZEVENT.BAT"
 fi
-
-# The same on a board with a stale record and listings that need a bar:
-# the look ends with 11, and the ladder goes on to the repair, which bars
-# every listing it can.
-stale=
-if [ -n "${3:-}" ]; then
-  newboard
-  stale=$B
-  for f in A B C; do broken >"$B/c/PCB/LISTS/$f"; done
-  { record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\GONE'; record 'C:\PCB\LISTS\B'; } >"$B/c/PCB/DIR0.LST"
-  record 'C:\PCB\LISTS\C' >"$B/c/PCB/DIR1.LST"
-  unzip -q -j "$3" KEZ.EXE KEZEVENT.BAT -d "$B/c/PCB"
-  old $(find "$B" -type f)
+declare -A nightdir
+for night in $nights; do
+  if [ "$night" = readonly ] && [ "$(id -u)" = 0 ]; then
+    echo "skipped as root: KEZEVENT.BAT's night with a read-only listing (DOSBox would let root write it)"
+    continue
+  fi
+  n=$((n + 1)); B=$T/$n
+  nightboard "$B/c" "$night"
+  [ "$night" = nokez ] || cp "$T/zip/KEZ.EXE" "$B/c/PCB/KEZ.EXE"
+  cp "$T/zip/KEZEVENT.BAT" "$B/c/PCB/KEZEVENT.BAT"
+  # A mistyped switch: the look's /n typed as /b.
+  [ "$night" != mistyped ] || sed -i 's|^\(%KEZEXE% .*\) /n |\1 /b |' "$B/c/PCB/KEZEVENT.BAT"
+  [ "$night" != readonly ] || chmod a-w "$B/c/PCB/GEN/DIR1"
   cp -a "$B" "$B.lx"
-  (cd "$B.lx/c/PCB" && export KEZ_DRIVE_C="$B.lx/c" &&
-   { "$KEZ" "$PCB" /a /u /n >"$B.lx/look" 2>/dev/null; echo $? >"$B.lx/look.code"; "$KEZ" "$PCB" /a /u >"$B.lx/repair" 2>/dev/null; })
-  b "mount -u c" "mount c $B/c" "c:" "cd \\PCB" "CALL KEZEVENT.BAT"
-fi
-
+  if [ "$night" != nokez ]; then
+    lookargs=$(sed -n 's/^%KEZEXE% \(.*\) > LOOK.LOG.$/\1/p' "$B/c/PCB/KEZEVENT.BAT")
+    # shellcheck disable=SC2086
+    (cd "$B.lx/c/PCB/NODE1" && export KEZ_DRIVE_C="$B.lx/c" &&
+     { "$KEZ" $lookargs >"$B.lx/look" 2>/dev/null; "$KEZ" '/p..\PCBOARD.DAT' /a /u /eKEZ.ERR >"$B.lx/repair" 2>/dev/null; })
+  fi
+  b "mount -u c" "mount c $B/c" "c:" "cd \\" "CALL C:\\PCB\\KEZEVENT.BAT"
+  nightdir[$night]=$B
+done
 # --- random boards, through both programs -----------------------------------
 # Listings of lines that need a bar, lines that have one, lines a space
 # short, CR and LF line ends and Ctrl-Zs; directory lists that name missing
@@ -771,13 +780,13 @@ for r in $(seq 1 "$runs"); do
   [ -z "${rcheck[r]}" ] || eval "${rcheck[r]}"
 done
 B=${eventboards[0]}
-same "the README's batch file: its log after a repair" "$B/c/PCB/EVENT.LOG" < <(printf 'Listings repaired.\r\n')
-same "the README's batch file: the transcript" "$B/c/PCB/KEZ.LOG" < <(good '#  1  c:\pcb\lists\a' | sed 's/$/\r/')
+same "the README's batch file: its log after a repair" "$B/c/PCB/NODE1/EVENT.LOG" < <(printf 'Listings repaired.\r\n')
+same "the README's batch file: the transcript" "$B/c/PCB/NODE1/KEZ.LOG" < <(good '#  1  c:\pcb\lists\a' | sed 's/$/\r/')
 same "the README's batch file: the listing" "$B/c/PCB/LISTS/A" < <(repaired)
 B=${eventboards[1]}
-same "the README's batch file: its log after a missing listing" "$B/c/PCB/EVENT.LOG" \
-  < <(printf 'KEZ: a file could not be opened, see C:\\PCB\\KEZ.ERR\r\n')
-same "the README's batch file: the transcript of the missing listing" "$B/c/PCB/KEZ.LOG" \
+same "the README's batch file: its log after a missing listing" "$B/c/PCB/NODE1/EVENT.LOG" \
+  < <(printf 'KEZ: a file could not be opened, see C:\\PCB\\NODE1\\KEZ.ERR\r\n')
+same "the README's batch file: the transcript of the missing listing" "$B/c/PCB/NODE1/KEZ.LOG" \
   < <(cantopen 'C:\PCB\LISTS\GONE' | sed 's/$/\r/')
 
 # --- a board mounted by DOSBox's own configuration ----------------------------
@@ -830,7 +839,14 @@ for r in 1 2; do
   cases=$((cases + 1))
   cmp -s "$T/conf.$r.want" "$T/conf.$r.out" || fail "$name: the Linux kez printed $(od -c "$T/conf.$r.out" | tail -n 5)"
   [ "$(cat "$T/conf.$r.code")" = "${confwant[r-1]}" ] || fail "$name: the Linux kez exits $(cat "$T/conf.$r.code")"
-  [ -s "$T/conf.$r.err" ] && fail "$name: the Linux kez wrote to standard error: $(head -c 200 "$T/conf.$r.err")"
+  # The look tells that the repair will not write the CD-ROM's listing.
+  if [ "$r" = 1 ]; then
+    printf '%s\n' "kez: D:\\CD.DIR is $G/home/cdrom/CD.DIR here: on drive D:, which $G/dosbox.conf mounts read-only (-t cdrom or -ro)." \
+      'kez: mount the drive as a plain directory to have it repaired; /n looks at it as it is.' | cmp -s - "$T/conf.$r.err" ||
+      fail "$name: the Linux kez's look on the CD-ROM: $(head -c 300 "$T/conf.$r.err")"
+  else
+    [ -s "$T/conf.$r.err" ] && fail "$name: the Linux kez wrote to standard error: $(head -c 200 "$T/conf.$r.err")"
+  fi
   cmp -s <(crlf "$T/conf.$r.out") "$E/G/$r.TXT" || fail "$name: the transcripts differ beyond their line ends"
   [ "$(tr -d '\r\n ' <"$E/G/$r.ERR" 2>/dev/null)" = "${confwant[r-1]}" ] || fail "$name: kez.exe ends with $(cat "$E/G/$r.ERR" 2>&1)"
 done
@@ -841,33 +857,35 @@ for d in "bbs c" home/cdrom decoy; do
 done
 same "DOSBox's own configuration: the listing on C:" "$G/bbs c/PCB/LISTS/A" < <(fileline; bar; printf '\r\n'; bar; sp 8; printf 'x\r\n')
 kept "DOSBox's own configuration: the decoy and the CD-ROM" "$G/decoy/PCB/LISTS/A" "$G/home/cdrom/CD.DIR"
-if [ -n "$sample" ]; then
-  B=$sample
-  cases=$((cases + 1))
-  [ "$(cat "$B.lx/look.code")" = 5 ] || fail "the sample board: the Linux kez's look ends with $(cat "$B.lx/look.code"), not 5"
-  same "KEZEVENT.BAT on the sample board: the look's transcript" "$B/c/PCB/LOOK.LOG" < <(crlf "$B.lx/look")
-  same "KEZEVENT.BAT on the sample board: the repair's transcript" "$B/c/PCB/KEZ.LOG" < <(crlf "$B.lx/repair")
-  cases=$((cases + 1))
-  diff -r -q -x LOOK.LOG -x KEZ.LOG -x KEZ.ERR "$B.lx/c" "$B/c" >/dev/null ||
-    fail "KEZEVENT.BAT on the sample board: the files differ from the Linux repair: $(diff -r -q -x LOOK.LOG -x KEZ.LOG "$B.lx/c" "$B/c" | head -n 3)"
-  cases=$((cases + 1))
-  [ ! -s "$B/c/PCB/KEZ.ERR" ] && [ ! -e "$B/c/PCB/EVENT.LOG" ] || fail "KEZEVENT.BAT on the sample board: a failure logged: $(cat "$B/c/PCB/KEZ.ERR" "$B/c/PCB/EVENT.LOG" 2>&1)"
-  cases=$((cases + 1))
-  cmp -s <(tree "$B.lx/c") <(tree "$B/c" | grep -v -E '^\./PCB/(LOOK|KEZ)\.(LOG|ERR) ') ||
-    fail "KEZEVENT.BAT on the sample board: not the same files written: $(diff <(tree "$B.lx/c") <(tree "$B/c") | head -n 4)"
-fi
-if [ -n "$stale" ]; then
-  B=$stale
-  cases=$((cases + 1))
-  [ "$(cat "$B.lx/look.code")" = 11 ] || fail "a stale record: the Linux kez's look ends with $(cat "$B.lx/look.code"), not 11"
-  same "KEZEVENT.BAT on a stale record: the look's transcript" "$B/c/PCB/LOOK.LOG" < <(crlf "$B.lx/look")
-  same "KEZEVENT.BAT on a stale record: the repair's transcript" "$B/c/PCB/KEZ.LOG" < <(crlf "$B.lx/repair")
-  for f in A B C; do same "KEZEVENT.BAT on a stale record: listing $f" "$B/c/PCB/LISTS/$f" < <(repaired); done
-  # The repair's ErrorLevel 1 reaches :FAILED, and both runs' explanations
-  # are in KEZ.ERR.
-  same "KEZEVENT.BAT on a stale record: EVENT.LOG" "$B/c/PCB/EVENT.LOG" < <(printf 'KEZ failed: see C:\\PCB\\KEZ.ERR\r\n')
-  cases=$((cases + 1))
-  [ "$(grep -c 'GONE: file not found (DOS 2)' "$B/c/PCB/KEZ.ERR")" = 2 ] || fail "KEZEVENT.BAT on a stale record: KEZ.ERR: $(cat "$B/c/PCB/KEZ.ERR")"
-fi
+for night in "${!nightdir[@]}"; do
+  B=${nightdir[$night]}
+  N=$B/c/PCB/NODE1
+  name="KEZEVENT.BAT, night $night"
+  case $night in
+    good) said='KEZ: no listing needs a bar' ;;
+    lost) said='KEZ: listings repaired, the bars counted in KEZ.ERR' ;;
+    missing | readonly) said='KEZ failed: see C:\PCB\NODE1\KEZ.ERR' ;;
+    mistyped) said='KEZ: argument refused: see C:\PCB\NODE1\KEZ.ERR' ;;
+    nokez) said='KEZ: C:\PCB\KEZ.EXE is not there: nothing looked at or repaired' ;;
+  esac
+  same "$name: EVENT.LOG" "$N/EVENT.LOG" < <(printf '%s\r\n' "$said")
+  look='kez /p..\PCBOARD.DAT /a /u /n /eKEZ.ERR' repair='kez /p..\PCBOARD.DAT /a /u /eKEZ.ERR'
+  case $night in
+    missing) nightlog "$name" "$night" "$N/KEZ.ERR" "$look"$'\n'"$repair" 'kez: ..\GEN\DIR3: file not found (DOS 2).' \
+      "kez: record 3 of ..\\gen\\dir.lst, in conference 0 (Main Board), names ..\\GEN\\DIR3: from C:\\PCB\\NODE1 (the current directory) that is C:\\PCB\\GEN\\DIR3, which is not there: correct it with the board's setup, or put the listing back." ;;
+    readonly) nightlog "$name" "$night" "$N/KEZ.ERR" "$look"$'\n'"$repair" 'kez: ..\GEN\DIR1: access denied (DOS 5).' ;;
+    mistyped) nightlog "$name" "$night" "$N/KEZ.ERR" "${look/ \/n / /b }" \
+      'kez: /b is refused: kez has no switch /b, and passing it over would run another job than the one meant.' ;;
+    *) nightlog "$name" "$night" "$N/KEZ.ERR" "$repair" ;;
+  esac
+  nightfiles "$name" "$night" "$B/c"
+  if [ "$night" != nokez ]; then
+    same "$name: the look's transcript, as the Linux kez's" "$N/LOOK.LOG" < <(crlf "$B.lx/look")
+    case $night in
+      lost | missing | readonly) same "$name: the repair's transcript, as the Linux kez's" "$N/KEZ.LOG" < <(crlf "$B.lx/repair") ;;
+      *) cases=$((cases + 1)); [ ! -e "$N/KEZ.LOG" ] || fail "$name: a repair where none was due" ;;
+    esac
+  fi
+done
 [ -z "${KEEP:-}" ] || { trap - EXIT; echo "kept $T"; }
 summary

@@ -51,7 +51,7 @@ for round in 1 2 3; do
   start
   i=0
   while kill -0 "$pid" 2>/dev/null; do
-    printf -v line 'UP%06d.ZIP   %6d  12-22-26  Arrived during the repair\n%31s| uploaded by a caller\n' "$i" "$i" ''
+    printf -v line 'UP%06d.ZIP   %6d  12-22-26  Arrived during the repair\r\n%31s| uploaded by a caller\r\n' "$i" "$i" ''
     printf '%s' "$line" >>"$L/BIG"
     printf '%s' "$line" >>"$B/appended"
     i=$((i + 1))

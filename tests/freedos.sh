@@ -450,8 +450,9 @@ mark; fd "/a /n: a stale record and missing bars" 11 "" -- "$PCB" /a /n '/eA:\O\
 dosonly  # the Linux kez has no A: for the log
 gone1="kez: $K\\PCB\\LISTS\\GONE: file not found (DOS 2)."$'\n'"kez: record 2 of $(lc "$K")\\pcb\\dir1.lst, in conference 1 (setting 1), names $K\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
 rerr[runs]=$gone1
-# The log holds what handle 2 showed, CR LF ended.
-also 'cases=$((cases + 1)); cmp -s "$R/o/KEZ.LOG" <(printf "%s\n" "$gone1" | sed "s/\$/\r/") || fail "$name: KEZ.LOG is not what handle 2 showed: $(od -c "$R/o/KEZ.LOG" 2>&1 | head -n 3)"'
+# The log holds what handle 2 showed, CR LF ended, after the run's date line.
+logdated="DATE kez $PCB /a /n /eA:\O\KEZ.LOG"
+also 'cases=$((cases + 1)); cmp -s <(sed -E "s/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] kez /DATE kez /" "$R/o/KEZ.LOG") <(printf "%s\n" "$logdated" "$gone1" | sed "s/\$/\r/") || fail "$name: KEZ.LOG is not the date line and what handle 2 showed: $(od -c "$R/o/KEZ.LOG" 2>&1 | head -n 3)"'
 fdboard
 for f in A B; do broken >"$L/$f"; done
 fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\GONE" "$K\\PCB\\LISTS\\B"
@@ -459,16 +460,67 @@ mark; fd "/a past a stale record" 1 "" -- "$PCB" /a
 rerr[runs]="kez: $K\\PCB\\LISTS\\GONE: file not found (DOS 2)."$'\n'"kez: record 2 of $(lc "$K")\\pcb\\dir1.lst, in conference 1 (setting 1), names $K\\PCB\\LISTS\\GONE: correct it with the board's setup, or put the listing back."
 also 'same "the listing after the stale record" "$B0/PCB/LISTS/B" < <(repaired)'
 fdboard
-mark; fd "help" 0 <(printf '%s%s' "$banner" "$usage") -- "$PCB" /c1 /?
+mark; fd "help" 0 <(printf '%s' "$doshelp") -- "$PCB" /c1 /?
 dosonly  # the Linux kez adds how its shell takes a DOS path
 rerr[runs]=
 mark; fd "refused: -n" 7 "" -- "$PCB" /c1 -n
-rerr[runs]="kez: -n is refused: kez's switches begin with a slash (/p, /c, /e, /a, /n, /u, /l), and this one would be ignored."$'\n'"kez: give it with a slash, as in /c1 or /n; /? shows the usage."
+rerr[runs]="kez: -n is refused: kez's switches begin with a slash, and passing it over would run another job than the one meant."$'\n'"kez: kez's switches are /p, /c, /a, /n, /u, /l and /e, each after a slash; /? tells what each does."
 mark; fd "a drive DOS does not have" 1 "" -- '/pQ:\PCB\PCBOARD.DAT'
 dosonly
 rerr[runs]='kez: q:\pcb\pcboard.dat: path not found (DOS 3).'
 b 'CTTY CON'
 boot
+
+# --- boot 8: the nights ---------------------------------------------------------
+# KEZEVENT.BAT on PCBoard 15.22's sample board laid out as its installer lays
+# it, one board a night on the board floppy (B:\Kn\PCB, its node
+# B:\Kn\PCB\NODE1, KEZ.EXE beside the board), only its SET lines edited for
+# the floppy's drive and directories, called as the board's event: one night
+# for each thing that goes wrong (lib.sh's nights), the read-only listing
+# with DOS's attribute. Each must take its branch, EVENT.LOG say why, KEZ.ERR
+# hold the dated runs, their explanations and the count of bars.
+newboot
+declare -A fdnight
+for night in $nights; do
+  k=$((k + 1)) B=$R/b/K$k
+  nightboard "$B" "$night"
+  [ "$night" = nokez ] || cp "$DOSKEZ" "$B/PCB/KEZ.EXE"
+  sed -e 's/\r$//' -e "s|^SET KEZDRIVE=.*|SET KEZDRIVE=B:|" -e "s|^SET KEZNODE=.*|SET KEZNODE=\\\\K$k\\\\PCB\\\\NODE1|" \
+    -e "s|^SET KEZEXE=.*|SET KEZEXE=B:\\\\K$k\\\\PCB\\\\KEZ.EXE|" -e 's/$/\r/' "$here/../examples/KEZEVENT.BAT" >"$B/PCB/KEZEVENT.BAT"
+  [ "$night" != mistyped ] || sed -i 's|^\(%KEZEXE% .*\) /n |\1 /b |' "$B/PCB/KEZEVENT.BAT"
+  [ "$night" != readonly ] || attrib="${attrib:-}mattrib -i \"\$R/b.img\" +r ::/K$k/PCB/GEN/DIR1;"
+  b "CALL B:\\K$k\\PCB\\KEZEVENT.BAT" "A:" "CD \\"
+  fdnight[$night]=$k
+done
+boot
+for night in "${!fdnight[@]}"; do
+  k=${fdnight[$night]}
+  K="B:\\K$k" N=$R/out/K$k/PCB/NODE1
+  name="KEZEVENT.BAT on FreeDOS, night $night"
+  case $night in
+    good) said='KEZ: no listing needs a bar' ;;
+    lost) said='KEZ: listings repaired, the bars counted in KEZ.ERR' ;;
+    missing | readonly) said="KEZ failed: see $K\\PCB\\NODE1\\KEZ.ERR" ;;
+    mistyped) said="KEZ: argument refused: see $K\\PCB\\NODE1\\KEZ.ERR" ;;
+    nokez) said="KEZ: $K\\PCB\\KEZ.EXE is not there: nothing looked at or repaired" ;;
+  esac
+  same "$name: EVENT.LOG" "$N/EVENT.LOG" < <(printf '%s\r\n' "$said")
+  look='kez /p..\PCBOARD.DAT /a /u /n /eKEZ.ERR' repair='kez /p..\PCBOARD.DAT /a /u /eKEZ.ERR'
+  case $night in
+    missing) nightlog "$name" "$night" "$N/KEZ.ERR" "$look"$'\n'"$repair" 'kez: ..\GEN\DIR3: file not found (DOS 2).' \
+      "kez: record 3 of ..\\gen\\dir.lst, in conference 0 (Main Board), names ..\\GEN\\DIR3: from $K\\PCB\\NODE1 (the current directory) that is $K\\PCB\\GEN\\DIR3, which is not there: correct it with the board's setup, or put the listing back." ;;
+    readonly) nightlog "$name" "$night" "$N/KEZ.ERR" "$look"$'\n'"$repair" \
+      'kez: ..\GEN\DIR1: read-only, so the repair leaves it (ATTRIB -R mends that); /n reads it.' 'kez: ..\GEN\DIR1: access denied (DOS 5).' ;;
+    mistyped) nightlog "$name" "$night" "$N/KEZ.ERR" "${look/ \/n / /b }" \
+      'kez: /b is refused: kez has no switch /b, and passing it over would run another job than the one meant.' ;;
+    *) nightlog "$name" "$night" "$N/KEZ.ERR" "$repair" ;;
+  esac
+  nightfiles "$name" "$night" "$R/out/K$k"
+  case $night in
+    lost | missing | readonly) cases=$((cases + 1)); grep -q '^Exiting w/ ErrorLevel' "$N/KEZ.LOG" || fail "$name: no repair's transcript" ;;
+    *) cases=$((cases + 1)); [ ! -e "$N/KEZ.LOG" ] || fail "$name: a repair where none was due" ;;
+  esac
+done
 
 # --- what each run left ---------------------------------------------------------
 

@@ -10,7 +10,11 @@ T=$(mktemp -d "${TMPDIR:-/tmp}/kez-install-XXXXXX")
 trap 'rm -rf "$T"' EXIT
 failures=0
 fail() { failures=$((failures + 1)); printf 'FAIL: %s\n' "$*"; }
-usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\nAlso:    /a every conference, /n a look first: nothing written, /u uploads too\n         /l show each line that gets a bar, /e<log> keep explanations in a log'
+usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n'
+usage+=$'  /p<pcboard.dat>  the board\'s main configuration file\n  /c<cnfn#>        the conference, 0 (the default) to 65535\n'
+usage+=$'  /a               every conference\n  /n               a look first: nothing written\n'
+usage+=$'  /u               uploads too\n  /l               show each line that gets a bar\n'
+usage+=$'  /e<log>          keep explanations in a log'
 
 # runs ROOT: the kez under ROOT prints its usage and exits with 0.
 runs() {
@@ -29,6 +33,12 @@ runs "$T/stage"
 zcat "$T/stage/usr/share/man/man1/kez.1.gz" | grep -q ' /usr/bin/kez ' || fail "the page does not name /usr/bin/kez"
 zcat "$T/stage/usr/share/man/man1/kez.1.gz" | grep -q '/usr/local/bin' && fail "the page names /usr/local/bin"
 [ -f "$T/stage/usr/share/doc/kez/README.md" ] || fail "no share/doc/kez/README.md"
+# Every page the installed README and its pages link to is installed beside them.
+for page in "$T/stage/usr/share/doc/kez/README.md" "$T"/stage/usr/share/doc/kez/doc/*.md; do
+  for link in $(grep -o -E '\]\([^)#:]+\.md' "$page" | sed 's/^](//'); do
+    [ -f "$(dirname "$page")/$link" ] || fail "$(basename "$page") links to $link, which the install does not hold"
+  done
+done
 DESTDIR=$T/local cmake --install "$build" --prefix /opt/kez >/dev/null || fail "cmake --install --prefix /opt/kez"
 zcat "$T/local/opt/kez/share/man/man1/kez.1.gz" | grep -q ' /opt/kez/bin/kez ' || fail "the page does not name /opt/kez/bin/kez"
 if command -v man >/dev/null; then

@@ -13,7 +13,12 @@ cases=0 failures=0 n=0 B=
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 banner=$'\nBrelvane Utility Version 1.00.\n(C) 2026 the kez developers.\nReach us through the kez project\'s issue tracker.\n\n'
-usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\nAlso:    /a every conference, /n a look first: nothing written, /u uploads too\n         /l show each line that gets a bar, /e<log> keep explanations in a log\n\n'
+# The usage: the command, its example, each switch and its help line.
+usage=$'Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n'
+usage+=$'  /p<pcboard.dat>  the board\'s main configuration file\n  /c<cnfn#>        the conference, 0 (the default) to 65535\n'
+usage+=$'  /a               every conference\n  /n               a look first: nothing written\n'
+usage+=$'  /u               uploads too\n  /l               show each line that gets a bar\n'
+usage+=$'  /e<log>          keep explanations in a log\n\n'
 PCB='/pC:\PCB\PCBOARD.DAT'
 
 sp() { printf "%${1}s" ""; }
@@ -111,14 +116,17 @@ posix() { [ -z "$EMU" ]; }
 whereat() {
   if posix; then printf ' (%s/%s here)' "$1" "$2"; else printf ' (%s\\%s here)' "$(drive "$1")" "$(printf '%s' "$2" | tr 'A-Z/' 'a-z\\')"; fi
 }
-# What a help form prints: the banner, the usage, and on Linux and Windows
-# how the host's shell takes a DOS path and how drives are mapped.
+# What a help form prints: the banner, the help (the usage with each switch
+# on a line of its own), and on Linux and Windows how the host's shell takes
+# a DOS path and how drives are mapped.
+helplines=${usage%$'\n'}$'  /?               this help; so do /h, /help, -h, -? and --help\n  --version        kez\'s version\n'
 if posix; then
   helpnotes=$'\nIn a shell, quote a DOS path to keep its backslashes: \'/pC:\\PCB\\PCBOARD.DAT\'.\nEach drive is the directory its variable names (KEZ_DRIVE_C=/srv/bbs/c for C:,\nand so on), or the one the DOSBox configuration KEZ_DOSBOX_CONF names mounts.\n'
 else
   helpnotes=$'\nIn cmd.exe a DOS path needs no quotes: /pC:\\PCB\\PCBOARD.DAT. Each drive is\nWindows\' own, unless its variable names a folder for it (KEZ_DRIVE_C=D:\\BBS\\C\nfor C:, and so on), or the DOSBox configuration in KEZ_DOSBOX_CONF mounts one.\n'
 fi
-helptext=$banner${usage%$'\n'}$helpnotes$'\n'
+helptext=$banner$helplines$helpnotes$'\n'
+doshelp=$banner$helplines$'\n'  # kez.exe for DOS adds nothing
 # drive DIR: DIR as the value of a KEZ_DRIVE_x variable.
 drive() { if posix; then printf '%s' "$1"; else printf 'Z:%s' "${1//\//\\}"; fi; }
 
@@ -184,4 +192,65 @@ written() {
 summary() {
   printf '%d checks, %d failed\n' "$cases" "$failures"
   [ "$failures" = 0 ]
+}
+
+# --- the nights ----------------------------------------------------------------
+# The board's event batch file and every scheduled example, run as the board
+# runs: PCBoard 15.22's sample board laid out as its installer lays it down
+# (its paths relative, ..\MAIN\CNAMES), the board in PCB and its node
+# directory PCB/NODE1, each night with one thing gone wrong.
+#   good      nothing to do
+#   lost      GEN/DIR1's 14 bars lost
+#   missing   the same, and GEN/DIR3, which DIR.LST names, gone
+#   readonly  the same, and GEN/DIR1 read-only (each suite sets it its way)
+#   mistyped  the same, and the look's /n typed as /b (each suite edits it)
+#   nokez     the same, and kez missing from where the batch file looks
+nights="good lost missing readonly mistyped nokez"
+nightdata=$here/data/pcb1522-basic  # the suites may take "here" for their own
+# nightboard DIR NIGHT: the board as NIGHT finds it, in DIR/PCB.
+nightboard() {
+  mkdir -p "$1"
+  cp -r "$nightdata" "$1/PCB"
+  mkdir -p "$1/PCB/NODE1"
+  [ "$2" = good ] || perl -pi -e 's/^( {31})\|/$1 /' "$1/PCB/GEN/DIR1"
+  [ "$2" != missing ] || rm "$1/PCB/GEN/DIR3"
+}
+# nightfiles NAME NIGHT DIR: the board's files afterwards: every listing as
+# the board shipped it where the night repairs, DIR1 as the night left it
+# where it does not, nothing else changed, nothing else made but in NODE1
+# (and kez and its batch file beside the board, where a suite put them).
+nightfiles() {
+  cases=$((cases + 1))
+  local d
+  d=$(diff -r -q -x NODE1 -x KEZ.EXE -x kez.exe -x KEZEVENT.BAT "$nightdata" "$3/PCB" 2>&1 | sort)
+  case $2 in
+    good | lost) [ -z "$d" ] || fail "$1: the board afterwards: $d" ;;
+    missing) [ "$d" = "Only in $nightdata/GEN: DIR3" ] || fail "$1: the board afterwards: $d" ;;
+    *) [ "$d" = "Files $nightdata/GEN/DIR1 and $3/PCB/GEN/DIR1 differ" ] &&
+         ! grep -q '^ \{31\}|' "$3/PCB/GEN/DIR1" || fail "$1: the board afterwards: $d" ;;
+  esac
+}
+# nightlog NAME NIGHT LOG RUNS KEY...: the log (/e) the night left: none
+# where the night had nothing to tell; else the date lines of its runs,
+# whose command lines are RUNS (one a line), each run's explanations holding
+# the lines KEY, and a repair that wrote bars ending with their count.
+nightlog() {
+  cases=$((cases + 1))
+  local name=$1 night=$2 log=$3 runs=$4; shift 4
+  case $night in
+    good | nokez) [ ! -e "$log" ] || fail "$name: a log where nothing was to tell: $(head -c 300 "$log")"; return 0 ;;
+  esac
+  [ -f "$log" ] || { fail "$name: no log"; return 0; }
+  tr -d '\r' <"$log" >"$log.lf"
+  local got; got=$(sed -n -E 's/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] (kez .*)$/\1/p' "$log.lf")
+  [ "$got" = "$runs" ] || fail "$name: the log's runs are '$got', wanted '$runs'"
+  local count; count=$(tail -n 1 "$log.lf")
+  case $night in
+    lost | missing) [ "$count" = 'kez: wrote 14 bars in 1 listing.' ] || fail "$name: the log ends '$count', not the count of its bars" ;;
+    *) grep -q '^kez: wrote' "$log.lf" && fail "$name: the log counts bars where none was written" ;;
+  esac
+  local key; for key in "$@"; do
+    grep -q -x -F -- "$key" "$log.lf" || fail "$name: the log lacks '$key': $(cat "$log.lf")"
+  done
+  return 0
 }
