@@ -4,9 +4,29 @@
 #include <cstdio>
 #include <cstring>
 
-void keepname(const char* text, char* out) {
-  strcpy(out, text);
+void keepname(const char* text, int width, char* out) {
+  int n = 0;
+  while (n < width && text[n] != '\0') n++;
+  memmove(out, text, size_t(n));
+  out[n] = '\0';
   rtrim(lowercase(out));
+}
+
+void keepline(const char* text, int64_t textlen, int64_t line, const char* path, int64_t cnf, const char* what,
+              int width, char* out) {
+  if (textlen > width) {
+    char shown[pathmax];
+    memcpy(shown, text, size_t(width));
+    shown[width] = '\0';
+    rtrim(shown);
+    if (cnf < 0)
+      notice("line ", line, " of ", where(path), " is ", textlen, " characters; the board reads its first ",
+             int64_t(width), ": ", shown);
+    else
+      notice("line ", line, " of ", where(path), ", conference ", cnf, what, " is ", textlen,
+             " characters; the board reads its first ", int64_t(width), ": ", shown);
+  }
+  keepname(text, width, out);
 }
 
 bool readfield(const char* field, int width, char* out) {
@@ -43,22 +63,11 @@ bool binaryname(const char* cnames, char* out) {
   return hostexists(out);
 }
 
-// A block's line 15 or 18, text of it before its trailing spaces, as an
-// upload listing's path, into out. False where it is longer than a
-// directory-list record's path: no board writes one so long, and cut short
-// it could name some other file.
-bool keepupload(const char* textline, int64_t text, char* out) {
-  out[0] = '\0';
-  if (text >= int64_t(uploadpathmax)) return false;
-  keepname(textline, out);
-  return true;
-}
-
 // The block of conference n from the text file, which stands at its start
 // (after the blocks before it, skipped where they are not wanted). Line
-// 31 names its directory list, lines 15 and 18 its upload listings; one of
-// those too long for a record's path counts only where line 31 names a file
-// area. A file that ends before a block's line 31 is cut short: for /c
+// 31 names its directory list, lines 15 and 18 its upload listings, each
+// kept as the board keeps it: the upload lines only where line 31 names a
+// file area. A file that ends before a block's line 31 is cut short: for /c
 // where the conference wanted is past it, for /a where a block is begun
 // (conference 0's always: every board has it); a file that ends with a
 // whole block, or after a line 31, just ends the walk.
@@ -67,7 +76,7 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
   // More than the conferences kez serves: the file is out of step with any
   // board, and the conferences past the last are neither repaired nor
   // passed over in silence. A read that fails there is no end either.
-  int64_t len, text;
+  int64_t len, text, uploadtext[uploadmax] = {0, 0}, dirtext = 0;
   if (n > cnfmax) {
     c->ended = true;
     if (!dosgetline(&c->text, textline, pathmax, &len, &text) && !c->text.failed) return confend;
@@ -76,20 +85,24 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
               " holds more than 65,536 conferences, more than any board: the walk ends after 65535.");
     return exiteof;
   }
-  bool named = false, intact = true, fits = true;
+  bool named = false;
   int line = 0;  // the lines of the block read
   for (; c->next <= n; c->next++) {
     const bool wanted = c->next == n;
-    named = false, intact = true;
+    named = false;
     for (line = 0; line < cnfblock && dosgetline(&c->text, textline, pathmax, &len, &text); line++) {
       c->lines++;
       if (!wanted) continue;
       if (line == 0) keepconfname(textline, e->name);
-      if (c->uploads && (line == publicline - 1 || line == privateline - 1))
-        intact = keepupload(textline, text, e->uploads.file[line == publicline - 1 ? 0 : 1]) && intact;
+      const int k = line == publicline - 1 ? 0 : line == privateline - 1 ? 1 : -1;
+      if (c->uploads && k >= 0) {
+        memcpy(e->uploads.file[k], textline, uploadpathmax - 1);
+        e->uploads.file[k][uploadpathmax - 1] = '\0';
+        uploadtext[k] = text;
+      }
       if (line != nameline - 1) continue;
-      fits = text <= int64_t(pathmax - 1);
-      if (fits) keepname(textline, e->dirlst);
+      strcpy(e->dirlst, textline);
+      dirtext = text;
       named = true;
       if (!walk) break;  // /c needs no more of the file
     }
@@ -98,30 +111,32 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
   }
   if (c->text.failed) return exiteof;  // the host layer has told why
   if (!named) {
+    e->uploads.file[0][0] = e->uploads.file[1][0] = '\0';
     if (walk && line == 0 && n > 0) return confend;
+    if (c->lines >= nameline && !walk)
+      explain("conference ", n, " is past the board's last conference, ", (c->lines - nameline) / cnfblock, ": ",
+              where(c->path), " holds ", c->lines, linesword(c->lines), ": give /c one of 0 to ",
+              (c->lines - nameline) / cnfblock, ".");
+    if (explainctrlz(&c->text, c->path, c->lines)) return exiteof;
     if (c->lines < nameline)
-      explain(where(c->path), " holds ", c->lines,
-              " lines, fewer than conference 0's 31: line 31 of PCBOARD.DAT may name some other file.");
+      explain(where(c->path), " holds ", c->lines, linesword(c->lines),
+              ", fewer than conference 0's 31: line 31 of PCBOARD.DAT may name some other file.");
     else if (walk)
       explain(where(c->path), " ends inside the block of conference ", n, setupagain);
+    return exiteof;
+  }
+  const int64_t first = int64_t(n) * cnfblock;
+  keepline(e->dirlst, dirtext, first + nameline, c->path, n, "'s directory list,", dirlstwidth, e->dirlst);
+  for (int k = 0; k < uploadmax; k++) {
+    if (e->dirlst[0] != '\0')
+      keepline(e->uploads.file[k], uploadtext[k], first + (k == 0 ? publicline : privateline), c->path, n,
+               k == 0 ? "'s public upload listing," : "'s private upload listing,", uploadtextwidth,
+               e->uploads.file[k]);
     else
-      explain("conference ", n, " is past the board's last conference, ", (c->lines - nameline) / cnfblock, ": ",
-              where(c->path), " holds ", c->lines, " lines: give /c one of 0 to ",
-              (c->lines - nameline) / cnfblock, ".");
-    return exiteof;
-  }
-  if (!fits) {
-    explain("line ", int64_t(n) * cnfblock + nameline, " of ", where(c->path),
-            ", the directory list of conference ", n, ",", toolong, correctit);
-    return exiteof;
-  }
-  if (e->dirlst[0] != '\0' && !intact) {
-    explain("line 15 or 18 of conference ", n, "'s block in ", where(c->path),
-            " is longer than a listing's 30 characters", correctit);
-    return exiteof;
+      e->uploads.file[k][0] = '\0';
   }
   if (e->dirlst[0] == '\0' && !walk)
-    explain("conference ", n, " has no file area: line ", int64_t(n) * cnfblock + nameline, " of ", where(c->path), " is empty", noarea);
+    explain("conference ", n, " has no file area: line ", first + nameline, " of ", where(c->path), " is empty", noarea);
   return exitok;
 }
 

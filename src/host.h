@@ -351,6 +351,20 @@ __attribute__((always_inline)) inline void explain(P... parts) {
   explainv(explaintags_struct<P...>::tags, explainarg(parts)...);
 }
 
+// A notice: the explanation of something kez followed as the board
+// follows it, which is no failure (a line longer than the field the board
+// keeps it in). It goes to standard error as any explanation does, but to
+// the log (/e) only on a run that writes there anyway: it is held until a
+// failure's explanation goes there, and written before it, so that a run
+// that ends with 0 or 5 leaves the log as it was.
+extern bool explainingnotice;
+template <class... P>
+inline void notice(P... parts) {
+  explainingnotice = true;
+  explain(parts...);
+  explainingnotice = false;
+}
+
 // The file the explanations are kept in too (/e), a DOS path: from the call
 // on, each explanation's line is appended to it as well, with the host's
 // line end. It is opened here, made where it is missing, and held to the
@@ -369,6 +383,9 @@ bool hostwritelog(hostfile f, const char* bytes, size_t n);
 // for none. A write that fails is given to hostlogfailed.
 hostfile hostlog();
 void hostlogfailed();
+// Bytes of an explanation for the log, where one is kept: a notice's held
+// until a failure's explanation comes (then both are written, in order).
+void hostlogput(const char* bytes, size_t n);
 
 // What each host writes of an explanation, for explainv: the line begun,
 // its parts, the line ended. On DOS each part goes to handle 2 as it comes,

@@ -62,6 +62,51 @@ void hostlogfailed() {
   if (logstate == logopen) logstate = logbroken;
 }
 
+bool explainingnotice = false;
+
+namespace {
+
+// The notices held for the log until a failure's explanation goes there:
+// whole lines of them, as many as fit; those past it are told in a line.
+#ifdef KEZ_DOS
+constexpr size_t heldmax = 512;
+#else
+constexpr size_t heldmax = 4096;
+#endif
+char held[heldmax];
+size_t heldlen = 0, heldlines = 0;
+bool heldlost = false, logwritten = false;
+
+// No write of nothing: to DOS, one of 0 bytes cuts the file where it stands.
+bool logwrite(hostfile log, const char* bytes, size_t n) {
+  if (n == 0 || hostwritelog(log, bytes, n)) return true;
+  hostlogfailed();
+  return false;
+}
+
+}  // namespace
+
+void hostlogput(const char* bytes, size_t n) {
+  const hostfile log = hostlog();
+  if (log == hostnofile) return;
+  if (explainingnotice && !logwritten) {
+    heldlost = heldlost || heldlen + n > heldmax;
+    if (heldlost) return;
+    memcpy(held + heldlen, bytes, n);
+    heldlen += n;
+    if (n > 0 && bytes[n - 1] == '\n') heldlines = heldlen;
+    return;
+  }
+  if (!logwritten) {
+    logwritten = true;
+    static const char more[] = "kez: more notices went to standard error only.";
+    if (!logwrite(log, held, heldlines) ||
+        (heldlost && !(logwrite(log, more, sizeof more - 1) && logwrite(log, hostlineend, strlen(hostlineend)))))
+      return;
+  }
+  logwrite(log, bytes, n);
+}
+
 void explainv(const char* tags, ...) {
   explain_struct e;
   explainbegin(&e);
@@ -112,11 +157,9 @@ void explainpart(explain_struct* e, letter_struct l) {
 void explainend(explain_struct* e) {
   e->line[e->n] = '\0';
   hostexplain(e->line);
-  const hostfile log = hostlog();
-  if (log == hostnofile) return;
+  if (hostlog() == hostnofile) return;
   static char line[hostexplainmax];
-  const size_t n = hostexplainline(e->line, hostlineend, line, sizeof line);
-  if (!hostwritelog(log, line, n)) hostlogfailed();
+  hostlogput(line, hostexplainline(e->line, hostlineend, line, sizeof line));
 }
 
 namespace {

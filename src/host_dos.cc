@@ -35,8 +35,7 @@ uint16_t lasterror;  // of the last DOS call that failed
 void puterrbytes(const char* bytes, uint16_t n) {
   dosregs_struct r = {0x4000, 2, n, dospointer(bytes), 0, 0, false};
   intdos(&r);
-  const hostfile log = hostlog();
-  if (log != hostnofile && !hostwritelog(log, bytes, n)) hostlogfailed();
+  hostlogput(bytes, n);
 }
 
 // Explanations, on handle 2: the console, which a batch file cannot

@@ -63,9 +63,6 @@ expect "a 200-character line counts once" 0 < <(good)
 { lines 30 'C:\PCB\CNAMES   '; } >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
 expect "line 31's trailing spaces are none of its path" 0 < <(good)
-{ lines 30 "C:\\PCB\\$(printf 'X%.0s' {1..130})"; } >"$B/c/PCB/PCBOARD.DAT"
-kez "$PCB"
-expect "a line 31 longer than a path is refused, never cut" 2 < <(early 'c:\pcb\pcboard.dat')
 if posix && [ -r /proc/self/mem ]; then
   kez /p/proc/self/mem
   expect "a main configuration file whose reads fail" 2 < <(early '/proc/self/mem')
@@ -79,6 +76,47 @@ fi
 for p in "${devices[@]}"; do
   kez "/p$p"
   expect "a main configuration file at '$p' is no regular file" 1 < <(cantopen "$(printf '%s' "$p" | tr A-Z a-z)")
+done
+
+# --- the board's line reader, and the widths of its fields --------------------
+# PCBOARD.DAT and the text CNAMES counted as the board counts their lines,
+# each line cut to the field the board keeps it in (readercases, in
+# lib.sh): the listing the board's reading leads to is the one repaired,
+# never the one another reading would, and a cut is said.
+for rc in "${readercases[@]}"; do
+  IFS='|' read -r name file kind what want <<<"$rc"
+  newboard
+  rm -r "$B/c/PCB"
+  readerboard "$B/c" 'C:\' "$rc"
+  old $(find "$B/c" -type f)
+  PD=$(whereat "$B/c" PCB/PCBOARD.DAT) CN=$(whereat "$B/c" PCB/CNAMES)
+  # shellcheck disable=SC2046
+  kez "$PCB" $(readerargs "$rc")
+  base='C:\PCB\ABCDEFGH\IJKLMNOP\'
+  case $file.$kind.$want in
+    pcbdat.line.eof) experr "kez: c:\\pcb\\pcboard.dat$PD holds 10 lines before the Ctrl-Z at byte 101 that ends it as the board reads it: take the Ctrl-Z out." ;;
+    cnames.line.eof) experr "kez: c:\\pcb\\cnames$CN holds 10 lines before the Ctrl-Z at byte 101 that ends it as the board reads it: take the Ctrl-Z out." ;;
+    pcbdat.ends.eof) experr "kez: c:\\pcb\\pcboard.dat$PD holds 1 line, and its line 31 names the conference-names file." \
+      "kez: /p must name the board's main configuration file, PCBOARD.DAT." ;;
+    cnames.ends.eof) experr "kez: c:\\pcb\\cnames$CN holds 1 line, fewer than conference 0's 31: line 31 of PCBOARD.DAT may name some other file." ;;
+    pcbdat.width.*) [ "$what" = 31 ] || experr "kez: line 31 of c:\\pcb\\pcboard.dat$PD is $what characters; the board reads its first 31: ${base}CNAMES" ;;
+    cnames.width.*) [ "$what" = 32 ] || experr "kez: line 31 of c:\\pcb\\cnames$CN, conference 0's directory list, is $what characters; the board reads its first 32: ${base}DIRLIST" ;;
+    cnames.upload.*) [ "$what" = 28 ] || experr "kez: line 15 of c:\\pcb\\cnames$CN, conference 0's public upload listing, is $what characters; the board reads its first 28: ${base}UPL" ;;
+  esac
+  case $want in
+    A) expect "$file, $name" 0 < <(good '#  1  c:\pcb\lists\a') ;;
+    X) expect "$file, $name" 0 < <(good '#  1  c:\pcb\lists\x') ;;
+    AU) expect "$file, $name" 0 < <(good '#  1  c:\pcb\lists\a' '#  2  c:\pcb\abcdefgh\ijklmnop\upl') ;;
+    eof) expect "$file, $name" 2 < <(early "$(if [ "$file" = pcbdat ]; then echo 'c:\pcb\pcboard.dat'; else echo 'c:\pcb\cnames'; fi)") ;;
+  esac
+  for f in A X; do
+    if [ "$want" = "$f" ] || [ "$want.$f" = AU.A ]; then
+      same "$file, $name: listing $f repaired" "$B/c/PCB/LISTS/$f" < <(repaired)
+    else
+      kept "$file, $name: listing $f not written" "$B/c/PCB/LISTS/$f"
+    fi
+  done
+  kept "$file, $name: no other file written" "$B/c/PCB/ABCDEFGH/IJKLMNOP/UPLX" "$B"/c/PCB/*.* "$B/c/PCB/CNAMES"
 done
 
 # --- the conference-names file and the directory list ---------------------
@@ -107,10 +145,6 @@ expect "a 200-character line 15 counts once" 0 < <(good '#  1  c:\pcb\lists\a')
 kez "$PCB" /a
 expect "/a: a 200-character line 15 counts once" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
   '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
-{ block 'C:\PCB\DIR0.LST'; block "C:\\PCB\\$(printf 'X%.0s' {1..130})"; block 'C:\PCB\DIR2.LST'; } >"$B/c/PCB/CNAMES"
-kez "$PCB" /c1
-experr "kez: line 64 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES), the directory list of conference 1, is longer than the 127 characters of a path: cut short, it could name another file; correct it with the board's setup."
-expect "a line 31 of 137 characters is refused" 2 < <(early 'c:\pcb\cnames')
 
 if posix && [ -r /proc/self/mem ]; then
   newboard
@@ -121,7 +155,7 @@ fi
 
 newboard
 # Conferences up to 65536, each naming LAST.LST, in a file made here.
-yes 'x' | head -n $((65536 * 33 + 30)) | awk 'NR % 33 == 31 { print "C:\\PCB\\LAST.LST"; next } { print }' >"$B/c/PCB/CNAMES"
+perl -e 'for $n (1 .. 65536 * 33 + 30) { print $n % 33 == 31 ? "C:\\PCB\\LAST.LST\r\n" : "x\r\n" }' >"$B/c/PCB/CNAMES"
 record 'C:\PCB\LISTS\A' >"$B/c/PCB/LAST.LST"
 printf '%s\n' "$(sp 40)" >"$B/c/PCB/LISTS/A"
 kez "$PCB" /c65535
@@ -132,14 +166,14 @@ kez "$PCB" /c4294967327
 expect "a number that would wrap to conference 31" 2 < <(early 'c:\pcb\cnames')
 # /a over 65,537 blocks: the last conference served is repaired, and the one
 # past it is reported, not passed over in silence.
-perl -e 'for $c (0 .. 65536) { print "x\n" x 30, $c == 65535 ? "C:\\PCB\\LAST.LST\n" : "\n", "x\nx\n" }' \
+perl -e 'for $c (0 .. 65536) { print "x\r\n" x 30, $c == 65535 ? "C:\\PCB\\LAST.LST\r\n" : "\r\n", "x\r\nx\r\n" }' \
   >"$B/c/PCB/CNAMES"
 { fileline; printf '%s\n' "$(sp 40)"; } >"$B/c/PCB/LISTS/A"
 kez "$PCB" /a
 expect "/a past conference 65535" 2 < <(early 'c:\pcb\cnames' 'Conference 65535  c:\pcb\last.lst' \
   '#  1  c:\pcb\lists\a' '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
 same "/a past conference 65535 repairs conference 65535" "$B/c/PCB/LISTS/A" < <(fileline; printf '%s%s\n' "$(bar)" "$(sp 8)")
-head -c -65 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # one block fewer: 65,536
+head -c -98 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # one block fewer: 65,536
 kez "$PCB" /a
 expect "/a over exactly 65,536 conferences" 0 < <(good 'Conference 65535  c:\pcb\last.lst' '#  1  c:\pcb\lists\a')
 
@@ -545,16 +579,24 @@ kez "$PCB" /a /u /n
 expect "14.x /a /u /n" 5 < <(failed 5 '4 lines in 4 listings' 'Bars Missing' 'Conference 0  c:\pcb\dir0.lst' \
   '#  1  c:\pcb\lists\a  (1 line would get a bar)' '#  2  c:\pcb\lists\up  (1 line would get a bar)' \
   'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b  (1 line would get a bar)' '#  2  c:\pcb\lists\priv  (1 line would get a bar)')
-{ block 'C:\PCB\DIR0.LST' "C:\\PCB\\LISTS\\$(printf 'U%.0s' {1..20})"; block 'C:\PCB\DIR1.LST' 'C:\PCB\LISTS\UP'; } >"$B/c/PCB/CNAMES"
-kez "$PCB" /c0 /u
-expect "14.x /u: a line 15 longer than a record's path" 2 < <(early 'c:\pcb\cnames')
+# A line 15 longer than the board's 28 characters, as the board reads it:
+# its first 28 (UPLOAD\PUBLIC.DI names UPLOAD\PUBLIC.D), said once;
+# not said where nothing reads it: without /u, or without a file area.
+mkdir -p "$L/UPLOAD"; broken >"$L/UPLOAD/PUBLIC.D"; broken >"$L/UPLOAD/PUBLIC.DI"
+{ block 'C:\PCB\DIR0.LST' 'C:\PCB\LISTS\UPLOAD\PUBLIC.DI'; block 'C:\PCB\DIR1.LST' 'C:\PCB\LISTS\UP'; } >"$B/c/PCB/CNAMES"
+old "$L/UPLOAD/PUBLIC.DI"
+cut15="kez: line 15 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES), conference 0's public upload listing, is 29 characters; the board reads its first 28: C:\\PCB\\LISTS\\UPLOAD\\PUBLIC.D"
+experr "$cut15"
 kez "$PCB" /a /u
-expect "14.x /a /u: a line 15 longer than a record's path, in its place" 2 < <(early 'c:\pcb\cnames' \
-  '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\up')
+expect "14.x /a /u: a line 15 of 29 characters, read as the board reads it" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
+  '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\upload\public.d' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\up')
+same "14.x /u: the upload listing the board's 28 characters name" "$L/UPLOAD/PUBLIC.D" < <(repaired)
+kept "14.x /u: not the one its 29 would name" "$L/UPLOAD/PUBLIC.DI"
 kez "$PCB" /c0
 expect "14.x: without /u, line 15 is not read" 0 < <(good '#  1  c:\pcb\lists\a')
-{ block '' "C:\\PCB\\LISTS\\$(printf 'U%.0s' {1..20})"; block 'C:\PCB\DIR1.LST'; } >"$B/c/PCB/CNAMES"
+{ block '' 'C:\PCB\LISTS\UPLOAD\PUBLIC.DI'; block 'C:\PCB\DIR1.LST'; } >"$B/c/PCB/CNAMES"
 kez "$PCB" /c0 /u
+experr "kez: conference 0 has no file area: line 31 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES) is empty; give it one with the board's setup, or name another conference."
 expect "14.x /u: a long line 15 of a conference without a file area" 1 < <(cantopen '')
 
 # A directory list of 1,200 records, each with a CR in its description and
