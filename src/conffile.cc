@@ -7,24 +7,19 @@
 void keepname(const char* text, int width, char* out) {
   int n = 0;
   while (n < width && text[n] != '\0') n++;
-  memmove(out, text, size_t(n));
+  if (out != text) memcpy(out, text, size_t(n));
   out[n] = '\0';
   rtrim(lowercase(out));
 }
 
-void keepline(const char* text, int64_t textlen, int64_t line, const char* path, int64_t cnf, const char* what,
-              int width, char* out) {
+void keepline(const char* text, int64_t textlen, int64_t line, const char* path, const char* what, int width,
+              char* out) {
   if (textlen > width) {
     char shown[pathmax];
     memcpy(shown, text, size_t(width));
     shown[width] = '\0';
-    rtrim(shown);
-    if (cnf < 0)
-      notice("line ", line, " of ", where(path), " is ", textlen, " characters; the board reads its first ",
-             int64_t(width), ": ", shown);
-    else
-      notice("line ", line, " of ", where(path), ", conference ", cnf, what, " is ", textlen,
-             " characters; the board reads its first ", int64_t(width), ": ", shown);
+    notice("line ", line, " of ", where(path), what, " is ", textlen, " characters; the board reads its first ",
+           int64_t(width), ": ", rtrim(shown));
   }
   keepname(text, width, out);
 }
@@ -34,6 +29,16 @@ bool readfield(const char* field, int width, char* out) {
   if (nul == nullptr) return false;
   memcpy(out, field, size_t(nul - field) + 1);
   lowercase(out);
+  return true;
+}
+
+bool siblingname(const char* cnames, const char* ext, char* out) {
+  const size_t n = strlen(cnames), extlen = strlen(ext);
+  if (n == 0 || n + extlen > size_t(pathmax - 1)) return false;
+  for (size_t k = n; k > 0 && cnames[k - 1] != '\\' && cnames[k - 1] != '/' && cnames[k - 1] != ':'; k--)
+    if (cnames[k - 1] == '.') return false;
+  memcpy(out, cnames, n);
+  memcpy(out + n, ext, extlen + 1);
   return true;
 }
 
@@ -50,24 +55,15 @@ void keepconfname(const char* textline, char* out) {
 }
 
 // The conference file a 15.x board reads, <cnames>.@@@, into out (pathmax
-// bytes), where it exists. A name whose last part has its dot already has
-// none beside it: DOS would read the second dot's part as cut off
-// (CNAMES.DAT.@@@ opens CNAMES.DAT, the text file itself).
-bool binaryname(const char* cnames, char* out) {
-  size_t n = strlen(cnames);
-  if (n == 0 || n + binaryextlen > size_t(pathmax - 1)) return false;
-  for (size_t k = n; k > 0 && cnames[k - 1] != '\\' && cnames[k - 1] != '/' && cnames[k - 1] != ':'; k--)
-    if (cnames[k - 1] == '.') return false;
-  memcpy(out, cnames, n);
-  memcpy(out + n, binaryext, binaryextlen + 1);
-  return hostexists(out);
-}
+// bytes), where it exists.
+bool binaryname(const char* cnames, char* out) { return siblingname(cnames, binaryext, out) && hostexists(out); }
 
 // The block of conference n from the text file, which stands at its start
 // (after the blocks before it, skipped where they are not wanted). Line
 // 31 names its directory list, lines 15 and 18 its upload listings, each
-// kept as the board keeps it: the upload lines only where line 31 names a
-// file area. A file that ends before a block's line 31 is cut short: for /c
+// kept as the board keeps it, the upload lines (read with /u) only where
+// line 31 names a file area. A file that ends before a block's line 31 is
+// cut short: for /c
 // where the conference wanted is past it, for /a where a block is begun
 // (conference 0's always: every board has it); a file that ends with a
 // whole block, or after a line 31, just ends the walk.
@@ -76,7 +72,7 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
   // More than the conferences kez serves: the file is out of step with any
   // board, and the conferences past the last are neither repaired nor
   // passed over in silence. A read that fails there is no end either.
-  int64_t len, text, uploadtext[uploadmax] = {0, 0}, dirtext = 0;
+  int64_t len, text;
   if (n > cnfmax) {
     c->ended = true;
     if (!dosgetline(&c->text, textline, pathmax, &len, &text) && !c->text.failed) return confend;
@@ -94,15 +90,12 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
       c->lines++;
       if (!wanted) continue;
       if (line == 0) keepconfname(textline, e->name);
+      static const char* const what[] = {", a directory list,", ", a public upload listing,", ", a private upload listing,"};
       const int k = line == publicline - 1 ? 0 : line == privateline - 1 ? 1 : -1;
-      if (c->uploads && k >= 0) {
-        memcpy(e->uploads.file[k], textline, uploadpathmax - 1);
-        e->uploads.file[k][uploadpathmax - 1] = '\0';
-        uploadtext[k] = text;
-      }
+      if (line == nameline - 1 || (c->uploads && k >= 0))
+        keepline(textline, text, int64_t(n) * cnfblock + line + 1, c->path, what[k + 1],
+                 k < 0 ? dirlstwidth : uploadtextwidth, k < 0 ? e->dirlst : e->uploads.file[k]);
       if (line != nameline - 1) continue;
-      strcpy(e->dirlst, textline);
-      dirtext = text;
       named = true;
       if (!walk) break;  // /c needs no more of the file
     }
@@ -125,18 +118,11 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
       explain(where(c->path), " ends inside the block of conference ", n, setupagain);
     return exiteof;
   }
-  const int64_t first = int64_t(n) * cnfblock;
-  keepline(e->dirlst, dirtext, first + nameline, c->path, n, "'s directory list,", dirlstwidth, e->dirlst);
-  for (int k = 0; k < uploadmax; k++) {
-    if (e->dirlst[0] != '\0')
-      keepline(e->uploads.file[k], uploadtext[k], first + (k == 0 ? publicline : privateline), c->path, n,
-               k == 0 ? "'s public upload listing," : "'s private upload listing,", uploadtextwidth,
-               e->uploads.file[k]);
-    else
-      e->uploads.file[k][0] = '\0';
-  }
-  if (e->dirlst[0] == '\0' && !walk)
-    explain("conference ", n, " has no file area: line ", first + nameline, " of ", where(c->path), " is empty", noarea);
+  if (e->dirlst[0] != '\0') return exitok;
+  e->uploads.file[0][0] = e->uploads.file[1][0] = '\0';
+  if (!walk)
+    explain("conference ", n, " has no file area: line ", int64_t(n) * cnfblock + nameline, " of ", where(c->path),
+            " is empty", noarea);
   return exitok;
 }
 

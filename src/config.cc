@@ -68,7 +68,7 @@ bool readpcbdat(run_struct* run, char* cnames) {
     }
     return failed(run, exiteof, pcbdat);
   }
-  keepline(cnames, text, nameline, pcbdat, -1, "", cnameswidth, cnames);
+  keepline(cnames, text, nameline, pcbdat, "", cnameswidth, cnames);
   if (cnames[0] == '\0')
     explain("line 31 of ", where(pcbdat), " is empty: it names no conference-names file", correctit);
   return true;

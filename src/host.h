@@ -9,7 +9,7 @@
 // writes its own: hostpath, hostwhere, hostreaddrives, the opens
 // (hostopenread, hostopenupdate, hostopenlog), hostexists, hostnotyet,
 // hostfilesize, hostread, hostpread, hostseek, hostputbars, hosttouch,
-// hostfileid, hostnexthole, hostnextdata, hostclose, hostwritelog,
+// hostfileid, hostpathid, hostnexthole, hostnextdata, hostclose, hostwritelog,
 // hostexplain, hoststart, hostargs, hosthelp, hostclearconsole, and the
 // explanation's parts (explainbegin, explainpart, explainend; on DOS as
 // parts go, elsewhere a line at a time). Shared by all (host_common.cc):
@@ -169,6 +169,10 @@ struct hostid_struct {
 // The identity of a file just opened by hostopenread or hostopenupdate from
 // dospath. False when the system cannot tell it.
 bool hostfileid(hostfile f, const char* dospath, hostid_struct* id);
+// The same of the file a DOS path names, without opening it for reading:
+// false, and nothing explained, where nothing is there or the system
+// cannot tell.
+bool hostpathid(const char* dospath, hostid_struct* id);
 // Where the file's next hole starts, at or after off, and where the data
 // after a hole starts: a hole reads as NULs, in which no line needs a bar,
 // so the scan passes it over unread. hostnexthole gives INT64_MAX where the

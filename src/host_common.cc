@@ -67,7 +67,8 @@ bool explainingnotice = false;
 namespace {
 
 // The notices held for the log until a failure's explanation goes there:
-// whole lines of them, as many as fit; those past it are told in a line.
+// whole lines of them, as many as fit; those past it stay on standard
+// error only.
 #ifdef KEZ_DOS
 constexpr size_t heldmax = 512;
 #else
@@ -99,10 +100,7 @@ void hostlogput(const char* bytes, size_t n) {
   }
   if (!logwritten) {
     logwritten = true;
-    static const char more[] = "kez: more notices went to standard error only.";
-    if (!logwrite(log, held, heldlines) ||
-        (heldlost && !(logwrite(log, more, sizeof more - 1) && logwrite(log, hostlineend, strlen(hostlineend)))))
-      return;
+    if (!logwrite(log, held, heldlines)) return;
   }
   logwrite(log, bytes, n);
 }

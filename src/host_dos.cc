@@ -491,6 +491,9 @@ bool hostfileid(hostfile, const char* dospath, hostid_struct* id) {
 }
 
 
+// The true name needs no open: it is the path's.
+bool hostpathid(const char* dospath, hostid_struct* id) { return hostfileid(0, dospath, id); }
+
 // No Ctrl-C is looked for here: a listing whose bars failed is closed, and
 // its failure reported, before the key ends the run. What a Ctrl-C leaves
 // open the runtime closes at the end. DOS may keep a closed file's last

@@ -627,6 +627,15 @@ bool hostfileid(hostfile f, const char*, hostid_struct* id) {
   return true;
 }
 
+bool hostpathid(const char* dospath, hostid_struct* id) {
+  char path[hostpathmax];
+  struct stat st;
+  bool found;
+  if (!findpath(dospath, path, sizeof path, &st, &found) || !found) return false;
+  *id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  return true;
+}
+
 // lseek moves the descriptor's position, which no read of a listing uses:
 // they are all preads.
 int64_t hostnexthole(hostfile f, int64_t off) {

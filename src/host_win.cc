@@ -545,6 +545,21 @@ bool hostfileid(hostfile f, const char*, hostid_struct* id) {
   return true;
 }
 
+// Opened for its attributes alone, a directory too, as every other program
+// may go on with it.
+bool hostpathid(const char* dospath, hostid_struct* id) {
+  static wchar_t path[widemax];
+  if (isdevicename(dospath) || !findwide(dospath, path, widemax)) return false;
+  HANDLE h = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (ok) *id = {info.dwVolumeSerialNumber, uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  return ok;
+}
+
 // A sparse file on NTFS would tell its ranges through an FSCTL; listings
 // that sparse are not met on Windows boards, and every byte is read.
 int64_t hostnexthole(hostfile, int64_t) { return INT64_MAX; }

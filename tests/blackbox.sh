@@ -100,8 +100,8 @@ for rc in "${readercases[@]}"; do
       "kez: /p must name the board's main configuration file, PCBOARD.DAT." ;;
     cnames.ends.eof) experr "kez: c:\\pcb\\cnames$CN holds 1 line, fewer than conference 0's 31: line 31 of PCBOARD.DAT may name some other file." ;;
     pcbdat.width.*) [ "$what" = 31 ] || experr "kez: line 31 of c:\\pcb\\pcboard.dat$PD is $what characters; the board reads its first 31: ${base}CNAMES" ;;
-    cnames.width.*) [ "$what" = 32 ] || experr "kez: line 31 of c:\\pcb\\cnames$CN, conference 0's directory list, is $what characters; the board reads its first 32: ${base}DIRLIST" ;;
-    cnames.upload.*) [ "$what" = 28 ] || experr "kez: line 15 of c:\\pcb\\cnames$CN, conference 0's public upload listing, is $what characters; the board reads its first 28: ${base}UPL" ;;
+    cnames.width.*) [ "$what" = 32 ] || experr "kez: line 31 of c:\\pcb\\cnames$CN, a directory list, is $what characters; the board reads its first 32: ${base}DIRLIST" ;;
+    cnames.upload.*) [ "$what" = 28 ] || experr "kez: line 15 of c:\\pcb\\cnames$CN, a public upload listing, is $what characters; the board reads its first 28: ${base}UPL" ;;
   esac
   case $want in
     A) expect "$file, $name" 0 < <(good '#  1  c:\pcb\lists\a') ;;
@@ -580,12 +580,12 @@ expect "14.x /a /u /n" 5 < <(failed 5 '4 lines in 4 listings' 'Bars Missing' 'Co
   '#  1  c:\pcb\lists\a  (1 line would get a bar)' '#  2  c:\pcb\lists\up  (1 line would get a bar)' \
   'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b  (1 line would get a bar)' '#  2  c:\pcb\lists\priv  (1 line would get a bar)')
 # A line 15 longer than the board's 28 characters, as the board reads it:
-# its first 28 (UPLOAD\PUBLIC.DI names UPLOAD\PUBLIC.D), said once;
-# not said where nothing reads it: without /u, or without a file area.
+# its first 28 (UPLOAD\PUBLIC.DI names UPLOAD\PUBLIC.D), said once, and
+# not said without /u, which does not read it.
 mkdir -p "$L/UPLOAD"; broken >"$L/UPLOAD/PUBLIC.D"; broken >"$L/UPLOAD/PUBLIC.DI"
 { block 'C:\PCB\DIR0.LST' 'C:\PCB\LISTS\UPLOAD\PUBLIC.DI'; block 'C:\PCB\DIR1.LST' 'C:\PCB\LISTS\UP'; } >"$B/c/PCB/CNAMES"
 old "$L/UPLOAD/PUBLIC.DI"
-cut15="kez: line 15 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES), conference 0's public upload listing, is 29 characters; the board reads its first 28: C:\\PCB\\LISTS\\UPLOAD\\PUBLIC.D"
+cut15="kez: line 15 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES), a public upload listing, is 29 characters; the board reads its first 28: C:\\PCB\\LISTS\\UPLOAD\\PUBLIC.D"
 experr "$cut15"
 kez "$PCB" /a /u
 expect "14.x /a /u: a line 15 of 29 characters, read as the board reads it" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
@@ -596,18 +596,18 @@ kez "$PCB" /c0
 expect "14.x: without /u, line 15 is not read" 0 < <(good '#  1  c:\pcb\lists\a')
 { block '' 'C:\PCB\LISTS\UPLOAD\PUBLIC.DI'; block 'C:\PCB\DIR1.LST'; } >"$B/c/PCB/CNAMES"
 kez "$PCB" /c0 /u
-experr "kez: conference 0 has no file area: line 31 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES) is empty; give it one with the board's setup, or name another conference."
+experr "$cut15" "kez: conference 0 has no file area: line 31 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES) is empty; give it one with the board's setup, or name another conference."
 expect "14.x /u: a long line 15 of a conference without a file area" 1 < <(cantopen '')
 
-# A directory list of 1,200 records, each with a CR in its description and
-# a Ctrl-Z for its sort byte, which are bytes of their record: every
-# listing is repaired, the list read in runs of records.
+# A directory list of 1,200 records, each with a CR and a Ctrl-Z in its
+# description, which are bytes of their record: every listing is
+# repaired, the list read in runs of records.
 newboard
 L=$B/c/PCB/LISTS
 progress=()
 for i in $(seq 1200); do
   broken >"$L/L$i"
-  printf '%-30s%-30s%-34s\r\032' "C:\\PCB\\LISTS\\L$i" 'C:\FILES\' 'Listing'
+  printf '%-30s%-30s%-33s\r\032\002' "C:\\PCB\\LISTS\\L$i" 'C:\FILES\' 'Listing'
   progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
 done >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1

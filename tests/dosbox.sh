@@ -206,9 +206,8 @@ also 'bars "the second edge listing" "$B/c/PCB/LISTS/EDGE2" 0'
 also 'bars "the third edge listing" "$B/c/PCB/LISTS/EDGE3" 31'
 
 # 1,200 listings, more than one run of the directory list's records on
-# every host: a CR in the description of each record of the second half,
-# and a Ctrl-Z for its sort byte, both bytes of their record, which end or
-# move nothing.
+# every host: a CR and a Ctrl-Z in the description of each record of the
+# second half, bytes of their record, which end or move nothing.
 newboard
 L=$B/c/PCB/LISTS
 progress=()
@@ -216,7 +215,7 @@ for i in $(seq 1 1200); do
   if [ $((i % 3)) = 0 ]; then printf 'plain\r\n'; else fileline; sp $((31 + i % 3)); printf 'x\r\n'; fi >"$L/L$i"
   progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
   if [ "$i" -le 600 ]; then record "C:\\PCB\\LISTS\\L$i"
-  else printf '%-30s%-30s%-35s\032' "C:\\PCB\\LISTS\\L$i" 'C:\FILES\' $'Listing\r'; fi >>"$B/c/PCB/DIR1.LST"
+  else printf '%-30s%-30s%-35s\002' "C:\\PCB\\LISTS\\L$i" 'C:\FILES\' $'Listing\r\032'; fi >>"$B/c/PCB/DIR1.LST"
 done
 dos "1,200 listings" 0 <(good "${progress[@]}") -- "$PCB" /c1
 
@@ -638,7 +637,7 @@ for my $i (1 .. 1 + int(rand(12))) {
 push @listings, 'C:\PCB\LISTS\NONE', 'C:\PCB\LISTS', 'C:\PCB\LISTS\R1   ', 'c:\pcb\lists\r2', 'NUL' if rand() < 0.3;
 my $dirlist = "";
 for (1 .. 1 + int(rand(15))) {
-  my $rec = sprintf('%-30s%-30s%-35s%s', pick(@listings), 'C:\FILES\\', 'Listing', 'N');
+  my $rec = sprintf('%-30s%-30s%-35s%s', pick(@listings), 'C:\FILES\\', 'Listing', chr(int(rand(3))));
   $rec = substr($rec, 0, int(rand(96))) if rand() < 0.05;
   $dirlist .= $rec;
 }

@@ -370,14 +370,14 @@ boot ro
 
 # --- boot 3: a directory list of 1,200 records ----------------------------------
 # 1,200 records naming 12 listings in turn, twelve runs of kez.exe's 100
-# records, a CR in each record's description and a Ctrl-Z as its sort
-# byte, bytes of the record: 1,200 opens of a listing on a floppy take
+# records, a CR and a Ctrl-Z in each record's description, bytes of the
+# record: 1,200 opens of a listing on a floppy take
 # their time, so this boot has more of it.
 
 newboot
 fdboard
 for i in $(seq 0 11); do broken >"$L/L$i"; done
-for i in $(seq 0 1199); do printf '%-30s%-30s%-35s\032' "$K\\PCB\\LISTS\\L$((i % 12))" 'C:\FILES\' $'Listing\r'; done >"$B/PCB/DIR1.LST"
+for i in $(seq 0 1199); do printf '%-30s%-30s%-35s\002' "$K\\PCB\\LISTS\\L$((i % 12))" 'C:\FILES\' $'Listing\r\032'; done >"$B/PCB/DIR1.LST"
 fd "1,200 records" 0 "" -- "$PCB" /c1
 also 'cases=$((cases + 1)); [ "$(grep -c "^#" "$out")" = 1200 ] || fail "$name: not 1,200 progress lines"'
 KEZ_FREEDOS_TIMEOUT=$((${KEZ_FREEDOS_TIMEOUT:-30} * 3)) boot

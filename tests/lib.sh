@@ -43,8 +43,9 @@ early() { failed 2 "$1" "Unexpected EOF or Out-Of-Sync" "${@:2}"; }
 
 # lines N TEXT...: N filler lines, then each TEXT as a line of its own, CR LF ended.
 lines() { local i; for ((i = 1; i <= $1; i++)); do printf 'setting %d\r\n' "$i"; done; shift; [ $# -eq 0 ] || printf '%s\r\n' "$@"; }
-# A directory-list record: the listing's path padded to 30, then the other fields.
-record() { printf '%-30s%-30s%-35s%s' "$1" 'C:\FILES\' 'Listing' 'N'; }
+# A directory-list record: the listing's path padded to 30, then the other
+# fields, the last the sort, a binary 0 to 4 as every board's lists hold it.
+record() { printf '%-30s%-30s%-35s\001' "$1" 'C:\FILES\' 'Listing'; }
 
 # block DIRLIST [UPLOAD PRIVATE]: one conference's 33 lines of the text
 # conference-names file: line 31 the directory list, lines 15 and 18 the
