@@ -54,7 +54,8 @@ bool readrun(hostfile f, int32_t r, int count, unsigned char* scratch, bool* rea
 
 // The end of the explanation of a list changed during the run.
 const char* const changed =
-    " while kez worked through it; the listings before were named by the list as it was: run kez again for the rest.";
+    "'s directory list, changed while kez worked through it; the listings before were named by the list as it was: "
+    "run kez again for the rest.";
 
 // A list that fails its check, with code 2: the caller names the
 // conference that names it.
@@ -134,7 +135,7 @@ bool readdirrun(run_struct* run, const dirlst_struct* d, int32_t r, dirrun_struc
   const bool closed = listdone(d, f);
   if (readerror || !closed) return failed(run, exiteof, d->path);
   if (!same) {
-    explain("the records from ", int64_t(r) * listmax + 1, " on of ", where(d->path), " changed", changed);
+    explain("the records from ", int64_t(r) * listmax + 1, " on of ", where(d->path), ", conference ", int64_t(d->cnf), changed);
     return failed(run, exiteof, d->path);
   }
   for (int k = 0; k < count; k++) {
@@ -155,7 +156,7 @@ bool dirrecordsame(run_struct* run, const dirlst_struct* d, int32_t k, const dir
   const bool closed = listdone(d, f);
   if (got < 0 || !closed) return failed(run, exiteof, d->path);
   if (got == recordsize && digestof(bytes, recordsize) == out->digest[j]) return true;
-  explain("record ", int64_t(k) + 1, " of ", where(d->path), " changed", changed);
+  explain("record ", int64_t(k) + 1, " of ", where(d->path), ", conference ", int64_t(d->cnf), changed);
   return failed(run, exiteof, d->path);
 }
 

@@ -40,6 +40,7 @@ struct dirrun_struct {
 // may give it 8 handles in all, opens it again for each read instead.
 struct dirlst_struct {
   char path[pathmax];
+  int32_t cnf;  // the conference whose list it is, as the explanations name it
   hostfile f;
   int64_t size;
   int32_t records;

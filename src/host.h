@@ -198,6 +198,12 @@ struct hostfaults_struct {
   void (*beforebars)();
 };
 extern hostfaults_struct hostfaults;
+#ifndef KEZ_DOS
+// The same seam's: where set, runs before each open of a file, given its
+// DOS path, to change a file at a chosen moment (on DOS, fault.com's /M
+// does it).
+extern void (*hostbeforeopen)(const char* dospath);
+#endif
 // Counts a call against one of the counts above; true when it fails.
 bool hostfaulted(long* left);
 

@@ -8,6 +8,9 @@
 #include <cstring>
 
 hostfaults_struct hostfaults = {-1, -1, nullptr};
+#ifndef KEZ_DOS
+void (*hostbeforeopen)(const char*) = nullptr;
+#endif
 
 bool hostfaulted(long* left) {
   if (*left < 0) return false;

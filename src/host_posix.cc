@@ -335,6 +335,7 @@ opened_struct opened = {-1, 0, 0};
 // from holding the open, and the fstat after it catches such a swap. On a
 // regular file O_NONBLOCK changes nothing, so it stays set.
 hostfile openregular(const char* dospath, int mode) {
+  if (hostbeforeopen != nullptr) hostbeforeopen(dospath);
   static char path[hostpathmax];
   struct stat st;
   bool found;

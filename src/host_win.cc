@@ -312,6 +312,7 @@ void explainio(hostfile f, const char* what, const char* reason) {
 }
 
 hostfile openregular(const char* dospath, DWORD access) {
+  if (hostbeforeopen != nullptr) hostbeforeopen(dospath);
   const bool update = (access & GENERIC_WRITE) != 0;
   if (isdevicename(dospath)) {
     explain(dospath, " names a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), not a file.");

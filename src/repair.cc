@@ -208,6 +208,7 @@ void walkconference(run_struct* run, const conference_struct* e) {
 bool fixpcbdir(run_struct* run, const conference_struct* e) {
   static dirlst_struct d;
   static dirrun_struct list;
+  d.cnf = e->number;
   if (!readdirlst(run, e->dirlst, &d, block)) {
     if (e->dirlst[0] != '\0')
       explain("conference ", e->number, shownname(e), " names ", e->dirlst, " as its directory list, in ", where(e->from), ": correct it with the board's setup, or put the list right.");
