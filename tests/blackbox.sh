@@ -856,6 +856,137 @@ if posix; then
   same "the README's cron line: the listing after the stale record" "$B/c/PCB/LISTS/A" < <(repaired)
 fi
 
+# --- what no record may have repaired -----------------------------------------
+# A file of the board's own, however a record spells it: PCBOARD.DAT, each
+# conference file (the text one, CNAMES.@@@, CNAMES.ADD, CNAMES.IDX), the
+# directory list itself, the log. Each is refused with code 1 in its
+# place, the walk going on, and gets no bar, though each holds a line that
+# would take one.
+owned() { fileline; sp 32; printf 'x\r\n'; }  # the line that would take a bar, and the file's line before it
+newboard
+L=$B/c/PCB/LISTS
+{ lines 30 'C:\PCB\CNAMES'; owned; } >"$B/c/PCB/PCBOARD.DAT"
+binary "$B/c/PCB/CNAMES.@@@" 'C:\PCB\DIR0.LST'
+owned >>"$B/c/PCB/CNAMES.@@@"
+for f in CNAMES CNAMES.ADD CNAMES.IDX KEZ.LOG; do owned >"$B/c/PCB/$f"; done
+broken >"$L/A"
+ownrecords=('C:\PCB\PCBOARD.DAT' 'c:\pcb\cnames' 'C:\PCB\.\CNAMES.@@@' 'C:\PCB\LISTS\..\CNAMES.ADD' 'C:\PCB\CNAMES.IDX'
+  'C:\PCB\DIR0.LST' 'C:\PCB\KEZ.LOG' 'C:\PCB\LISTS\A')
+for r in "${ownrecords[@]}"; do record "$r"; done >"$B/c/PCB/DIR0.LST"
+cp -a "$B/c/PCB" "$B/before"
+old "$B"/c/PCB/*.* "$B/c/PCB/CNAMES"
+kez "$PCB" /a '/eC:\PCB\KEZ.LOG'
+D0=$(whereat "$B/c" PCB/DIR0.LST)
+ownwhat=("the board's main configuration file" "one of the board's conference files" "one of the board's conference files"
+  "one of the board's conference files" "one of the board's conference files" "a directory list this run reads"
+  "the log kez keeps its explanations in")
+wantout=('Conference 0  c:\pcb\dir0.lst') wanterr=()
+for i in 0 1 2 3 4 5 6; do
+  wantout+=("(${ownrecords[i]}) Error Opening File!")
+  wanterr+=("kez: ${ownrecords[i]} is ${ownwhat[i]}, no listing: it gets no bar."
+    "kez: record $((i + 1)) of c:\\pcb\\dir0.lst$D0, in conference 0 (ABCDEFGHIJKLMN), names ${ownrecords[i]}; correct it with the board's setup.")
+done
+experr "${wanterr[@]}"
+expect "records naming the board's own files" 1 < <(cantopen 'C:\PCB\PCBOARD.DAT' "${wantout[@]}" '#  8  c:\pcb\lists\a')
+same "records naming the board's own files: the listing after them" "$L/A" < <(repaired)
+for f in PCBOARD.DAT CNAMES CNAMES.@@@ CNAMES.ADD CNAMES.IDX DIR0.LST; do
+  same "records naming the board's own files: $f" "$B/c/PCB/$f" <"$B/before/$f"
+  kept "records naming the board's own files: $f" "$B/c/PCB/$f"
+done
+same "records naming the board's own files: the log holds its lines and the explanations" "$B/c/PCB/KEZ.LOG" \
+  < <(owned; cat "$B/err")
+
+# Names that differ only in case, which DOS takes for one: the conference
+# file, a directory list, a directory and a listing, each refused with its
+# names, the walk going on; none of them is written.
+twinned() {  # the board with one twin, then kez /a
+  newboard
+  L=$B/c/PCB/LISTS
+  for f in A B; do broken >"$L/$f"; done
+  record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
+  { record 'C:\PCB\LISTS\B'; record 'C:\PCB\LISTS\A'; } >"$B/c/PCB/DIR1.LST"
+  eval "$1"
+  old $(find "$B/c" -type f)
+  kez "$PCB" /a
+}
+twinned 'cp "$L/B" "$L/b"'
+tw=$(if posix; then printf '%s' "$B/c/PCB/LISTS/B and $B/c/PCB/LISTS/b"; else printf '%s and %s' "$(drive "$B/c/PCB/LISTS/B")" "$(drive "$B/c/PCB/LISTS/b")"; fi)
+experr "kez: C:\\PCB\\LISTS\\B is more than one file here, names that differ only in case: $tw; DOS would open one of them." \
+  'kez: keep one of those names and rename the others, so that the board and kez open the same file.' \
+  "kez: record 1 of c:\\pcb\\dir1.lst$(whereat "$B/c" PCB/DIR1.LST), in conference 1 (setting 1), names C:\\PCB\\LISTS\\B."
+expect "twins by case: a listing" 1 < <(cantopen 'C:\PCB\LISTS\B' 'Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a' \
+  'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\B) Error Opening File!' '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
+kept "twins by case: neither listing is written" "$L/B" "$L/b"
+twinned 'cp "$B/c/PCB/DIR1.LST" "$B/c/PCB/dir1.lst"'
+expect "twins by case: a directory list" 1 < <(cantopen 'c:\pcb\dir1.lst' 'Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a' \
+  'Conference 1  c:\pcb\dir1.lst' '(c:\pcb\dir1.lst) Error Opening File!' 'Conference 2  c:\pcb\dir2.lst')
+kept "twins by case: a directory list's listing" "$L/B"
+twinned 'mkdir "$B/c/PCB/lists"; broken >"$B/c/PCB/lists/B"'
+expect "twins by case: a directory" 1 < <(cantopen 'C:\PCB\LISTS\A' 'Conference 0  c:\pcb\dir0.lst' \
+  '(C:\PCB\LISTS\A) Error Opening File!' 'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\B) Error Opening File!' \
+  '(C:\PCB\LISTS\A) Error Opening File!' 'Conference 2  c:\pcb\dir2.lst')
+kept "twins by case: the listings in either directory" "$L/A" "$L/B" "$B/c/PCB/lists/B"
+twinned 'binary "$B/c/PCB/CNAMES.@@@" "C:\\PCB\\DIR0.LST"; binary "$B/c/PCB/cnames.@@@" "C:\\PCB\\DIR1.LST"'
+expect "twins by case: CNAMES.@@@" 1 < <(cantopen 'c:\pcb\cnames.@@@')
+kept "twins by case: the listings of either" "$L/A" "$L/B"
+
+# No list, though whole records: a sort byte past 4, a line feed in its
+# place as a text file of 96-byte lines has it, a listing of 94-character
+# lines whose first "record" would name README.TXT cut to 8.3.
+newboard
+L=$B/c/PCB/LISTS
+broken >"$L/A"; broken >"$B/c/PCB/README.TXT"
+D1=$(whereat "$B/c" PCB/DIR1.LST)
+named1="kez: conference 1 (setting 1) names c:\\pcb\\dir1.lst as its directory list, in c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES): correct it with the board's setup, or put the list right."
+for sort in 5 10 26; do
+  { record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\A' | head -c 95; printf "\\$(printf '%03o' "$sort")"; } >"$B/c/PCB/DIR1.LST"
+  old "$L/A"
+  kez "$PCB" /c1
+  experr "kez: record 2 of c:\\pcb\\dir1.lst$D1 ends with the byte $sort, where every board's list holds its sort, 0 to 4, so it may be no directory list." "$named1"
+  expect "a sort byte of $sort: no list" 2 < <(early 'c:\pcb\dir1.lst')
+  kept "a sort byte of $sort: nothing written" "$L/A"
+done
+(cd "$B/c/PCB" && for i in 1 2 3; do printf '%-17s%-5s %s%s\r\n' 'readme.txt' 1234 01-02-9 "$(printf 'x%.0s' {1..64})"; done >DIR1.LST)
+old "$B/c/PCB/README.TXT"
+kez "$PCB" /c1
+experr "kez: record 1 of c:\\pcb\\dir1.lst$D1 ends with the byte 10, where every board's list holds its sort, 0 to 4, so it may be no directory list." "$named1"
+expect "a listing of 94-character lines as the list: no list" 2 < <(early 'c:\pcb\dir1.lst')
+kept "a listing of 94-character lines as the list: README.TXT" "$B/c/PCB/README.TXT"
+# A name with a space inside: DOS would open A.DIR; the trailing spaces and
+# dots DOS drops are none.
+broken >"$L/A.DIR"
+dirlist 'C:\PCB\LISTS\A.DIR OLD' 'C:\PCB\LISTS\A. .'
+old "$L/A.DIR"
+kez "$PCB" /a
+experr 'kez: C:\PCB\LISTS\A.DIR OLD holds a space, where DOS ends a name: DOS would open another file.' \
+  "kez: record 1 of c:\\pcb\\dir1.lst$D1, in conference 1 (setting 1), names C:\\PCB\\LISTS\\A.DIR OLD; correct it with the board's setup."
+expect "a name with a space inside" 1 < <(cantopen 'C:\PCB\LISTS\A.DIR OLD' 'Conference 0  c:\pcb\dir0.lst' \
+  'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\A.DIR OLD) Error Opening File!' '#  2  c:\pcb\lists\a. .' 'Conference 2  c:\pcb\dir2.lst')
+kept "a name with a space inside: A.DIR" "$L/A.DIR"
+same "a name with a space inside: A, the next record's" "$L/A" < <(repaired)
+
+# A notice goes to the log only on a run that writes there anyway, and
+# then before the failure's lines; a record that names no listing is
+# explained there too.
+newboard
+L=$B/c/PCB/LISTS
+broken >"$L/A"
+lines 30 "C:\\PCB\\CNAMES$(sp 18)XYZ" >"$B/c/PCB/PCBOARD.DAT"
+printf 'an old line\r\n' >"$B/c/PCB/KEZ.LOG"
+cut31="kez: line 31 of c:\\pcb\\pcboard.dat$(whereat "$B/c" PCB/PCBOARD.DAT) is 34 characters; the board reads its first 31: C:\\PCB\\CNAMES"
+dirlist 'C:\PCB\LISTS\A'
+kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
+experr "$cut31"
+expect "a notice, and no failure" 0 < <(good '#  1  c:\pcb\lists\a')
+same "a notice, and no failure: the log as it was" "$B/c/PCB/KEZ.LOG" < <(printf 'an old line\r\n')
+dirlist '' 'C:\PCB\LISTS\A'
+kez "$PCB" /a '/eC:\PCB\KEZ.LOG'
+expect "a notice, then a record that names no listing" 1 < <(cantopen '' 'Conference 0  c:\pcb\dir0.lst' \
+  'Conference 1  c:\pcb\dir1.lst' '() Error Opening File!' '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
+cases=$((cases + 1))
+[ "$(head -n 1 "$B/err" | tr -d '\r')" = "$cut31" ] && grep -q 'names no listing' "$B/err" || fail "a notice, then a record that names no listing: $(cat "$B/err")"
+same "a notice, then a record that names no listing: the log" "$B/c/PCB/KEZ.LOG" < <(printf 'an old line\r\n'; cat "$B/err")
+
 # --- help, version, and arguments refused -----------------------------------
 # A help argument anywhere wins, with the usage and code 0; "--version" is
 # one line. What would silently change the job is refused with code 7
