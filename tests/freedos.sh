@@ -532,6 +532,25 @@ fddirlist "$K\\PCB\\LISTS\\A.DIR OLD" "$K\\PCB\\LISTS\\A"
 fd "a name with a space inside" "" "" -- "$PCB" /a
 KEZ_FREEDOS_TIMEOUT=$((${KEZ_FREEDOS_TIMEOUT:-30} * 2)) boot
 
+# --- boot 10: FILES=8 ------------------------------------------------------------
+# DOS's file table of 8, three of them its own devices': kez.exe holds the
+# log, the conference-names file and a listing at once, and opens the
+# directory list again for each read, so every conference's listings and
+# upload listing are repaired, each record read again.
+newboot
+fdboard
+for f in A B C UP; do broken >"$L/$f"; done
+{ block "$K\PCB\DIR0.LST" "$K\PCB\LISTS\UP"; block "$K\PCB\DIR1.LST"; block "$K\PCB\DIR2.LST"; } >"$B/PCB/CNAMES"
+{ record "$K\PCB\LISTS\A"; record "$K\PCB\LISTS\B"; } >"$B/PCB/DIR0.LST"
+fddirlist "$K\PCB\LISTS\C"
+fd "FILES=8: /a /u, a log kept" 0 "" -- "$PCB" /a /u '/eA:\O\KEZ8.LOG'
+also 'for f in A B C UP; do same "FILES=8: listing $f" "$B0/PCB/LISTS/$f" < <(repaired); done'
+gzip -dcf "$FLOPPY" >"$R/orig.img"
+mtype -i "$R/orig.img" ::/CONFIG.SYS | sed 's/^FILES=.*/FILES=8\r/' >"$R/CONFIG.SYS"
+grep -q '^FILES=8' "$R/CONFIG.SYS" || { echo "tests/freedos.sh: no FILES line in the floppy's CONFIG.SYS"; exit 1; }
+attrib="mcopy -o -i \"\$R/a.img\" \"\$R/CONFIG.SYS\" ::/CONFIG.SYS"
+boot
+
 # --- what each run left ---------------------------------------------------------
 
 crlf() { sed 's/$/\r/' "$1"; }

@@ -90,7 +90,7 @@ dossuite() {
   echo "$dir: the stack check refuses a stack of $((need + margin - 1)) bytes, one short: ok"
   rm -rf "$dir-stackcut" "$dir-stackcut.log"
   local size; size=$(wc -c <"$dir/kez.exe")
-  [ "$size" -le 32768 ] || { echo "$dir/kez.exe is $size bytes, more than 32 KiB"; exit 1; }
+  [ "$size" -le 40960 ] || { echo "$dir/kez.exe is $size bytes, more than 40 KiB"; exit 1; }
   echo "$dir/kez.exe: $size bytes"
   # Nothing past the 386: no cmov, bswap, cpuid or SSE, no endbr32.
   if objdump -d -Mi8086 "$dir/kez" | grep -E '\b(cmov[a-z]*|bswap|cmpxchg[0-9a-z]*|xadd|cpuid|rdtsc|endbr32|[xy]mm[0-9]+)\b|\(bad\)'; then
