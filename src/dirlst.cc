@@ -35,7 +35,7 @@ constexpr bool reopen = true;
 constexpr bool reopen = false;
 #endif
 hostfile listopen(const dirlst_struct* d) { return reopen ? hostopenread(d->path) : d->f; }
-bool listdone(const dirlst_struct*, hostfile f) { return !reopen || hostclose(f); }
+bool listdone(hostfile f) { return !reopen || hostclose(f); }
 
 // The count of records in run r.
 int runcount(const dirlst_struct* d, int32_t r) {
@@ -115,12 +115,14 @@ bool readdirlst(run_struct* run, const char* dirlst, dirlst_struct* d, unsigned 
     if (why != recordok) return refused(run, d);
     d->digest[r] = digestof(scratch, long(count) * recordsize);
   }
-  if (reopen && !hostclose(d->f)) return failed(run, exiteof, dirlst);
-  return true;
+  if (!reopen) return true;
+  const bool closed = hostclose(d->f);
+  d->f = hostnofile;
+  return closed || failed(run, exiteof, dirlst);
 }
 
 void closedirlst(dirlst_struct* d) {
-  if (!reopen && d->f != hostnofile) hostclose(d->f);
+  if (d->f != hostnofile) hostclose(d->f);
   d->f = hostnofile;
 }
 
@@ -132,7 +134,7 @@ bool readdirrun(run_struct* run, const dirlst_struct* d, int32_t r, dirrun_struc
   bool readerror = false;
   bool same = hostfilesize(f) == d->size && readrun(f, r, count, scratch, &readerror) &&
               digestof(scratch, long(count) * recordsize) == d->digest[r];
-  const bool closed = listdone(d, f);
+  const bool closed = listdone(f);
   if (readerror || !closed) return failed(run, exiteof, d->path);
   if (!same) {
     explain("the records from ", int64_t(r) * listmax + 1, " on of ", where(d->path), ", conference ", int64_t(d->cnf), changed);
@@ -153,7 +155,7 @@ bool dirrecordsame(run_struct* run, const dirlst_struct* d, int32_t k, const dir
   const bool last = k == d->records - 1;
   const long want = last ? recordsize + 1 : recordsize;
   const long got = hostpread(f, bytes, want, int64_t(k) * recordsize);
-  const bool closed = listdone(d, f);
+  const bool closed = listdone(f);
   if (got < 0 || !closed) return failed(run, exiteof, d->path);
   if (got == recordsize && digestof(bytes, recordsize) == out->digest[j]) return true;
   explain("record ", int64_t(k) + 1, " of ", where(d->path), ", conference ", int64_t(d->cnf), changed);
