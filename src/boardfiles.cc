@@ -26,7 +26,9 @@ void keeppath(run_struct* run, const char* dospath, int16_t kind) {
   if (dospath[0] != '\0' && hostpathid(dospath, &id)) keep(run, id, kind);
 }
 
-// The log's, once it is there: a log not made yet is made by the run.
+// The log's, once there is one: a log not there at the start may be made
+// later in the run, so it is looked for again before each listing until
+// it is found.
 void keeplog(run_struct* run) {
   hostid_struct id;
   if (run->logkept || run->log[0] == '\0' || !hostpathid(run->log, &id)) return;

@@ -296,7 +296,8 @@ int casematches(const char* dir, const char* name, size_t namelen, char* list, s
   const char* order[shownmax];
   const int shown = count < shownmax ? count : shownmax;
   for (int k = 0; k < shown; k++) order[k] = found[k];
-  std::sort(order, order + shown, [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+  for (int k = 1; k < shown; k++)  // a few names: in place, in byte order
+    for (int j = k; j > 0 && strcmp(order[j - 1], order[j]) > 0; j--) std::swap(order[j - 1], order[j]);
   size_t n = 0;
   list[0] = '\0';
   for (int k = 0; k < shown; k++) {

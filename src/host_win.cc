@@ -339,7 +339,8 @@ size_t readnames(const wchar_t* dir, const wchar_t* name, size_t n, char* list, 
   const size_t shownnames = count < twinsshown ? count : twinsshown;
   const wchar_t* order[twinsshown];
   for (size_t k = 0; k < shownnames; k++) order[k] = found[k];
-  std::sort(order, order + shownnames, [](const wchar_t* a, const wchar_t* b) { return wcscmp(a, b) < 0; });
+  for (size_t k = 1; k < shownnames; k++)  // a few names: in place, in byte order
+    for (size_t j = k; j > 0 && wcscmp(order[j - 1], order[j]) > 0; j--) std::swap(order[j - 1], order[j]);
   list[0] = '\0';
   for (size_t k = 0; k < shownnames; k++) {
     static wchar_t full[widemax];
