@@ -25,9 +25,9 @@ trap 'rm -rf "$w"' EXIT
 board() {
   local d=$1 f; shift
   mkdir -p "$d/PCB"
-  { for i in $(seq 30); do echo "setting $i"; done; echo 'C:\PCB\CNAMES'; } >"$d/PCB/PCBOARD.DAT"
-  { for i in $(seq 30); do echo "x"; done; echo 'C:\PCB\DIR.LST'; } >"$d/PCB/CNAMES"
-  for f in "$@"; do printf '%-30s%-66s' "$f" ''; done >"$d/PCB/DIR.LST"
+  { for i in $(seq 30); do printf 'setting %d\r\n' "$i"; done; printf 'C:\\PCB\\CNAMES\r\n'; } >"$d/PCB/PCBOARD.DAT"
+  { for i in $(seq 30); do printf 'x\r\n'; done; printf 'C:\\PCB\\DIR.LST\r\n'; } >"$d/PCB/CNAMES"
+  for f in "$@"; do printf '%-30s%-65s\001' "$f" ''; done >"$d/PCB/DIR.LST"
 }
 board "$w/big" 'C:\L'
 mkdir -p "$w/board/FILES"
@@ -102,7 +102,7 @@ for my $c (0 .. $n - 1) {
   mkdir "$d/C$c";
   open(my $dl, '>', "$d/PCB/D$c.LST") or die;
   for my $k (1 .. 10) {
-    printf $dl '%-30s%-66s', "C:\\C$c\\L$k.DIR", '';
+    printf $dl "%-30s%-65s\x01", "C:\\C$c\\L$k.DIR", '';
     open(my $l, '>', "$d/C$c/L$k.DIR") or die; binmode $l; print $l $listing;
   }
 }

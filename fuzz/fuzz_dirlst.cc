@@ -15,18 +15,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   static run_struct run;
   run = run_struct{};
-  static dirlst_struct d;
+  static dirlst_struct d = [] {
+    dirlst_struct z{};
+    z.f = hostnofile;
+    return z;
+  }();
   static dirrun_struct list;
   static unsigned char scratch[listmax * recordsize];
   std::vector<std::string> got;
   bool ok = readdirlst(&run, path, &d, scratch);
   for (int32_t r = 0; ok && r < dirruns(&d); r++) {
     ok = readdirrun(&run, &d, r, &list, scratch);
-    for (int k = 0; ok && k < list.count; k++) got.push_back(list.file[k]);
+    for (int k = 0; ok && k < list.count; k++) {
+      ok = dirrecordsame(&run, &d, r * listmax + k, &list, k);
+      got.push_back(list.file[k]);
+    }
   }
+  closedirlst(&d);
 
   // The model: whole records, each name its first 30 bytes up to a NUL,
-  // trailing spaces removed, no byte below 0x20 before the NUL.
+  // trailing spaces removed, no byte below 0x20 before the NUL, each sort
+  // byte 0 to 4.
   bool want = size % recordsize == 0 && size / recordsize <= size_t(dirrecordsmax);
   std::vector<std::string> names;
   for (size_t at = 0; want && at < size; at += recordsize) {
@@ -36,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       name += char(data[at + k]);
     }
     while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (data[at + recordsize - 1] > 4) want = false;
     names.push_back(name);
   }
   CHECK(ok == want);

@@ -1,5 +1,5 @@
-// DOS text reading: whole lines from the first byte, against the model,
-// byte for byte and NULs included.
+// The board's line reader: its lines from the first byte, against the
+// model, byte for byte and NULs included.
 #include <cstring>
 
 #include "dostext.h"
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(got == m.getline(&want));
     if (!got) break;
     CHECK(len == int64_t(want.size()));
-    size_t trimmed = want.size();
+    size_t trimmed = want.find('\0');  // a NUL ends the text
+    if (trimmed == std::string::npos) trimmed = want.size();
     while (trimmed > 0 && want[trimmed - 1] == ' ') trimmed--;
     CHECK(text == int64_t(trimmed));
     const size_t kept = want.size() < size_t(n - 1) ? want.size() : size_t(n - 1);

@@ -1,6 +1,7 @@
-// A second, deliberately naive account of DOS text reading, for the fuzz
-// targets to hold the real code against: the whole input at once, CRs
-// removed, cut at the first Ctrl-Z. The listing's is listingmodel.h.
+// A second, deliberately naive account of the board's line reader of the
+// configuration files, for the fuzz targets to hold the real code against:
+// the whole input at once, cut at the first Ctrl-Z. The listing's is
+// listingmodel.h.
 #ifndef KEZ_FUZZ_MODEL_H
 #define KEZ_FUZZ_MODEL_H
 
@@ -13,22 +14,30 @@
 #include <string>
 #include <vector>
 
+// The board's reading of a configuration file: an LF first in a read is
+// passed over; a line is the bytes up to a CR, at most size - 1 of them,
+// and the CR and one LF right after it are passed over.
 struct dosmodel {
-  std::string data;  // what DOS text reading delivers, in order
-  size_t pos = 0;
+  std::string data;  // the file up to its first Ctrl-Z
+  size_t pos = 0, size;
 
-  dosmodel(const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n && p[i] != 0x1a; i++)
-      if (p[i] != '\r') data += char(p[i]);
+  dosmodel(const uint8_t* p, size_t n, size_t linesize = 2048) : size(linesize) {
+    for (size_t i = 0; i < n && p[i] != 0x1a; i++) data += char(p[i]);
   }
-  // One whole line, without its line feed, or false at the end.
+  // One line, without its CR, or false at the end.
   bool getline(std::string* line) {
     line->clear();
-    if (pos >= data.size()) return false;
-    size_t lf = data.find('\n', pos);
-    if (lf == std::string::npos) lf = data.size();
-    *line = data.substr(pos, lf - pos);
-    pos = lf + 1;
+    if (pos < data.size() && data[pos] == '\n') pos++;
+    size_t cr = data.find('\r', pos);
+    size_t end = cr == std::string::npos ? data.size() : cr;
+    if (end - pos > size - 1) end = pos + size - 1, cr = std::string::npos;
+    if (pos == data.size()) return false;
+    *line = data.substr(pos, end - pos);
+    pos = end;
+    if (cr != std::string::npos) {
+      pos++;
+      if (pos < data.size() && data[pos] == '\n') pos++;
+    }
     return true;
   }
 };

@@ -6,9 +6,24 @@
 
 #include "relative.h"
 
-void keepname(const char* text, char* out) {
-  strcpy(out, text);
+void keepname(const char* text, int width, char* out) {
+  int n = 0;
+  while (n < width && text[n] != '\0') n++;
+  if (out != text) memcpy(out, text, size_t(n));
+  out[n] = '\0';
   rtrim(lowercase(out));
+}
+
+void keepline(const char* text, int64_t textlen, int64_t line, const char* path, const char* what, int width,
+              char* out) {
+  if (textlen > width) {
+    char shown[pathmax];
+    memcpy(shown, text, size_t(width));
+    shown[width] = '\0';
+    notice("line ", line, " of ", where(path), what, " is ", textlen, " characters; the board reads its first ",
+           int64_t(width), ": ", rtrim(shown));
+  }
+  keepname(text, width, out);
 }
 
 bool readfield(const char* field, int width, char* out) {
@@ -16,6 +31,16 @@ bool readfield(const char* field, int width, char* out) {
   if (nul == nullptr) return false;
   memcpy(out, field, size_t(nul - field) + 1);
   lowercase(out);
+  return true;
+}
+
+bool siblingname(const char* cnames, const char* ext, char* out) {
+  const size_t n = strlen(cnames), extlen = strlen(ext);
+  if (n == 0 || n + extlen > size_t(pathmax - 1)) return false;
+  for (size_t k = n; k > 0 && cnames[k - 1] != '\\' && cnames[k - 1] != '/' && cnames[k - 1] != ':'; k--)
+    if (cnames[k - 1] == '.') return false;
+  memcpy(out, cnames, n);
+  memcpy(out + n, ext, extlen + 1);
   return true;
 }
 
@@ -39,35 +64,15 @@ void keepconfname(const char* textline, char* out) {
 }
 
 // The conference file a 15.x board reads, <cnames>.@@@, into out (pathmax
-// bytes), where it exists. A name whose last part has its dot already has
-// none beside it: DOS would read the second dot's part as cut off
-// (CNAMES.DAT.@@@ opens CNAMES.DAT, the text file itself).
-bool binaryname(const char* cnames, char* out) {
-  size_t n = strlen(cnames);
-  if (n == 0 || n + binaryextlen > size_t(pathmax - 1)) return false;
-  for (size_t k = n; k > 0 && cnames[k - 1] != '\\' && cnames[k - 1] != '/' && cnames[k - 1] != ':'; k--)
-    if (cnames[k - 1] == '.') return false;
-  memcpy(out, cnames, n);
-  memcpy(out + n, binaryext, binaryextlen + 1);
-  return hostexists(out);
-}
-
-// A block's line 15 or 18, text of it before its trailing spaces, as an
-// upload listing's path, into out. False where it is longer than a
-// directory-list record's path: no board writes one so long, and cut short
-// it could name some other file.
-bool keepupload(const char* textline, int64_t text, char* out) {
-  out[0] = '\0';
-  if (text >= int64_t(uploadpathmax)) return false;
-  keepname(textline, out);
-  return true;
-}
+// bytes), where it exists.
+bool binaryname(const char* cnames, char* out) { return siblingname(cnames, binaryext, out) && hostexists(out); }
 
 // The block of conference n from the text file, which stands at its start
 // (after the blocks before it, skipped where they are not wanted). Line
-// 31 names its directory list, lines 15 and 18 its upload listings; one of
-// those too long for a record's path counts only where line 31 names a file
-// area. A file that ends before a block's line 31 is cut short: for /c
+// 31 names its directory list, lines 15 and 18 its upload listings, each
+// kept as the board keeps it, the upload lines (read with /u) only where
+// line 31 names a file area. A file that ends before a block's line 31 is
+// cut short: for /c
 // where the conference wanted is past it, for /a where a block is begun
 // (conference 0's always: every board has it); a file that ends with a
 // whole block, or after a line 31, just ends the walk.
@@ -85,20 +90,21 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
               " holds more than 65,536 conferences, more than any board: the walk ends after 65535.");
     return exiteof;
   }
-  bool named = false, intact = true, fits = true;
+  bool named = false;
   int line = 0;  // the lines of the block read
   for (; c->next <= n; c->next++) {
     const bool wanted = c->next == n;
-    named = false, intact = true;
+    named = false;
     for (line = 0; line < cnfblock && dosgetline(&c->text, textline, pathmax, &len, &text); line++) {
       c->lines++;
       if (!wanted) continue;
       if (line == 0) keepconfname(textline, e->name);
-      if (c->uploads && (line == publicline - 1 || line == privateline - 1))
-        intact = keepupload(textline, text, e->uploads.file[line == publicline - 1 ? 0 : 1]) && intact;
+      static const char* const what[] = {", a directory list,", ", a public upload listing,", ", a private upload listing,"};
+      const int k = line == publicline - 1 ? 0 : line == privateline - 1 ? 1 : -1;
+      if (line == nameline - 1 || (c->uploads && k >= 0))
+        keepline(textline, text, int64_t(n) * cnfblock + line + 1, c->path, what[k + 1],
+                 k < 0 ? dirlstwidth : uploadtextwidth, k < 0 ? e->dirlst : e->uploads.file[k]);
       if (line != nameline - 1) continue;
-      fits = text <= int64_t(pathmax - 1);
-      if (fits) keepname(textline, e->dirlst);
       named = true;
       if (!walk) break;  // /c needs no more of the file
     }
@@ -107,28 +113,23 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
   }
   if (c->text.failed) return exiteof;  // the host layer has told why
   if (!named) {
+    e->uploads.file[0][0] = e->uploads.file[1][0] = '\0';
     if (walk && line == 0 && n > 0) return confend;
+    if (c->lines >= nameline && !walk)
+      explainpast(n, (c->lines - nameline) / cnfblock, c->path, c->lines, linesword(c->lines));
+    if (explainctrlz(&c->text, c->path, c->lines)) return exiteof;
     if (c->lines < nameline)
-      explain(where(c->path), " holds ", c->lines,
-              " lines, fewer than conference 0's 31: line 31 of PCBOARD.DAT may name some other file.");
+      explain(where(c->path), " holds ", c->lines, linesword(c->lines),
+              ", fewer than conference 0's 31: line 31 of PCBOARD.DAT may name some other file.");
     else if (walk)
       explain(where(c->path), " ends inside the block of conference ", n, setupagain);
-    else
-      explainpast(n, (c->lines - nameline) / cnfblock, c->path, c->lines, " lines");
     return exiteof;
   }
-  if (!fits) {
-    explain("line ", int64_t(n) * cnfblock + nameline, " of ", where(c->path),
-            ", the directory list of conference ", n, ",", toolong, correctit);
-    return exiteof;
-  }
-  if (e->dirlst[0] != '\0' && !intact) {
-    explain("line 15 or 18 of conference ", n, "'s block in ", where(c->path),
-            " is longer than a listing's 30 characters", correctit);
-    return exiteof;
-  }
-  if (e->dirlst[0] == '\0' && !walk)
-    explain("conference ", n, " has no file area: line ", int64_t(n) * cnfblock + nameline, " of ", where(c->path), " is empty", noarea);
+  if (e->dirlst[0] != '\0') return exitok;
+  e->uploads.file[0][0] = e->uploads.file[1][0] = '\0';
+  if (!walk)
+    explain("conference ", n, " has no file area: line ", int64_t(n) * cnfblock + nameline, " of ", where(c->path),
+            " is empty", noarea);
   return exitok;
 }
 

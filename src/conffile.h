@@ -71,6 +71,12 @@ struct conffile_struct {
   int64_t lines;        // of the text file, read so far
 };
 
+// A file of the board's beside the conference-names file cnames: its name
+// with ext (".@@@") into out (pathmax bytes). False where the name's last
+// part has a dot already: DOS would read the second dot's part as cut off
+// (CNAMES.DAT.@@@ opens CNAMES.DAT, the text file itself).
+bool siblingname(const char* cnames, const char* ext, char* out);
+
 // Opens the conference file of the conference-names file cnames:
 // <cnames>.@@@ where that exists, else cnames itself. False where it does
 // not open (code 1, recorded).
@@ -94,9 +100,24 @@ void confclose(conffile_struct* c);
 // holds no NUL: the file is out of sync.
 bool readfield(const char* field, int width, char* out);
 
-// A line that names the next file, as it is kept, the same for every use:
-// lowercased, its trailing spaces removed.
-void keepname(const char* text, char* out);
+// The widths of the fields the board keeps the text files' names in: line
+// 31 of the main configuration file, and in the conference-names file a
+// conference's directory list and each of its upload listings.
+constexpr int cnameswidth = 31;
+constexpr int dirlstwidth = dirnamewidth - 1;     // 32
+constexpr int uploadtextwidth = uploadwidth - 1;  // 28
+
+// A line that names the next file, as the board keeps it in a field of
+// width characters and kez then holds it, the same for every use: its
+// first width characters up to a NUL, trailing spaces removed, lowercased.
+// out may be text.
+void keepname(const char* text, int width, char* out);
+// The same, where the line is line number line of path, its text length
+// as the board measures it textlen: a line longer than its field is cut
+// where the board cuts it, and a notice says so, with what the line is
+// (", a directory list,"; "" for none).
+void keepline(const char* text, int64_t textlen, int64_t line, const char* path, const char* what, int width,
+              char* out);
 
 // The conference's directory list and, with /u, its upload listings, from
 // the conference file of cnames, read through c. False where that fails

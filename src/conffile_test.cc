@@ -16,14 +16,22 @@ using std::vector;
 
 namespace {
 
+string lowered(string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
 class ConfigTest : public TempDirTest {
  protected:
-  // n lines "line 1\n" ... with the given text as line `at`.
-  static string lines(int n, int at, const string& text, const char* end = "\n") {
+  // n lines "line 1" ... each ended by end, with the given text as line at.
+  static string lines(int n, int at, const string& text, const char* end = "\r\n") {
     string s;
     for (int i = 1; i <= n; i++) s += (i == at ? text : "line " + std::to_string(i)) + end;
     return s;
   }
+  // Line 31 of a main configuration file of these bytes, as kept, or
+  // "<code n>" for the failure's.
   string pcbdat(const string& bytes) {
     writefile(path("pcboard.dat"), bytes);
     static run_struct run;
@@ -32,11 +40,12 @@ class ConfigTest : public TempDirTest {
     run.pcbdatgiven = true;
     char cnames[pathmax];
     memset(cnames, 'X', sizeof cnames);
-    EXPECT_TRUE(readpcbdat(&run, cnames));
+    if (!readpcbdat(&run, cnames)) return "<code " + std::to_string(run.worst.code) + ">";
     return cnames;
   }
-  // Conference cnfnum's entry, with its upload listings where uploads is set.
-  conference_struct entry(int32_t cnfnum, bool uploads = false) {
+  // Conference cnfnum's entry, with its upload listings where uploads is
+  // set; code, where given, gets the failure's code.
+  conference_struct entry(int32_t cnfnum, bool uploads = false, int16_t* code = nullptr) {
     static run_struct run;
     run = run_struct{};
     run.cnfnum = cnfnum;
@@ -44,33 +53,131 @@ class ConfigTest : public TempDirTest {
     static conffile_struct c;
     conference_struct e;
     memset(&e, 'X', sizeof e);
-    EXPECT_TRUE(readcnames(&run, path("cnames").c_str(), &c, &e)) << cnfnum;
+    const bool read = readcnames(&run, path("cnames").c_str(), &c, &e);
+    if (code != nullptr)
+      *code = run.worst.code;
+    else
+      EXPECT_TRUE(read) << cnfnum;
     return e;
   }
   string cnames(int32_t cnfnum) { return entry(cnfnum).dirlst; }
 };
 
-TEST_F(ConfigTest, Line31OfTheMainConfigurationFile) {
-  EXPECT_EQ(pcbdat(lines(31, 31, "C:\\PCB\\MAIN\\CNF")), "c:\\pcb\\main\\cnf");
-  EXPECT_EQ(pcbdat(lines(40, 31, "C:\\PCB\\CNAMES", "\r\n")), "c:\\pcb\\cnames");
-  string last = lines(30, 0, "") + "C:\\NO\\LF";
-  EXPECT_EQ(pcbdat(last), "c:\\no\\lf");
-  EXPECT_EQ(pcbdat(lines(31, 31, string("C:\\A\0B", 6))), "c:\\a");
-  EXPECT_EQ(pcbdat(lines(31, 31, "")), "");
-  EXPECT_EQ(pcbdat(lines(31, 31, "C:\\PCB\\CNAMES   ", "\r\n")), "c:\\pcb\\cnames");  // trimmed, once for every use
-  // A line counts once, however long, as the board counts it.
-  for (size_t len : {126u, 127u, 128u, 200u, 5000u})
-    EXPECT_EQ(pcbdat(lines(31, 5, string(len, 'w'))), "line 31") << len;
-  // Line 31 of 127 characters is a path; of 128 it is none, and is refused.
-  EXPECT_EQ(pcbdat(lines(31, 31, string(127, 'p') + "   ")), string(127, 'p'));
-  writefile(path("pcboard.dat"), lines(31, 31, string(128, 'p')));
-  static run_struct run;
-  run = run_struct{};
-  strcpy(run.pcbdat, path("pcboard.dat").c_str());
-  run.pcbdatgiven = true;
-  char cnames[pathmax];
-  EXPECT_FALSE(readpcbdat(&run, cnames));
-  EXPECT_EQ(run.worst.code, exiteof);
+// What the board's line reader does to a file's lines, placed among the
+// lines before the wanted one, and to the wanted line itself, for the
+// main configuration file and the text conference-names file alike. In
+// each case the line the file shows as the wanted one names "right", the
+// one before it "wrong".
+struct LineCase {
+  const char* name;
+  string before;  // a line among the first ones, as it stands, line end and all
+  int shift;      // the lines the board counts it as, beyond one (-1: it ends the data)
+};
+const string a2046(2046, 'a'), a2047(2047, 'a'), a2048(2048, 'a');
+const LineCase linecases[] = {
+    {"a bare cr", "ab\rcd\r\n", 1},
+    {"a bare lf", "ab\ncd\r\n", 0},
+    {"cr cr lf", "ab\r\r\n", 1},
+    {"cr lf lf", "ab\r\n\n", 0},
+    {"cr lf lf lf", "ab\r\n\n\n", 0},  // the third lf begins the next line
+    {"2,046 characters", a2046 + "\r\n", 0},
+    {"2,047 characters", a2047 + "\r\n", 1},
+    {"2,048 characters", a2048 + "\r\n", 1},
+    {"4,095 characters", string(4095, 'a') + "\r\n", 2},
+    {"a nul", string("a\0b\r\n", 5), 0},
+    {"a ctrl-z", "ab\x1a\r\n", -1},
+};
+
+TEST_F(ConfigTest, MainConfigurationFileLines) {
+  for (const char* end : {"\r\n", "\r"}) {
+    EXPECT_EQ(pcbdat(lines(31, 31, "C:\\PCB\\MAIN\\CNF", end)), "c:\\pcb\\main\\cnf") << end;
+    EXPECT_EQ(pcbdat(lines(30, 0, "", end) + "C:\\NO\\END"), "c:\\no\\end") << end;
+  }
+  EXPECT_EQ(pcbdat(lines(31, 31, "C:\\PCB\\MAIN\\CNF", "\n")), "<code 2>");  // one line, to the board
+  EXPECT_EQ(pcbdat(lines(30, 0, "")), "<code 2>");
+  for (const LineCase& c : linecases) {
+    const string file = lines(9, 0, "") + c.before + lines(29, 0, "").substr(lines(10, 0, "").size()) + "wrong\r\nright\r\n";
+    const string want = c.shift < 0 ? "<code 2>" : c.shift == 0 ? "right" : c.shift == 1 ? "wrong" : "line 29";
+    EXPECT_EQ(pcbdat(file), want) << c.name;
+  }
+}
+
+TEST_F(ConfigTest, Line31InItsField) {
+  const struct {
+    const char* name;
+    string line;
+    string kept;
+  } cases[] = {
+      {"31 characters", "C:\\PCB\\" + string(24, 'N'), "c:\\pcb\\" + string(24, 'n')},
+      {"32 characters", "C:\\PCB\\" + string(24, 'N') + "X", "c:\\pcb\\" + string(24, 'n')},
+      {"40 characters", "C:\\PCB\\MAIN\\CNAMES" + string(22, 'Q'), "c:\\pcb\\main\\cnames" + string(13, 'q')},
+      {"31 and trailing spaces", "C:\\PCB\\" + string(24, 'N') + "      ", "c:\\pcb\\" + string(24, 'n')},
+      {"spaces at the cut", "C:\\PCB\\CNAMES" + string(20, ' ') + "XYZ", "c:\\pcb\\cnames"},
+      {"a nul", string("C:\\A\0B", 6), "c:\\a"},
+      {"empty", "", ""},
+      {"only spaces", "    ", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pcbdat(lines(31, 31, c.line)), c.kept) << c.name;
+}
+
+// A conference-names file of three blocks: line i of conference c's block
+// is "c<c> line <i>", but line 31, "C:\DIR<c>", and lines 15 and 18, its
+// upload listings; the line given stands in conference 0's block in the
+// place of its line 10.
+string blocks(const string& line10 = "c0 line 10\r\n", const string& end = "\r\n") {
+  string s;
+  for (int cnf = 0; cnf < 3; cnf++)
+    for (int line = 1; line <= cnfblock; line++) {
+      const string c = std::to_string(cnf);
+      if (cnf == 0 && line == 10) s += line10;
+      else
+        s += (line == nameline ? "C:\\DIR" + c : line == publicline ? "C:\\PUB" + c : line == privateline ? "C:\\PRIV" + c
+                                                                                                           : "c" + c + " line " + std::to_string(line)) + end;
+    }
+  return s;
+}
+
+TEST_F(ConfigTest, ConferenceNamesFileLines) {
+  for (const char* end : {"\r\n", "\r"}) {
+    writefile(path("cnames"), blocks(string("c0 line 10") + end, end));
+    EXPECT_EQ(cnames(1), "c:\\dir1") << end;
+  }
+  writefile(path("cnames"), blocks("c0 line 10\n", "\n"));
+  int16_t code;
+  entry(1, false, &code);
+  EXPECT_EQ(code, exiteof);  // one line, to the board
+  for (const LineCase& c : linecases) {
+    writefile(path("cnames"), blocks(c.before));
+    const conference_struct e = entry(1, true, &code);
+    const string want = c.shift < 0 ? "" : c.shift == 0 ? "c:\\dir1" : c.shift == 1 ? "c1 line 30" : "c1 line 29";
+    EXPECT_EQ(code, c.shift < 0 ? exiteof : exitok) << c.name;
+    if (c.shift < 0) continue;
+    EXPECT_EQ(e.dirlst, want) << c.name;
+    EXPECT_EQ(e.uploads.file[0], string(c.shift == 0 ? "c:\\pub1" : c.shift == 1 ? "c1 line 14" : "c1 line 13")) << c.name;
+  }
+}
+
+TEST_F(ConfigTest, ConferenceNamesFieldWidths) {
+  const string d31 = "C:\\PCB\\" + string(24, 'D'), u27 = "C:\\UP\\" + string(21, 'U');
+  const struct {
+    const char* name;
+    string dirline, upline;
+    string dirlst, upload;
+  } cases[] = {
+      {"each at its widest", d31 + "E", u27 + "V", lowered(d31 + "E"), lowered(u27 + "V")},
+      {"a character more", d31 + "EF", u27 + "VW", lowered(d31 + "E"), lowered(u27 + "V")},
+      {"40 characters", d31 + "EFGHIJKLM", u27 + "VWXYZ", lowered(d31 + "E"), lowered(u27 + "V")},
+      {"trailing spaces past the field", "C:\\DIR  " + string(40, ' '), "C:\\UP" + string(40, ' '), "c:\\dir", "c:\\up"},
+  };
+  for (const auto& c : cases) {
+    string s;
+    for (int line = 1; line <= cnfblock; line++)
+      s += (line == nameline ? c.dirline : line == publicline ? c.upline : "x") + "\r\n";
+    writefile(path("cnames"), s);
+    const conference_struct e = entry(0, true);
+    EXPECT_EQ(e.dirlst, c.dirlst) << c.name;
+    EXPECT_EQ(e.uploads.file[0], c.upload) << c.name;
+  }
 }
 
 TEST_F(ConfigTest, ConferenceBlocks) {
@@ -89,8 +196,8 @@ TEST_F(ConfigTest, ConferenceBlocks) {
 TEST_F(ConfigTest, HighestConference) {
   string s;
   s.reserve(size_t(cnfmax + 1) * cnfblock * 2);
-  for (int32_t line = 1; line < cnfmax * cnfblock + nameline; line++) s += "x\n";
-  s += "C:\\LAST\n";
+  for (int32_t line = 1; line < cnfmax * cnfblock + nameline; line++) s += "x\r";
+  s += "C:\\LAST\r";
   writefile(path("cnames"), s);
   EXPECT_EQ(cnames(cnfmax), "c:\\last");
 }
@@ -119,7 +226,7 @@ string binaryfile(const vector<BinaryEntry>& entries, int header = binaryrecord)
 
 TEST_F(ConfigTest, BinaryConferenceFile) {
   // A stale text file beside it names other lists: it is never read.
-  writefile(path("cnames"), lines(33 * 3, 0, "") + "C:\\STALE\n");
+  writefile(path("cnames"), lines(33 * 3, 0, "") + "C:\\STALE\r\n");
   writefile(path("cnames.@@@"), binaryfile({{"C:\\PCB\\DIR0.LST", "C:\\UP\\PUB.DIR", ""},
                                            {"", "C:\\UP\\ORPHAN.DIR", ""},
                                            {"C:\\PCB\\DIR2.LST", "", "C:\\UP\\Priv.DIR  "},
@@ -226,11 +333,11 @@ struct WalkCase {
 TEST_F(ConfFaultTest, PastTheLastConference) {
   const int64_t blocks = int64_t(cnfmax) + 1;
   static_assert((int64_t(cnfmax) + 1) * cnfblock % dosblockmax == 0, "the blocks end with a read");
-  const string whole(size_t(blocks * cnfblock), '\n');  // every line 31 empty: no file areas
+  const string whole(size_t(blocks * cnfblock), '\r');  // every line 31 empty: no file areas
   const WalkCase cases[] = {
       {"65,536 blocks", whole, -1, exitok},
-      {"a block more", whole + string(size_t(cnfblock), '\n'), -1, exiteof},
-      {"a read error after the last block", whole + "more\n", long(whole.size() / dosblockmax), exiteof},
+      {"a block more", whole + string(size_t(cnfblock), '\r'), -1, exiteof},
+      {"a read error after the last block", whole + "more\r", long(whole.size() / dosblockmax), exiteof},
   };
   for (const auto& c : cases) {
     writefile(path("cnames"), c.bytes);

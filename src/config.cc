@@ -12,20 +12,13 @@ bool readdrives(run_struct* run) {
   return hostreaddrives(cause, sizeof cause) || failed(run, exitopen, cause);
 }
 
-int readnthline(dostext_struct* f, int64_t wanted, char* out, int64_t* got) {
-  char textline[pathmax];
-  int64_t len, text = 0;
-  if (got != nullptr) *got = 0;
-  if (wanted < 1) return nthended;
-  for (int64_t line = 0; line < wanted; line++) {
-    if (!dosgetline(f, textline, pathmax, &len, &text)) {
-      if (got != nullptr) *got = line;
-      return nthended;
-    }
-  }
-  if (text > pathmax - 1) return nthlong;
-  keepname(textline, out);
-  return nthread;
+bool readnthline(dostext_struct* f, int64_t wanted, char* out, int64_t* got, int64_t* text) {
+  int64_t len, textlen = 0, line = 0;
+  out[0] = '\0';
+  while (line < wanted && dosgetline(f, out, pathmax, &len, &textlen)) line++;
+  if (got != nullptr) *got = line;
+  if (text != nullptr) *text = textlen;
+  return wanted >= 1 && line == wanted;
 }
 
 namespace {
@@ -69,20 +62,19 @@ bool readpcbdat(run_struct* run, char* cnames) {
       explain(run->pcbdatgiven ? "/p names " : "PCBDAT names ", pcbdat, from, ".");
     return failed(run, exitopen, pcbdat);
   }
-  int64_t got = 0;
-  const int read = readnthline(&f, nameline, cnames, &got);
+  int64_t got = 0, text = 0;
+  const bool read = readnthline(&f, nameline, cnames, &got, &text);
   const bool readerror = f.failed;
   dosclose(&f);
   if (readerror) return failed(run, exiteof, pcbdat);
-  if (read == nthended) {
-    explain(where(pcbdat), " holds ", got, " lines, and its line 31 names the conference-names file.");
-    explain("/p must name the board's main configuration file, PCBOARD.DAT.");
+  if (!read) {
+    if (!explainctrlz(&f, pcbdat, got)) {
+      explain(where(pcbdat), " holds ", got, linesword(got), ", and its line 31 names the conference-names file.");
+      explain("/p must name the board's main configuration file, PCBOARD.DAT.");
+    }
     return failed(run, exiteof, pcbdat);
   }
-  if (read == nthlong) {
-    explain("line 31 of ", where(pcbdat), toolong, correctit);
-    return failed(run, exiteof, pcbdat);
-  }
+  keepline(cnames, text, nameline, pcbdat, "", cnameswidth, cnames);
   if (cnames[0] == '\0')
     explain("line 31 of ", where(pcbdat), " is empty: it names no conference-names file", correctit);
   return true;

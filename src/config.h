@@ -13,14 +13,12 @@
 // and its name.
 bool readdrives(run_struct* run);
 
-// Reads whole lines 1 to wanted and keeps the last as a name (keepname) in
-// out (pathmax bytes): nthread; nthended where the data ends first or
-// cannot be read, and for a wanted line below 1, which no file has (*got,
-// where given, then holds the lines read); nthlong where the wanted line is
-// longer than a path's 127 characters once its trailing spaces are removed,
-// which cut short could name another file.
-constexpr int nthread = 0, nthended = 1, nthlong = 2;
-int readnthline(dostext_struct* f, int64_t wanted, char* out, int64_t* got = nullptr);
+// Reads lines 1 to wanted as the board counts them (dosgetline) and keeps
+// the last line's first pathmax - 1 bytes, as they stand, in out: false
+// where the data ends first or cannot be read, and for a wanted line below
+// 1, which no file has (*got, where given, holds the lines read). *text,
+// where given, is the wanted line's text length as the board measures it.
+bool readnthline(dostext_struct* f, int64_t wanted, char* out, int64_t* got = nullptr, int64_t* text = nullptr);
 
 // Line 31 of the main configuration file, the conference-names file, into
 // cnames (pathmax bytes).

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "boardfiles.h"
 #include "dostext.h"
 
 bool filefieldof(const unsigned char* record, char* out) {
@@ -27,6 +28,20 @@ uint32_t digestof(const unsigned char* p, long n) {
   return h;
 }
 
+// The list, open: on DOS opened again for each read, and closed after it.
+#ifdef KEZ_DOS
+constexpr bool reopen = true;
+#else
+constexpr bool reopen = false;
+#endif
+hostfile listopen(const dirlst_struct* d) { return reopen ? hostopenread(d->path) : d->f; }
+bool listdone(hostfile f) { return !reopen || hostclose(f); }
+
+// The count of records in run r.
+int runcount(const dirlst_struct* d, int32_t r) {
+  return d->records - r * listmax < listmax ? int(d->records - r * listmax) : listmax;
+}
+
 // The bytes of run r, which holds count records, into scratch: false where
 // fewer came (a read that failed the host layer has told; one cut short is
 // the list's change).
@@ -37,66 +52,121 @@ bool readrun(hostfile f, int32_t r, int count, unsigned char* scratch, bool* rea
   return got == want;
 }
 
+// The end of the explanation of a list changed during the run.
+const char* const changed =
+    "'s directory list, changed while kez worked through it; the listings before were named by the list as it was: "
+    "run kez again for the rest.";
+
 // A list that fails its check, with code 2: the caller names the
 // conference that names it.
-bool refused(run_struct* run, const char* dirlst) { return failed(run, exiteof, dirlst); }
+bool refused(run_struct* run, dirlst_struct* d) {
+  closedirlst(d);
+  return failed(run, exiteof, d->path);
+}
+
+// What the check tells of a run's records: the first one that is no
+// record of a list, and why, or 0 for none.
+constexpr int recordok = 0, recordcontrol = 1, recordsort = 2;
+int checkrun(const unsigned char* scratch, int count, int* bad) {
+  for (int k = 0; k < count; k++) {
+    char file[filefield + 1];
+    *bad = k;
+    if (!filefieldof(scratch + k * recordsize, file)) return recordcontrol;
+    if (scratch[k * recordsize + sortat] > sortmax) return recordsort;
+  }
+  return recordok;
+}
 
 }  // namespace
 
 bool readdirlst(run_struct* run, const char* dirlst, dirlst_struct* d, unsigned char* scratch) {
   strcpy(d->path, dirlst);
-  hostfile f = hostopenread(dirlst);
-  if (f == hostnofile) return failed(run, exitopen, dirlst);
-  d->size = hostfilesize(f);
-  bool ok = d->size >= 0;
-  if (ok && d->size % recordsize != 0) {
-    hostclose(f);
+  d->f = hostopenread(dirlst);
+  d->records = 0;
+  if (d->f == hostnofile) return failed(run, exitopen, dirlst);
+  keepdirlst(run, d->f, dirlst);
+  d->size = hostfilesize(d->f);
+  if (d->size < 0) return refused(run, d);
+  if (d->size % recordsize != 0) {
     explain(where(dirlst), " holds ", d->size,
             " bytes, not a whole number of 96-byte records, so it may be no directory list.");
-    return refused(run, dirlst);
+    return refused(run, d);
   }
-  if (ok && d->size / recordsize > dirrecordsmax) {
-    hostclose(f);
-    explain(where(dirlst), " holds ", d->size / recordsize,
-            " records, more than the 32,767 of any directory list.");
-    return refused(run, dirlst);
+  if (d->size / recordsize > dirrecordsmax) {
+    explain(where(dirlst), " holds ", d->size / recordsize, " records, more than the 32,767 of any directory list.");
+    return refused(run, d);
   }
-  d->records = ok ? int32_t(d->size / recordsize) : 0;
-  for (int32_t r = 0; ok && r < dirruns(d); r++) {
-    const int count = d->records - r * listmax < listmax ? int(d->records - r * listmax) : listmax;
+  d->records = int32_t(d->size / recordsize);
+  for (int32_t r = 0; r < dirruns(d); r++) {
+    const int count = runcount(d, r);
     bool readerror;
-    ok = readrun(f, r, count, scratch, &readerror);
-    if (!ok && !readerror) explain(where(dirlst), " grew shorter while kez read it: run kez again.");
-    for (int k = 0; ok && k < count; k++) {
-      char file[filefield + 1];
-      if (filefieldof(scratch + k * recordsize, file)) continue;
-      hostclose(f);
-      explain("record ", int64_t(r) * listmax + k + 1, " of ", where(dirlst),
-              " names its listing with a control byte, so it may be no directory list.");
-      return refused(run, dirlst);
+    if (!readrun(d->f, r, count, scratch, &readerror)) {
+      if (!readerror) explain(where(dirlst), " grew shorter while kez read it: run kez again.");
+      return refused(run, d);
     }
-    if (ok) d->digest[r] = digestof(scratch, long(count) * recordsize);
+    int bad;
+    const int why = checkrun(scratch, count, &bad);
+    const int64_t record = int64_t(r) * listmax + bad + 1;
+    if (why == recordcontrol)
+      explain("record ", record, " of ", where(dirlst), " names its listing with a control byte, so it may be no directory list.");
+    if (why == recordsort)
+      explain("record ", record, " of ", where(dirlst), " ends with the byte ", int64_t(scratch[bad * recordsize + sortat]),
+              ", where every board's list holds its sort, 0 to 4, so it may be no directory list.");
+    if (why != recordok) return refused(run, d);
+    d->digest[r] = digestof(scratch, long(count) * recordsize);
   }
-  ok = hostclose(f) && ok;
-  return ok || failed(run, exiteof, dirlst);
+  if (!reopen) return true;
+  const bool closed = hostclose(d->f);
+  d->f = hostnofile;
+  return closed || failed(run, exiteof, dirlst);
+}
+
+void closedirlst(dirlst_struct* d) {
+  if (d->f != hostnofile) hostclose(d->f);
+  d->f = hostnofile;
 }
 
 bool readdirrun(run_struct* run, const dirlst_struct* d, int32_t r, dirrun_struct* out, unsigned char* scratch) {
   out->count = 0;
-  hostfile f = hostopenread(d->path);
+  hostfile f = listopen(d);
   if (f == hostnofile) return failed(run, exitopen, d->path);
-  const int count = d->records - r * listmax < listmax ? int(d->records - r * listmax) : listmax;
+  const int count = runcount(d, r);
   bool readerror = false;
   bool same = hostfilesize(f) == d->size && readrun(f, r, count, scratch, &readerror) &&
               digestof(scratch, long(count) * recordsize) == d->digest[r];
-  const bool closed = hostclose(f);
+  const bool closed = listdone(f);
   if (readerror || !closed) return failed(run, exiteof, d->path);
   if (!same) {
-    explain(where(d->path), " changed while kez worked through it: its records from ",
-            int64_t(r) * listmax + 1, " on are not what they were, and are left for the next run.");
+    explain("the records from ", int64_t(r) * listmax + 1, " on of ", where(d->path), ", conference ", int64_t(d->cnf), changed);
     return failed(run, exiteof, d->path);
   }
-  for (int k = 0; k < count; k++) filefieldof(scratch + k * recordsize, out->file[k]);
+  for (int k = 0; k < count; k++) {
+    filefieldof(scratch + k * recordsize, out->file[k]);
+    out->digest[k] = digestof(scratch + k * recordsize, recordsize);
+  }
   out->count = int16_t(count);
   return true;
+}
+
+bool dirrecordsame(run_struct* run, const dirlst_struct* d, int32_t k, const dirrun_struct* out, int j) {
+  hostfile f = listopen(d);
+  if (f == hostnofile) return failed(run, exitopen, d->path);
+  unsigned char bytes[recordsize + 1];
+  const bool last = k == d->records - 1;
+  const long want = last ? recordsize + 1 : recordsize;
+  const long got = hostpread(f, bytes, want, int64_t(k) * recordsize);
+  const bool closed = listdone(f);
+  if (got < 0 || !closed) return failed(run, exiteof, d->path);
+  if (got == recordsize && digestof(bytes, recordsize) == out->digest[j]) return true;
+  explain("record ", int64_t(k) + 1, " of ", where(d->path), ", conference ", int64_t(d->cnf), changed);
+  return failed(run, exiteof, d->path);
+}
+
+bool listingnamed(const char* file) {
+  // Past a space, only the spaces and dots DOS drops from a name's end.
+  const char* p = static_cast<const char*>(memchr(file, ' ', strlen(file)));
+  while (p != nullptr && (*p == ' ' || *p == '.')) p++;
+  if (p == nullptr || *p == '\0') return true;
+  explain(file, " holds a space, where DOS ends a name: DOS would open another file.");
+  return false;
 }

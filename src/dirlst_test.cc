@@ -21,6 +21,7 @@ class DirListTest : public TempDirTest {
  protected:
   void TearDown() override {
     hostfaults = {-1, -1, nullptr};
+    closedirlst(&state().d);
     TempDirTest::TearDown();
   }
   // What a read of a list takes, static as in the program: a run of
@@ -31,10 +32,20 @@ class DirListTest : public TempDirTest {
     dirrun_struct list;
     unsigned char scratch[listmax * recordsize];
   };
-  // The list written with these bytes, and a fresh run to read it.
+  static State& state() {
+    static State st = [] {
+      State s{};
+      s.d.f = hostnofile;
+      return s;
+    }();
+    return st;
+  }
+  // The list written with these bytes, and a fresh run to read it, the
+  // list the last one read closed.
   State& fresh(const string& bytes) {
+    State& st = state();
+    closedirlst(&st.d);
     writefile(path("dir.lst"), bytes);
-    static State st;
     st.run = run_struct{};
     return st;
   }
@@ -54,6 +65,7 @@ class DirListTest : public TempDirTest {
       if (!readrun(st, r)) return {st.run.worst.code, got.files};
       for (int k = 0; k < st.list.count; k++) got.files.push_back(st.list.file[k]);
     }
+    closedirlst(&st.d);
     return got;
   }
 };
@@ -74,7 +86,8 @@ TEST_F(DirListTest, Records) {
     string bytes;
     string file;
   } cases[] = {
-      {"a Ctrl-Z in the sort byte", record("A", "\x1a"), "A"},
+      {"each sort the board writes", record("A", string(1, '\0')) + record("A", "\x02") + record("A", "\x03") + record("A", "\x04"), "A"},
+      {"a Ctrl-Z in the description", record("A").replace(80, 1, "\x1a"), "A"},
       {"a CR in the description", record("A").replace(70, 1, "\r"), "A"},
       {"a line feed in the description", record("A").replace(70, 1, "\n"), "A"},
       {"a NUL ends the name", record(string("C:\\A\0\x01X", 6)), "C:\\A"},
@@ -86,15 +99,17 @@ TEST_F(DirListTest, Records) {
   for (const auto& c : cases) {
     got = read(c.bytes + record("B"));
     EXPECT_EQ(got.code, exitok) << c.name;
-    EXPECT_EQ(got.files, (vector<string>{c.file, "B"})) << c.name;
+    vector<string> want(c.bytes.size() / recordsize, c.file);
+    want.push_back("B");
+    EXPECT_EQ(got.files, want) << c.name;
   }
   EXPECT_EQ(read("").code, exitok);
   EXPECT_TRUE(read("").files.empty());
 }
 
 // A file that is not whole records, or whose names hold a control byte, or
-// that holds more records than any list, is no directory list: refused
-// before any of its listings is named.
+// whose sort byte is not 0 to 4, or that holds more records than any list,
+// is no directory list: refused before any of its listings is named.
 TEST_F(DirListTest, WhatIsNoList) {
   string names;
   for (int i = 0; i < 3; i++) names += "C:\\FILES\\GAMES.DIR\r\n";
@@ -109,6 +124,14 @@ TEST_F(DirListTest, WhatIsNoList) {
       {"a line feed in a name", record("C:\\A\nB")},
       {"a CR in a name", record("C:\\A") + record("C:\\B\r")},
       {"a tab in a name", record("C:\\A\tB")},
+      {"a sort byte of 5", record("A") + record("B", "\x05")},
+      {"a line feed for the sort: lines of 94 characters", [] {
+         string s;
+         for (int i = 0; i < 3; i++) s += "readme.txt       1234  01-02-9" + string(64, 'x') + "\r\n";
+         return s;
+       }()},
+      {"a Ctrl-Z for the sort", record("A", "\x1a")},
+      {"a letter for the sort", record("A", "N")},
       {"a control byte in the last record of many", [] {
          string s;
          for (int i = 0; i < 1200; i++) s += record("F" + std::to_string(i));
@@ -164,6 +187,44 @@ TEST_F(DirListTest, ChangedBetweenRuns) {
     EXPECT_FALSE(readrun(st, 1)) << c.name;
     EXPECT_EQ(st.run.worst.code, exiteof) << c.name;
     EXPECT_EQ(st.list.count, 0) << c.name;
+  }
+}
+
+// Each record read again just before its listing opens: a list that
+// changed since it was read stops at the first record whose listing is
+// not yet opened and that is no longer what it was, or at the last record
+// where the list grew or shrank. A record before the one at hand changed
+// meanwhile named its listing as it was, and the ones after still are.
+TEST_F(DirListTest, RecordReadAgain) {
+  string bytes;
+  for (int i = 0; i < 5; i++) bytes += record("F" + std::to_string(i));
+  const struct {
+    const char* name;
+    int after;  // the records checked before the change
+    string now;
+    int stops;  // the record whose check fails, -1 for none
+  } cases[] = {
+      {"unchanged", 0, bytes, -1},
+      {"record 3 renamed before its check", 1, string(bytes).replace(2 * recordsize, 2, "G2"), 2},
+      {"record 2 renamed after its check", 2, string(bytes).replace(recordsize, 2, "G1"), -1},
+      {"a record appended", 1, bytes + record("NEW"), 4},
+      {"the last record removed", 1, bytes.substr(0, 4 * recordsize), 4},
+      {"the second record removed", 1, bytes.substr(0, recordsize) + bytes.substr(2 * recordsize), 1},
+      {"48 bytes put in front", 0, string(48, ' ') + bytes, 0},
+      {"the last sort byte changed", 3, string(bytes).replace(5 * recordsize - 1, 1, "\x02"), 4},
+      {"changed and changed back", 2, bytes, -1},
+  };
+  for (const auto& c : cases) {
+    State& st = fresh(bytes);
+    ASSERT_TRUE(check(st)) << c.name;
+    ASSERT_TRUE(readrun(st, 0)) << c.name;
+    int stops = -1;
+    for (int k = 0; k < 5 && stops < 0; k++) {
+      if (k == c.after) writefile(path("dir.lst"), c.now);
+      if (!dirrecordsame(&st.run, &st.d, k, &st.list, k)) stops = k;
+    }
+    EXPECT_EQ(stops, c.stops) << c.name;
+    EXPECT_EQ(st.run.worst.code, stops < 0 ? exitok : exiteof) << c.name;
   }
 }
 

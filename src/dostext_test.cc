@@ -14,8 +14,9 @@ namespace {
 
 const string fail = "<fails>";
 
-// The lines read whole, with at most n - 1 bytes of each kept, until the
-// first failure: each as "text|length|length without trailing spaces".
+// The lines read, with at most n - 1 bytes of each kept, until the first
+// failure: each as "text|length|text length", then the offset of the
+// Ctrl-Z that ended the data, -1 for none.
 vector<string> readlines(const string& file, int n) {
   dostext_struct f;
   vector<string> got;
@@ -26,7 +27,7 @@ vector<string> readlines(const string& file, int n) {
     got.push_back(string(buf.data()) + "|" + std::to_string(len) + "|" + std::to_string(text));
     if (got.size() > 10000) break;
   }
-  got.push_back(fail);
+  got.push_back(fail + std::to_string(f.ctrlz));
   // Once it has ended, the data stays ended.
   if (dosgetline(&f, buf.data(), n, &len, &text)) got.push_back("<read after the end>");
   dosclose(&f);
@@ -42,26 +43,37 @@ struct DosCase {
   vector<string> lines;
 };
 
-// A line is everything up to its line feed, however long, as the board
-// counts its configuration files' lines; CRs are dropped wherever they
-// stand, and a Ctrl-Z ends the data.
+// The board's line reader: a CR ends a line and an LF right after it is
+// passed over, and so is an LF first in a read; a bare LF is a byte of its
+// line; 2,047 bytes a read at most; the first Ctrl-Z ends the data; a NUL
+// ends a line's text, not the line.
 TEST_F(DosTextTest, LineReading) {
-  string a127(127, 'a'), a200(200, 'a');
+  const string a127(127, 'a'), z = fail + "-1";
   const DosCase cases[] = {
-      {"lf lines", "ab\ncd\n", 128, {"ab|2|2", "cd|2|2", fail}},
-      {"cr lf lines", "ab\r\ncd\r\n", 128, {"ab|2|2", "cd|2|2", fail}},
-      {"cr dropped anywhere", "a\rb\r\r\n\rc", 128, {"ab|2|2", "c|1|1", fail}},
-      {"last line without lf", "ab\ncd", 128, {"ab|2|2", "cd|2|2", fail}},
-      {"ctrl-z ends the data", "ab\ncd\x1a" "ef\n", 128, {"ab|2|2", "cd|2|2", fail}},
-      {"ctrl-z at a line start", "ab\n\x1a" "cd\n", 128, {"ab|2|2", fail}},
-      {"empty file", "", 128, {fail}},
-      {"only crs", "\r\r\r", 128, {fail}},
-      {"empty lines", "\n\n", 128, {"|0|0", "|0|0", fail}},
-      {"200 characters, one line", a200 + "\nz\n", 128, {a127 + "|200|200", "z|1|1", fail}},
-      {"127 characters and the lf", a127 + "\n", 128, {a127 + "|127|127", fail}},
-      {"trailing spaces", "ab  \n" + string(150, ' ') + "\n", 128, {"ab  |4|2", string(127, ' ') + "|150|0", fail}},
-      {"maximum 2 keeps a byte", "ab\n", 2, {"a|2|2", fail}},
-      {"a nul ends the text, not the line", string("a\0b\nc\n", 6), 128, {"a|3|3", "c|1|1", fail}},
+      {"cr lf lines", "ab\r\ncd\r\n", 128, {"ab|2|2", "cd|2|2", z}},
+      {"cr alone", "ab\rcd\r", 128, {"ab|2|2", "cd|2|2", z}},
+      {"a bare lf stays in the line", "ab\ncd\r\n", 128, {"ab\ncd|5|5", z}},
+      {"lf lines are one line", "ab\ncd\n", 128, {"ab\ncd\n|6|6", z}},
+      {"an lf first is passed over", "\nab\r\n", 128, {"ab|2|2", z}},
+      {"cr lf lf is one line end", "ab\r\n\ncd\r\n", 128, {"ab|2|2", "cd|2|2", z}},
+      {"cr lf lf lf: the third lf stays", "ab\r\n\n\ncd\r\n", 128, {"ab|2|2", "\ncd|3|3", z}},
+      {"cr cr lf: a line, then an empty one", "ab\r\r\ncd\r\n", 128, {"ab|2|2", "|0|0", "cd|2|2", z}},
+      {"a bare cr inside a line ends it", "ab\rcd\r\n", 128, {"ab|2|2", "cd|2|2", z}},
+      {"last line without a line end", "ab\r\ncd", 128, {"ab|2|2", "cd|2|2", z}},
+      {"2,046 characters", string(2046, 'a') + "\r\nz\r\n", 128, {a127 + "|2046|2046", "z|1|1", z}},
+      {"2,047 characters: one read, then an empty line", string(2047, 'a') + "\r\nz\r\n", 128,
+       {a127 + "|2047|2047", "|0|0", "z|1|1", z}},
+      {"2,048 characters: two lines", string(2048, 'a') + "\r\nz\r\n", 128,
+       {a127 + "|2047|2047", "a|1|1", "z|1|1", z}},
+      {"an lf after a piece cut at the size is passed over", string(2047, 'a') + "\nz\r\n", 128,
+       {a127 + "|2047|2047", "z|1|1", z}},
+      {"ctrl-z ends the data", "ab\r\ncd\x1a" "ef\r\n", 128, {"ab|2|2", "cd|2|2", fail + "6"}},
+      {"ctrl-z at a line start", "ab\r\n\x1a" "cd\r\n", 128, {"ab|2|2", fail + "4"}},
+      {"empty file", "", 128, {z}},
+      {"only crs", "\r\r\r", 128, {"|0|0", "|0|0", "|0|0", z}},
+      {"trailing spaces", "ab  \r\n" + string(150, ' ') + "\r\n", 128, {"ab  |4|2", string(127, ' ') + "|150|0", z}},
+      {"maximum 2 keeps a byte", "ab\r\n", 2, {"a|2|2", z}},
+      {"a nul ends the text, not the line", string("a\0b \r\nc\r\n", 8), 128, {"a|4|1", "c|1|1", z}},
   };
   for (const DosCase& c : cases) {
     writefile(path("f"), c.bytes);
@@ -69,18 +81,26 @@ TEST_F(DosTextTest, LineReading) {
   }
 }
 
-TEST_F(DosTextTest, CrLfAcrossTheBlockBoundary) {
-  // The CR is the last byte of the first block read, its LF the first of the next.
-  string line(63, 'a');
+TEST_F(DosTextTest, LineEndsAcrossTheBlockBoundary) {
+  // The CR is the last byte of the first block read, its LF the first of
+  // the next; a second LF, the one passed over first in a read, is the
+  // first byte of the third.
+  static_assert(dosblockmax % 64 == 0, "lines of 64 bytes fill a block");
+  const int perblock = dosblockmax / 64;
   string bytes;
-  for (int i = 0; i < dosblockmax / 64 - 1; i++) bytes += line + "\n";
-  bytes += line + "\r\nz\r\n";
-  ASSERT_EQ(bytes[dosblockmax - 1], '\r');
+  for (int i = 0; i < perblock - 1; i++) bytes += string(62, 'a') + "\r\n";
+  bytes += string(63, 'a') + "\r\n";
+  ASSERT_EQ(bytes[size_t(dosblockmax - 1)], '\r');
+  for (int i = 0; i < perblock - 1; i++) bytes += string(62, 'b') + "\r\n";
+  bytes += string(61, 'b') + "\r\n\ny\r\n";
+  ASSERT_EQ(bytes[size_t(2 * dosblockmax)], '\n');
   writefile(path("f"), bytes);
   vector<string> got = readlines(path("f"), 128);
-  ASSERT_EQ(got.size(), size_t(dosblockmax / 64 + 2));
-  EXPECT_EQ(got[got.size() - 3], line + "|63|63");
-  EXPECT_EQ(got[got.size() - 2], "z|1|1");
+  ASSERT_EQ(got.size(), size_t(2 * perblock + 2));
+  EXPECT_EQ(got[size_t(perblock - 1)], string(63, 'a') + "|63|63");
+  EXPECT_EQ(got[size_t(perblock)], string(62, 'b') + "|62|62");
+  EXPECT_EQ(got[got.size() - 3], string(61, 'b') + "|61|61");
+  EXPECT_EQ(got[got.size() - 2], "y|1|1");
 }
 
 TEST_F(DosTextTest, DirectoryCannotBeOpened) {
@@ -113,9 +133,9 @@ class DosTextFaultTest : public TempDirTest {
 };
 
 TEST_F(DosTextFaultTest, LineReadingFailsAndStaysFailed) {
-  string line(99, 'a');
+  string line(98, 'a');
   string bytes;
-  for (int i = 0; i < 100; i++) bytes += line + "\n";  // 10000 bytes: three reads
+  for (int i = 0; i < 100; i++) bytes += line + "\r\n";  // 10000 bytes: three reads
   writefile(path("f"), bytes);
   dostext_struct f;
   ASSERT_TRUE(dosopen(&f, path("f").c_str()));

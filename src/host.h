@@ -9,7 +9,7 @@
 // writes its own: hostpath, hostwhere, hostcwd, hostreaddrives, the opens
 // (hostopenread, hostopenupdate, hostopenlog), hostcanupdate, hostexists, hostnotyet,
 // hostfilesize, hostread, hostpread, hostseek, hostputbars, hosttouch,
-// hostfileid, hostnexthole, hostnextdata, hostclose, hostwritelog,
+// hostfileid, hostpathid, hostnexthole, hostnextdata, hostclose, hostwritelog,
 // hostexplain, hostnow, hoststart, hostargs, hosthelp, hostclearconsole, and the
 // explanation's parts (explainbegin, explainpart, explainend; on DOS as
 // parts go, elsewhere a line at a time). Shared by all (host_common.cc):
@@ -194,6 +194,10 @@ struct hostid_struct {
 // The identity of a file just opened by hostopenread or hostopenupdate from
 // dospath. False when the system cannot tell it.
 bool hostfileid(hostfile f, const char* dospath, hostid_struct* id);
+// The same of the file a DOS path names, without opening it for reading:
+// false, and nothing explained, where nothing is there or the system
+// cannot tell.
+bool hostpathid(const char* dospath, hostid_struct* id);
 // Where the file's next hole starts, at or after off, and where the data
 // after a hole starts: a hole reads as NULs, in which no line needs a bar,
 // so the scan passes it over unread. hostnexthole gives INT64_MAX where the
@@ -219,6 +223,12 @@ struct hostfaults_struct {
   void (*beforebars)();
 };
 extern hostfaults_struct hostfaults;
+#ifndef KEZ_DOS
+// The same seam's: where set, runs before each open of a file, given its
+// DOS path, to change a file at a chosen moment (on DOS, fault.com's /M
+// does it).
+extern void (*hostbeforeopen)(const char* dospath);
+#endif
 // Counts a call against one of the counts above; true when it fails.
 bool hostfaulted(long* left);
 
@@ -376,6 +386,20 @@ __attribute__((always_inline)) inline void explain(P... parts) {
   explainv(explaintags_struct<P...>::tags, explainarg(parts)...);
 }
 
+// A notice: the explanation of something kez followed as the board
+// follows it, which is no failure (a line longer than the field the board
+// keeps it in). It goes to standard error as any explanation does, but to
+// the log (/e) only on a run that writes there anyway: it is held until a
+// failure's explanation goes there, and written before it, so that a run
+// that ends with 0 or 5 leaves the log as it was.
+extern bool explainingnotice;
+template <class... P>
+inline void notice(P... parts) {
+  explainingnotice = true;
+  explain(parts...);
+  explainingnotice = false;
+}
+
 // The file the explanations are kept in too (/e), a DOS path: from the call
 // on, each explanation's line is appended to it as well, with the host's
 // line end. It is opened at the first line it gets (hostlogopen), never
@@ -419,6 +443,9 @@ bool hostwritelog(hostfile f, const char* bytes, size_t n);
 // for none. A write that fails is given to hostlogfailed.
 hostfile hostlog();
 void hostlogfailed();
+// Bytes of an explanation for the log, where one is kept: a notice's held
+// until a failure's explanation comes (then both are written, in order).
+void hostlogput(const char* bytes, size_t n);
 
 // What each host writes of an explanation, for explainv: the line begun,
 // its parts, the line ended. On DOS each part goes to handle 2 as it comes,

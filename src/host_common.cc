@@ -8,6 +8,9 @@
 #include <cstring>
 
 hostfaults_struct hostfaults = {-1, -1, nullptr};
+#ifndef KEZ_DOS
+void (*hostbeforeopen)(const char*) = nullptr;
+#endif
 
 bool hostfaulted(long* left) {
   if (*left < 0) return false;
@@ -37,6 +40,18 @@ constexpr size_t logpathmax = 128;  // a DOS path's 127 characters, and its NUL
 char logpath[logpathmax];
 hostfile logfile = hostnofile;
 const char* logreason = "";  // why it was refused
+// The notices held for the log until a line of the run's own goes there:
+// whole lines of them, as many as fit; those past it stay on standard
+// error only.
+#ifdef KEZ_DOS
+constexpr size_t heldmax = 512;
+#else
+constexpr size_t heldmax = 4096;
+#endif
+char held[heldmax];
+size_t heldlen = 0, heldlines = 0;
+bool heldlost = false, logwritten = false;
+
 #ifndef KEZ_DOS
 // The arguments as given, for the line that begins a run's part of the log,
 // each after a space, cut to fit. (DOS keeps its command tail.)
@@ -76,6 +91,8 @@ void hostkeepargs(int argc, char** argv) {
 const char* hostcmdtail() { return cmdline; }
 #endif
 
+bool explainingnotice = false;
+
 void hostlogto(const char* dospath) {
   const size_t n = strlen(dospath);
   if (n == 0 || n >= logpathmax || logstate != lognone) return;
@@ -114,6 +131,11 @@ void hostlogopen() {
 
 void hostlogline(char* text) {
   hostlogopen();
+  if (logstate != logopen) return;
+  if (!logwritten) {
+    logwritten = true;
+    if (heldlines > 0 && !hostwritelog(logfile, held, heldlines)) hostlogfailed();
+  }
   if (logstate == logopen) logwrite(text);
 }
 
@@ -133,8 +155,41 @@ void hostlogfailed() {
   if (logstate == logopen) logstate = logbroken;
 }
 
-void explainv(const char* tags, ...) {
+namespace {
+
+// No write of nothing: to DOS, one of 0 bytes cuts the file where it stands.
+bool logwrite(hostfile log, const char* bytes, size_t n) {
+  if (n == 0 || hostwritelog(log, bytes, n)) return true;
+  hostlogfailed();
+  return false;
+}
+
+}  // namespace
+
+void hostlogput(const char* bytes, size_t n) {
+  if (logstate == lognone) return;
+  // A notice waits for a line of the run's own: a run with nothing else to
+  // tell leaves the log as it was.
+  if (explainingnotice && !logwritten) {
+    heldlost = heldlost || heldlen + n > heldmax;
+    if (heldlost) return;
+    memcpy(held + heldlen, bytes, n);
+    heldlen += n;
+    if (n > 0 && bytes[n - 1] == '\n') heldlines = heldlen;
+    return;
+  }
   hostlogopen();
+  const hostfile log = hostlog();
+  if (log == hostnofile) return;
+  if (!logwritten) {
+    logwritten = true;
+    if (!logwrite(log, held, heldlines)) return;
+  }
+  logwrite(log, bytes, n);
+}
+
+void explainv(const char* tags, ...) {
+  if (!explainingnotice) hostlogopen();
   explain_struct e;
   explainbegin(&e);
   va_list parts;
@@ -184,11 +239,8 @@ void explainpart(explain_struct* e, letter_struct l) {
 void explainend(explain_struct* e) {
   e->line[e->n] = '\0';
   hostexplain(e->line);
-  const hostfile log = hostlog();
-  if (log == hostnofile) return;
   static char line[hostexplainmax];
-  const size_t n = hostexplainline(e->line, hostlineend, line, sizeof line);
-  if (!hostwritelog(log, line, n)) hostlogfailed();
+  hostlogput(line, hostexplainline(e->line, hostlineend, line, sizeof line));
 }
 
 namespace {

@@ -42,8 +42,7 @@ __attribute__((noinline)) dosregs_struct dos(uint16_t ax, uint16_t bx = 0, uint1
 void puterrbytes(const char* bytes, uint16_t n) {
   dosregs_struct r = {0x4000, 2, n, dospointer(bytes), 0, 0, false};
   intdos(&r);
-  const hostfile log = hostlog();
-  if (log != hostnofile && !hostwritelog(log, bytes, n)) hostlogfailed();
+  hostlogput(bytes, n);
 }
 
 // Explanations, on handle 2: the console, which a batch file cannot
@@ -443,6 +442,9 @@ bool hostfileid(hostfile, const char* dospath, hostid_struct* id) {
   return true;
 }
 
+
+// The true name needs no open: it is the path's.
+bool hostpathid(const char* dospath, hostid_struct* id) { return hostfileid(0, dospath, id); }
 
 // No Ctrl-C is looked for here: a listing whose bars failed is closed, and
 // its failure reported, before the key ends the run. What a Ctrl-C leaves

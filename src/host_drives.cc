@@ -1,6 +1,8 @@
 // The drive map of the POSIX and Windows hosts, and its explanations.
 #include "host_drives.h"
 
+#include <algorithm>
+
 dosboxmap_struct drivemap;
 bool drivemapset = false;
 char drivemapconf[hostpathmax];
@@ -64,5 +66,63 @@ bool readonlymount(char letter) {
 bool confrefused(const char* reason) {
   explain("the DOSBox configuration KEZ_DOSBOX_CONF names, ", drivemapconf, ", cannot be read: ", reason, ".");
   explain("set KEZ_DOSBOX_CONF to the file DOSBox runs the board with (dosbox -conf FILE), or unset it.");
+  return false;
+}
+
+namespace {
+
+// The directories kept: their digests, and the digests of their names that
+// have a twin, a few a directory; many is a directory with more, or one too
+// large to read whole, whose every name is checked. The one used least
+// lately gives its place to the next: a board's own directories, on the
+// way to every list and listing, stay kept however many others come.
+constexpr int twindirsmax = 64, twinsmax = 8;
+struct twindir_struct {
+  uint64_t dir;
+  uint64_t used;  // when it was last looked for
+  int count;
+  bool many;
+  uint64_t twins[twinsmax];
+};
+twindir_struct twindirs[twindirsmax];
+int twindircount = 0;
+uint64_t twinclock = 0;
+
+}  // namespace
+
+uint64_t twinread[twinreadmax];
+
+int twinsof(uint64_t dir) {
+  for (int k = 0; k < twindircount; k++) {
+    if (twindirs[k].dir != dir) continue;
+    twindirs[k].used = ++twinclock;
+    return k;
+  }
+  return -1;
+}
+
+int keeptwins(uint64_t dir, uint64_t* names, size_t n) {
+  int k = twindircount < twindirsmax ? twindircount++ : 0;
+  for (int i = 1; twindircount == twindirsmax && i < twindirsmax; i++)
+    if (twindirs[i].used < twindirs[k].used) k = i;
+  twindir_struct* t = &twindirs[k];
+  *t = {dir, ++twinclock, 0, n >= twinreadmax, {}};
+  std::sort(names, names + n);
+  for (size_t i = 1; i < n; i++) {
+    if (names[i] != names[i - 1] || (t->count > 0 && t->twins[t->count - 1] == names[i])) continue;
+    if (t->count == twinsmax) {
+      t->many = true;
+      break;
+    }
+    t->twins[t->count++] = names[i];
+  }
+  return k;
+}
+
+bool hastwin(int k, uint64_t name) {
+  const twindir_struct& t = twindirs[k];
+  if (t.many) return true;
+  for (int i = 0; i < t.count; i++)
+    if (t.twins[i] == name) return true;
   return false;
 }

@@ -40,4 +40,28 @@ bool readonlymount(char letter);
 // it. False, for hostreaddrives to return.
 bool confrefused(const char* reason);
 
+// Names that differ only in ASCII case, which DOS takes for one: each
+// directory a path goes through is read once a run for them, and kept as
+// the digests (namedigest, of a name in capitals) of the names that have a
+// twin in it. Each host reads its directories and spells their names its
+// own way.
+constexpr uint64_t digeststart = 0xcbf29ce484222325u;
+inline uint64_t digestpart(uint64_t h, unsigned c) { return (h ^ c) * 0x100000001b3u; }
+inline uint64_t namedigest(const char* name, size_t n) {
+  uint64_t h = digeststart;
+  for (size_t k = 0; k < n; k++) h = digestpart(h, static_cast<unsigned char>(asciiupper(name[k])));
+  return h;
+}
+// The directory whose path's digest is dir, as kept: -1 where it is not.
+int twinsof(uint64_t dir);
+// Keeps directory dir, the digests of its names (n of them, which may be
+// sorted in place) given: its index.
+int keeptwins(uint64_t dir, uint64_t* names, size_t n);
+// Whether a name of that digest may have a twin in kept directory k.
+bool hastwin(int k, uint64_t name);
+// Room for a directory's digests where it is read: past it, every name in
+// it is taken to have a twin and checked by a read of its own.
+constexpr size_t twinreadmax = 65536;
+extern uint64_t twinread[twinreadmax];
+
 #endif

@@ -1,6 +1,8 @@
 // The host layer on POSIX systems.
 #include "host.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <errno.h>
 #include <setjmp.h>
@@ -195,10 +197,17 @@ bool hasfile(const char* dir, const char* name) {
   return found;
 }
 
+// Where each name the DOS path gave begins in the host path buildpath built
+// last, and where it ends: the names to look at for twins by case.
+constexpr int pathnamesmax = 64;
+size_t pathnamefrom[pathnamesmax], pathnameto[pathnamesmax];
+int pathnames = 0;
+
 // The host path of a DOS path, each name taken as written or, with lookup,
 // looked up as appendname says.
 bool buildpath(const char* dospath, char* out, size_t outsize, bool lookup) {
   laststatok = false;
+  pathnames = 0;
   if (dospath[0] == '\0' || outsize < 2) return false;
   size_t len = 0;
   const char* p = dospath;
@@ -229,10 +238,13 @@ bool buildpath(const char* dospath, char* out, size_t outsize, bool lookup) {
       if (len > rootlen) len--;
       out[len] = '\0';
       laststatok = false;
+      while (pathnames > 0 && pathnamefrom[pathnames - 1] > len) pathnames--;
       continue;
     }
     const bool isdir = *p != '\0';
+    const size_t from = len + 1;
     if (!appendname(out, &len, outsize, name, namelen, lookup, isdir)) return false;
+    if (pathnames < pathnamesmax) pathnamefrom[pathnames] = from, pathnameto[pathnames++] = len;
   }
   if (len == 0) {  // the root directory itself
     out[len++] = '/';
@@ -262,6 +274,79 @@ bool findpath(const char* dospath, char* out, size_t outsize, struct stat* st, b
   lookedcount = 0;
   if (!buildpath(dospath, out, outsize, true)) return false;
   *found = laststatok ? (*st = laststat, true) : stat(out, st) == 0;
+  return true;
+}
+
+// The entries of directory dir (a host path) whose names are name's
+// ignoring ASCII case, as paths in dir, joined by " and " into list in
+// byte order: their count.
+int casematches(const char* dir, const char* name, size_t namelen, char* list, size_t listsize) {
+  DIR* d = opendir(dir);
+  if (d == nullptr) return 0;
+  constexpr int shownmax = 8;
+  static char found[shownmax][namemax];
+  int count = 0;
+  while (struct dirent* e = readdir(d)) {
+    if (strlen(e->d_name) != namelen || namedigest(e->d_name, namelen) != namedigest(name, namelen)) continue;
+    bool same = true;
+    for (size_t k = 0; k < namelen && same; k++) same = asciiupper(e->d_name[k]) == asciiupper(name[k]);
+    if (same && count < shownmax && namelen < namemax) strcpy(found[count], e->d_name);
+    count += same ? 1 : 0;
+  }
+  closedir(d);
+  const char* order[shownmax];
+  const int shown = count < shownmax ? count : shownmax;
+  for (int k = 0; k < shown; k++) order[k] = found[k];
+  for (int k = 1; k < shown; k++)  // a few names: in place, in byte order
+    for (int j = k; j > 0 && strcmp(order[j - 1], order[j]) > 0; j--) std::swap(order[j - 1], order[j]);
+  size_t n = 0;
+  list[0] = '\0';
+  for (int k = 0; k < shown; k++) {
+    const int put = snprintf(list + n, listsize - n, "%s%s/%s", k > 0 ? " and " : "", dir, order[k]);
+    if (put > 0 && n + size_t(put) < listsize) n += size_t(put);
+  }
+  return count;
+}
+
+// Whether a name along path, which buildpath built last, means more than
+// one file or directory here: names that differ only in case, which DOS,
+// and DOSBox on a drive of this host's, would take for one of them. Each
+// directory on the way is read once a run; list gets the names of the
+// first such, joined by " and ".
+bool twinned(char* path, char* list, size_t listsize) {
+  for (int i = 0; i < pathnames; i++) {
+    const size_t from = pathnamefrom[i], to = pathnameto[i];
+    const char cut = path[from - 1];
+    path[from - 1] = '\0';
+    const char* dir = from == 1 ? "/" : path;
+    uint64_t key = digeststart;
+    for (const char* c = dir; *c != '\0'; c++) key = digestpart(key, static_cast<unsigned char>(*c));
+    int k = twinsof(key);
+    if (k < 0) {
+      size_t n = 0;
+      if (DIR* d = opendir(dir)) {
+        while (struct dirent* e = readdir(d))
+          if (n < twinreadmax) twinread[n++] = namedigest(e->d_name, strlen(e->d_name));
+        closedir(d);
+      }
+      k = keeptwins(key, twinread, n);
+    }
+    const bool two = hastwin(k, namedigest(path + from, to - from)) &&
+                     casematches(dir, path + from, to - from, list, listsize) > 1;
+    path[from - 1] = cut;
+    if (two) return true;
+  }
+  return false;
+}
+
+// A DOS path whose name means more than one file here: refused, with the
+// names. True where it is.
+bool refusedtwins(const char* dospath, char* path) {
+  static char list[hostexplainmax / 2];
+  if (!twinned(path, list, sizeof list)) return false;
+  explain(dospath, " is more than one file here, names that differ only in case: ", list,
+          "; DOS would open one of them.");
+  explain("keep one of those names and rename the others, so that the board and kez open the same file.");
   return true;
 }
 
@@ -336,6 +421,7 @@ opened_struct opened = {-1, 0, 0};
 // from holding the open, and the fstat after it catches such a swap. On a
 // regular file O_NONBLOCK changes nothing, so it stays set.
 hostfile openregular(const char* dospath, int mode) {
+  if (hostbeforeopen != nullptr) hostbeforeopen(dospath);
   static char path[hostpathmax];
   struct stat st;
   bool found;
@@ -348,6 +434,7 @@ hostfile openregular(const char* dospath, int mode) {
     explainopen(dospath, path, &st, errno != 0 ? errno : ENOENT, update);
     return hostnofile;
   }
+  if (refusedtwins(dospath, path)) return hostnofile;
   if (!S_ISREG(st.st_mode) || (update && (nobodymaywrite(st) || (startsdrive(dospath) && readonlymount(dospath[0]))))) {
     explainopen(dospath, path, &st, 0, update);
     return hostnofile;
@@ -660,6 +747,15 @@ bool hostfileid(hostfile f, const char*, hostid_struct* id) {
   return true;
 }
 
+bool hostpathid(const char* dospath, hostid_struct* id) {
+  char path[hostpathmax];
+  struct stat st;
+  bool found;
+  if (!findpath(dospath, path, sizeof path, &st, &found) || !found) return false;
+  *id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  return true;
+}
+
 // lseek moves the descriptor's position, which no read of a listing uses:
 // they are all preads.
 int64_t hostnexthole(hostfile f, int64_t off) {
@@ -706,8 +802,12 @@ hostfile hostopenlog(const char* dospath, const char** reason) {
   }
   const char* wrong = nullptr;
   int fd = -1;
+  static char twins[hostpathmax];
   if (found && !S_ISREG(st.st_mode)) {
     wrong = S_ISDIR(st.st_mode) ? "a directory" : "no regular file";
+  } else if (found && twinned(path, twins, sizeof twins)) {
+    snprintf(why, sizeof why, "it is more than one file here, names that differ only in case: %s", twins);
+    return hostnofile;
   } else {
     if (!found)
       for (char* c = strrchr(path, '/') != nullptr ? strrchr(path, '/') + 1 : path; *c != '\0'; c++) *c = asciiupper(*c);

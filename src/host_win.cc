@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,12 @@ bool hasfile(const char* dir, const char* name) {
   return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Where the names of the DOS path begin in the wide path buildwide built
+// last: past its root.
+size_t widerootlen = 0;
+// The names of twins an explanation shows at most.
+constexpr size_t twinsshown = 8;
+
 // The \\?\ form of a DOS path. A drive with its KEZ_DRIVE_x variable, or
 // its mount in the DOSBox configuration, is remapped to that directory,
 // ".." stopping at its root as on DOS; with a configuration, a drive it
@@ -181,6 +188,7 @@ bool buildwide(const char* dospath, widepath_struct* w, bool lookup) {
   // ".." climbs no higher than a mapped drive's root, a drive's root
   // ("\\?\C:") or a share's.
   const size_t rootlen = w->len;
+  widerootlen = rootlen;
   size_t floor = w->len;
   if (var == nullptr && w->len >= 6 && w->out[5] == L':') floor = 6;
   static char dos[dosnamemax];
@@ -288,6 +296,110 @@ void explainopen(const char* dospath, const wchar_t* path, const char* reason, c
   if (fix != nullptr) explain(fix, ".");
 }
 
+// A name's digest, as namedigest's of a name in capitals, of its UTF-16.
+uint64_t widedigest(const wchar_t* name, size_t n) {
+  uint64_t h = digeststart;
+  for (size_t k = 0; k < n; k++) h = digestpart(h, name[k] >= L'a' && name[k] <= L'z' ? unsigned(name[k] - 32) : unsigned(name[k]));
+  return h;
+}
+
+bool samewide(const wchar_t* a, const wchar_t* b, size_t n) {
+  for (size_t k = 0; k < n; k++) {
+    const wchar_t x = a[k] >= L'a' && a[k] <= L'z' ? wchar_t(a[k] - 32) : a[k];
+    const wchar_t y = b[k] >= L'a' && b[k] <= L'z' ? wchar_t(b[k] - 32) : b[k];
+    if (x != y) return false;
+  }
+  return b[n] == L'\0';
+}
+
+// The names of directory dir that match name (n characters) ignoring ASCII
+// case, each as a path in dir, joined by " and " into list, in byte
+// order: their count. With list null, each name's digest goes to twinread
+// instead: the count read.
+size_t readnames(const wchar_t* dir, const wchar_t* name, size_t n, char* list, size_t listsize) {
+  static wchar_t pattern[widemax];
+  if (wcslen(dir) + 3 > widemax) return 0;
+  wcscpy(pattern, dir);
+  wcscat(pattern, L"\\*");
+  WIN32_FIND_DATAW e;
+  HANDLE h = FindFirstFileExW(pattern, FindExInfoBasic, &e, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  size_t count = 0;
+  static wchar_t found[twinsshown][MAX_PATH];
+  do {
+    if (list == nullptr) {
+      if (count < twinreadmax) twinread[count++] = widedigest(e.cFileName, wcslen(e.cFileName));
+    } else if (samewide(name, e.cFileName, n)) {
+      if (count < twinsshown) wcscpy(found[count], e.cFileName);
+      count++;
+    }
+  } while (FindNextFileW(h, &e));
+  FindClose(h);
+  if (list == nullptr) return count;
+  const size_t shownnames = count < twinsshown ? count : twinsshown;
+  const wchar_t* order[twinsshown];
+  for (size_t k = 0; k < shownnames; k++) order[k] = found[k];
+  for (size_t k = 1; k < shownnames; k++)  // a few names: in place, in byte order
+    for (size_t j = k; j > 0 && wcscmp(order[j - 1], order[j]) > 0; j--) std::swap(order[j - 1], order[j]);
+  list[0] = '\0';
+  for (size_t k = 0; k < shownnames; k++) {
+    static wchar_t full[widemax];
+    if (wcslen(dir) + 2 + wcslen(order[k]) > widemax) continue;
+    wcscpy(full, dir);
+    wcscat(full, L"\\");
+    wcscat(full, order[k]);
+    snprintf(list + strlen(list), listsize - strlen(list), "%s%s", k > 0 ? " and " : "", shown(full));
+  }
+  return count;
+}
+
+// Whether a directory's names can differ by case alone: not on a volume
+// that ignores case, where Windows says so for the directory.
+bool casesensitive(const wchar_t* dir) {
+  HANDLE h = CreateFileW(dir, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  FILE_CASE_SENSITIVE_INFO info;
+  const bool told = GetFileInformationByHandleEx(h, FileCaseSensitiveInfo, &info, sizeof info) != 0;
+  CloseHandle(h);
+  constexpr DWORD casesensitivedir = 1;  // FILE_CS_FLAG_CASE_SENSITIVE_DIR, missing from older headers
+  return !told || (info.Flags & casesensitivedir) != 0;
+}
+
+// Whether a name along path, which buildwide built last, means more than
+// one file or directory here: names that differ only in case (a directory
+// Windows lets tell them apart, or wine's on a POSIX file system), which
+// DOS would take for one of them. Each directory on the way that can hold
+// such names is read once a run; list gets the names of the first such.
+bool twinned(wchar_t* path, char* list, size_t listsize) {
+  for (size_t from = widerootlen; path[from] == L'\\';) {
+    const size_t start = from + 1;
+    size_t end = start;
+    while (path[end] != L'\0' && path[end] != L'\\') end++;
+    path[from] = L'\0';
+    const uint64_t key = widedigest(path, from);
+    int k = twinsof(key);
+    if (k < 0) k = keeptwins(key, twinread, casesensitive(path) ? readnames(path, nullptr, 0, nullptr, 0) : 0);
+    const bool two = hastwin(k, widedigest(path + start, end - start)) &&
+                     readnames(path, path + start, end - start, list, listsize) > 1;
+    path[from] = L'\\';
+    if (two) return true;
+    from = end;
+  }
+  return false;
+}
+
+// A DOS path whose name means more than one file here: refused, with the
+// names. True where it is.
+bool refusedtwins(const char* dospath, wchar_t* path) {
+  static char list[hostexplainmax / 2];
+  if (!twinned(path, list, sizeof list)) return false;
+  explain(dospath, " is more than one file here, names that differ only in case: ", list,
+          "; DOS would open one of them.");
+  explain("keep one of those names and rename the others, so that the board and kez open the same file.");
+  return true;
+}
+
 // An open that Windows refused with error.
 void explainerror(const char* dospath, const wchar_t* path, DWORD error, bool update) {
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
@@ -330,6 +442,7 @@ bool writable(const char* dospath, const wchar_t* path, DWORD attrs) {
 }
 
 hostfile openregular(const char* dospath, DWORD access) {
+  if (hostbeforeopen != nullptr) hostbeforeopen(dospath);
   const bool update = (access & GENERIC_WRITE) != 0;
   if (isdevicename(dospath)) {
     explain(dospath, " names a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), not a file.");
@@ -346,6 +459,7 @@ hostfile openregular(const char* dospath, DWORD access) {
     explainerror(dospath, path, GetLastError(), update);
     return hostnofile;
   }
+  if (refusedtwins(dospath, path)) return hostnofile;
   if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
     explainopen(dospath, path, "a directory, not a file", "name the file itself, not its directory");
     return hostnofile;
@@ -593,6 +707,21 @@ bool hostfileid(hostfile f, const char*, hostid_struct* id) {
   return true;
 }
 
+// Opened for its attributes alone, a directory too, as every other program
+// may go on with it.
+bool hostpathid(const char* dospath, hostid_struct* id) {
+  static wchar_t path[widemax];
+  if (isdevicename(dospath) || !findwide(dospath, path, widemax)) return false;
+  HANDLE h = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (ok) *id = {info.dwVolumeSerialNumber, uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  return ok;
+}
+
 // A sparse file on NTFS would tell its ranges through an FSCTL; listings
 // that sparse are not met on Windows boards, and every byte is read.
 int64_t hostnexthole(hostfile, int64_t) { return INT64_MAX; }
@@ -621,9 +750,12 @@ hostfile hostopenlog(const char* dospath, const char** reason) {
     snprintf(why, sizeof why, "it names no file here");
     return hostnofile;
   }
-  if (!exists(path))
+  if (!exists(path)) {
     for (wchar_t* c = wcsrchr(path, L'\\') != nullptr ? wcsrchr(path, L'\\') + 1 : path; *c != L'\0'; c++)
       if (*c >= L'a' && *c <= L'z') *c = wchar_t(*c - L'a' + L'A');
+  } else if (refusedtwins(dospath, path)) {
+    return hostnofile;
+  }
   HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

@@ -5,6 +5,7 @@
 // directory list, and repairs every listing the list names. Each stage
 // takes the run and goes on from the last one's result; the first that
 // fails ends the run, which ends in one place.
+#include "boardfiles.h"
 #include "cmdline.h"
 #include "conffile.h"
 #include "config.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     hostclearconsole();
     banner();
     readcmdlinewhole(&run) && readcmdline(argc, argv, &run) && readdrives(&run) && keeplog(&run) &&
-        readpcbdat(&run, cnames) && fixconferences(&run, cnames);
+        readpcbdat(&run, cnames) && keepboardfiles(&run, cnames) && fixconferences(&run, cnames);
   }
   endrun(&run);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "boardfiles.h"
 #include "dirlst.h"
 #include "relative.h"
 #include "scan.h"
@@ -91,13 +92,18 @@ struct source_struct {
 };
 
 // The fix is told for a listing missing from a directory that is there (a
-// stale record), and for a relative path, where it was looked for; for any
-// other failure the host layer has told it. run is the run the listing
-// failed in (fixed: its look or its repair).
-void explainsource(const run_struct* run, const source_struct& s, const char* file, bool missing) {
+// stale record), or one the record should not name, and for a relative path
+// that is not there, where it was looked for; for any other failure the
+// host layer has told it (fix "."). run is the run the listing failed in
+// (fixed: its look or its repair).
+const char* const fixmissing = ": correct it with the board's setup, or put the listing back.";
+void explainsource(const run_struct* run, const source_struct& s, const char* file, const char* fix) {
   bool advised;
   const char* from = fromhere(run, file, &advised);
-  const char* fix = advised ? "." : missing || from != nullptr ? ": correct it with the board's setup, or put the listing back." : ".";
+  if (advised)
+    fix = ".";
+  else if (from != nullptr && strcmp(fix, ".") == 0)
+    fix = fixmissing;
   if (from == nullptr) from = "";
   if (s.upload > 0) {
     explain("conference ", s.e->number, shownname(s.e), " names ", file,
@@ -147,9 +153,14 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
     fflush(stdout);
     return true;
   }
-  hostfile pcb_f = run->look ? hostopenread(dirfile) : hostopenupdate(dirfile);
-  if (pcb_f == hostnofile) {
-    explainsource(run, s, file, hostnotyet(dirfile));
+  // A name DOS would read otherwise, or a file of the board's own, is no
+  // listing to repair: the record is to be corrected.
+  const bool named = listingnamed(dirfile);
+  hostfile pcb_f = !named ? hostnofile : run->look ? hostopenread(dirfile) : hostopenupdate(dirfile);
+  const bool own = pcb_f != hostnofile && boardsown(run, pcb_f, dirfile);
+  if (own) hostclose(pcb_f);
+  if (pcb_f == hostnofile || own) {
+    explainsource(run, s, file, !named || own ? correctit : hostnotyet(dirfile) ? fixmissing : ".");
     return failed(run, exitopen, dirfile);
   }
   lowercase(dirfile);
@@ -184,7 +195,7 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
       printf("\n");
   }
   if (!ok) {
-    explainsource(run, s, file, false);
+    explainsource(run, s, file, ".");
     return failed(run, exitio, dirfile);
   }
   if (got.told != 0) explainmisread(run, file, dirfile, got);
@@ -198,12 +209,15 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   return true;
 }
 
-// The listings of a run of records (or of the upload listings, upload
-// naming the first one's kind), their ordinals going on from done: up to
-// the first failure, but with /a, which reports each in its place.
+// The listings of a run of records of the list d (or of the upload
+// listings, d null and upload naming the first one's kind), their ordinals
+// going on from done: up to the first failure, but with /a, which reports
+// each in its place; each record read again first, and a list changed
+// meanwhile ends the conference there.
 bool fixrecords(run_struct* run, const conference_struct* e, const char* dirlst, const dirrun_struct* list,
-                int32_t done, int upload) {
+                int32_t done, int upload, const dirlst_struct* d) {
   for (int16_t dirnum = 0; dirnum < list->count; dirnum++) {
+    if (d != nullptr && !dirrecordsame(run, d, done + dirnum, list, dirnum)) return false;
     const source_struct s = {e, dirlst, done + dirnum + 1, upload > 0 ? upload + dirnum : 0};
     if (fixrecord(run, list->file[dirnum], done + dirnum + 1, s)) continue;
     if (!run->all) return false;
@@ -231,6 +245,7 @@ void walkconference(run_struct* run, const conference_struct* e) {
 bool fixpcbdir(run_struct* run, const conference_struct* e) {
   static dirlst_struct d;
   static dirrun_struct list;
+  d.cnf = e->number;
   if (!readdirlst(run, e->dirlst, &d, block)) {
     bool advised;
     const char* from = e->dirlst[0] != '\0' ? fromhere(run, e->dirlst, &advised) : nullptr;
@@ -240,16 +255,19 @@ bool fixpcbdir(run_struct* run, const conference_struct* e) {
     return false;
   }
   int32_t done = 0;  // the listings of the runs before it
-  for (int32_t r = 0; r < dirruns(&d); r++) {
-    if (!readdirrun(run, &d, r, &list, block) || !fixrecords(run, e, e->dirlst, &list, done, 0)) return false;
+  bool ok = true;
+  for (int32_t r = 0; ok && r < dirruns(&d); r++) {
+    ok = readdirrun(run, &d, r, &list, block) && fixrecords(run, e, e->dirlst, &list, done, 0, &d);
     done += list.count;
   }
+  closedirlst(&d);
+  if (!ok) return false;
   // Each kind of upload listing in turn, so that a failure names its kind.
   for (int k = 0; run->upload && k < uploadmax; k++) {
     if (e->uploads.file[k][0] == '\0') continue;  // none of this kind: nothing is opened
     list.count = 1;
     strcpy(list.file[0], e->uploads.file[k]);
-    if (!fixrecords(run, e, e->dirlst, &list, done++, k + 1)) return false;
+    if (!fixrecords(run, e, e->dirlst, &list, done++, k + 1, nullptr)) return false;
   }
   return true;
 }

@@ -59,6 +59,20 @@ constexpr int32_t seenmax = 16384;  // 256 KiB of ids, which a look fills page b
 #endif
 constexpr int32_t seenfull = seenmax / 4 * 3;
 
+// The board's own files, which no record may have repaired as a listing
+// (boardfiles.h): PCBOARD.DAT, the conference files and the log first,
+// then the directory lists read in the run, the last place the newest
+// list's where there are more than the table holds.
+#ifdef KEZ_DOS
+constexpr int ownmax = 24;
+#else
+constexpr int ownmax = 1024;
+#endif
+struct ownfile_struct {
+  hostid_struct id;
+  int16_t kind;  // boardfiles.h's ownkind_enum
+};
+
 struct run_struct {
   // What the command line asks for (readcmdline).
   char pcbdat[pathmax];  // /p: the main configuration file
@@ -80,6 +94,9 @@ struct run_struct {
   failure_struct worst;
   int32_t seencount;            // ids in seen
   hostid_struct seen[seenmax];  // {0, 0}: a free slot
+  int owncount;  // own's files
+  bool logkept;  // the log's is among them
+  ownfile_struct own[ownmax];
 };
 
 // Records a failure, code and cause, as the last one and, where it is more

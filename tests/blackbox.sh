@@ -63,9 +63,6 @@ expect "a 200-character line counts once" 0 < <(good)
 { lines 30 'C:\PCB\CNAMES   '; } >"$B/c/PCB/PCBOARD.DAT"
 kez "$PCB"
 expect "line 31's trailing spaces are none of its path" 0 < <(good)
-{ lines 30 "C:\\PCB\\$(printf 'X%.0s' {1..130})"; } >"$B/c/PCB/PCBOARD.DAT"
-kez "$PCB"
-expect "a line 31 longer than a path is refused, never cut" 2 < <(early 'c:\pcb\pcboard.dat')
 if posix && [ -r /proc/self/mem ]; then
   kez /p/proc/self/mem
   expect "a main configuration file whose reads fail" 2 < <(early '/proc/self/mem')
@@ -79,6 +76,47 @@ fi
 for p in "${devices[@]}"; do
   kez "/p$p"
   expect "a main configuration file at '$p' is no regular file" 1 < <(cantopen "$(printf '%s' "$p" | tr A-Z a-z)")
+done
+
+# --- the board's line reader, and the widths of its fields --------------------
+# PCBOARD.DAT and the text CNAMES counted as the board counts their lines,
+# each line cut to the field the board keeps it in (readercases, in
+# lib.sh): the listing the board's reading leads to is the one repaired,
+# never the one another reading would, and a cut is said.
+for rc in "${readercases[@]}"; do
+  IFS='|' read -r name file kind what want <<<"$rc"
+  newboard
+  rm -r "$B/c/PCB"
+  readerboard "$B/c" 'C:\' "$rc"
+  old $(find "$B/c" -type f)
+  PD=$(whereat "$B/c" PCB/PCBOARD.DAT) CN=$(whereat "$B/c" PCB/CNAMES)
+  # shellcheck disable=SC2046
+  kez "$PCB" $(readerargs "$rc")
+  base='C:\PCB\ABCDEFGH\IJKLMNOP\'
+  case $file.$kind.$want in
+    pcbdat.line.eof) experr "kez: c:\\pcb\\pcboard.dat$PD holds 10 lines before the Ctrl-Z at byte 101 that ends it as the board reads it: take the Ctrl-Z out." ;;
+    cnames.line.eof) experr "kez: c:\\pcb\\cnames$CN holds 10 lines before the Ctrl-Z at byte 101 that ends it as the board reads it: take the Ctrl-Z out." ;;
+    pcbdat.ends.eof) experr "kez: c:\\pcb\\pcboard.dat$PD holds 1 line, and its line 31 names the conference-names file." \
+      "kez: /p must name the board's main configuration file, PCBOARD.DAT." ;;
+    cnames.ends.eof) experr "kez: c:\\pcb\\cnames$CN holds 1 line, fewer than conference 0's 31: line 31 of PCBOARD.DAT may name some other file." ;;
+    pcbdat.width.*) [ "$what" = 31 ] || experr "kez: line 31 of c:\\pcb\\pcboard.dat$PD is $what characters; the board reads its first 31: ${base}CNAMES" ;;
+    cnames.width.*) [ "$what" = 32 ] || experr "kez: line 31 of c:\\pcb\\cnames$CN, a directory list, is $what characters; the board reads its first 32: ${base}DIRLIST" ;;
+    cnames.upload.*) [ "$what" = 28 ] || experr "kez: line 15 of c:\\pcb\\cnames$CN, a public upload listing, is $what characters; the board reads its first 28: ${base}UPL" ;;
+  esac
+  case $want in
+    A) expect "$file, $name" 0 < <(good '#  1  c:\pcb\lists\a') ;;
+    X) expect "$file, $name" 0 < <(good '#  1  c:\pcb\lists\x') ;;
+    AU) expect "$file, $name" 0 < <(good '#  1  c:\pcb\lists\a' '#  2  c:\pcb\abcdefgh\ijklmnop\upl') ;;
+    eof) expect "$file, $name" 2 < <(early "$(if [ "$file" = pcbdat ]; then echo 'c:\pcb\pcboard.dat'; else echo 'c:\pcb\cnames'; fi)") ;;
+  esac
+  for f in A X; do
+    if [ "$want" = "$f" ] || [ "$want.$f" = AU.A ]; then
+      same "$file, $name: listing $f repaired" "$B/c/PCB/LISTS/$f" < <(repaired)
+    else
+      kept "$file, $name: listing $f not written" "$B/c/PCB/LISTS/$f"
+    fi
+  done
+  kept "$file, $name: no other file written" "$B/c/PCB/ABCDEFGH/IJKLMNOP/UPLX" "$B"/c/PCB/*.* "$B/c/PCB/CNAMES"
 done
 
 # --- the conference-names file and the directory list ---------------------
@@ -107,10 +145,6 @@ expect "a 200-character line 15 counts once" 0 < <(good '#  1  c:\pcb\lists\a')
 kez "$PCB" /a
 expect "/a: a 200-character line 15 counts once" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
   '#  1  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
-{ block 'C:\PCB\DIR0.LST'; block "C:\\PCB\\$(printf 'X%.0s' {1..130})"; block 'C:\PCB\DIR2.LST'; } >"$B/c/PCB/CNAMES"
-kez "$PCB" /c1
-experr "kez: line 64 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES), the directory list of conference 1, is longer than the 127 characters of a path: cut short, it could name another file; correct it with the board's setup."
-expect "a line 31 of 137 characters is refused" 2 < <(early 'c:\pcb\cnames')
 
 if posix && [ -r /proc/self/mem ]; then
   newboard
@@ -121,7 +155,7 @@ fi
 
 newboard
 # Conferences up to 65536, each naming LAST.LST, in a file made here.
-yes 'x' | head -n $((65536 * 33 + 30)) | awk 'NR % 33 == 31 { print "C:\\PCB\\LAST.LST"; next } { print }' >"$B/c/PCB/CNAMES"
+perl -e 'for $n (1 .. 65536 * 33 + 30) { print $n % 33 == 31 ? "C:\\PCB\\LAST.LST\r\n" : "x\r\n" }' >"$B/c/PCB/CNAMES"
 record 'C:\PCB\LISTS\A' >"$B/c/PCB/LAST.LST"
 printf '%s\r\n' "$(sp 40)" >"$B/c/PCB/LISTS/A"
 kez "$PCB" /c65535
@@ -132,14 +166,14 @@ kez "$PCB" /c4294967327
 expect "a number that would wrap to conference 31" 2 < <(early 'c:\pcb\cnames')
 # /a over 65,537 blocks: the last conference served is repaired, and the one
 # past it is reported, not passed over in silence.
-perl -e 'for $c (0 .. 65536) { print "x\n" x 30, $c == 65535 ? "C:\\PCB\\LAST.LST\n" : "\n", "x\nx\n" }' \
+perl -e 'for $c (0 .. 65536) { print "x\r\n" x 30, $c == 65535 ? "C:\\PCB\\LAST.LST\r\n" : "\r\n", "x\r\nx\r\n" }' \
   >"$B/c/PCB/CNAMES"
 { fileline; printf '%s\r\n' "$(sp 40)"; } >"$B/c/PCB/LISTS/A"
 kez "$PCB" /a
 expect "/a past conference 65535" 2 < <(early 'c:\pcb\cnames' 'Conference 65535  c:\pcb\last.lst' \
   '#  1  c:\pcb\lists\a' '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!')
 same "/a past conference 65535 repairs conference 65535" "$B/c/PCB/LISTS/A" < <(fileline; printf '%s%s\r\n' "$(bar)" "$(sp 8)")
-head -c -65 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # one block fewer: 65,536
+head -c -98 "$B/c/PCB/CNAMES" >"$B/cnames" && mv "$B/cnames" "$B/c/PCB/CNAMES"  # one block fewer: 65,536
 kez "$PCB" /a
 expect "/a over exactly 65,536 conferences" 0 < <(good 'Conference 65535  c:\pcb\last.lst' '#  1  c:\pcb\lists\a')
 
@@ -614,27 +648,35 @@ kez "$PCB" /a /u /n
 expect "14.x /a /u /n" 5 < <(failed 5 '4 lines in 4 listings' 'Bars Missing' 'Conference 0  c:\pcb\dir0.lst' \
   '#  1  c:\pcb\lists\a  (1 line would get a bar)' '#  2  c:\pcb\lists\up  (1 line would get a bar)' \
   'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b  (1 line would get a bar)' '#  2  c:\pcb\lists\priv  (1 line would get a bar)')
-{ block 'C:\PCB\DIR0.LST' "C:\\PCB\\LISTS\\$(printf 'U%.0s' {1..20})"; block 'C:\PCB\DIR1.LST' 'C:\PCB\LISTS\UP'; } >"$B/c/PCB/CNAMES"
-kez "$PCB" /c0 /u
-expect "14.x /u: a line 15 longer than a record's path" 2 < <(early 'c:\pcb\cnames')
+# A line 15 longer than the board's 28 characters, as the board reads it:
+# its first 28 (UPLOAD\PUBLIC.DI names UPLOAD\PUBLIC.D), said once, and
+# not said without /u, which does not read it.
+mkdir -p "$L/UPLOAD"; broken >"$L/UPLOAD/PUBLIC.D"; broken >"$L/UPLOAD/PUBLIC.DI"
+{ block 'C:\PCB\DIR0.LST' 'C:\PCB\LISTS\UPLOAD\PUBLIC.DI'; block 'C:\PCB\DIR1.LST' 'C:\PCB\LISTS\UP'; } >"$B/c/PCB/CNAMES"
+old "$L/UPLOAD/PUBLIC.DI"
+cut15="kez: line 15 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES), a public upload listing, is 29 characters; the board reads its first 28: C:\\PCB\\LISTS\\UPLOAD\\PUBLIC.D"
+experr "$cut15"
 kez "$PCB" /a /u
-expect "14.x /a /u: a line 15 longer than a record's path, in its place" 2 < <(early 'c:\pcb\cnames' \
-  '(c:\pcb\cnames) Unexpected EOF or Out-Of-Sync!' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\up')
+expect "14.x /a /u: a line 15 of 29 characters, read as the board reads it" 0 < <(good 'Conference 0  c:\pcb\dir0.lst' \
+  '#  1  c:\pcb\lists\a' '#  2  c:\pcb\lists\upload\public.d' 'Conference 1  c:\pcb\dir1.lst' '#  1  c:\pcb\lists\b' '#  2  c:\pcb\lists\up')
+same "14.x /u: the upload listing the board's 28 characters name" "$L/UPLOAD/PUBLIC.D" < <(repaired)
+kept "14.x /u: not the one its 29 would name" "$L/UPLOAD/PUBLIC.DI"
 kez "$PCB" /c0
 expect "14.x: without /u, line 15 is not read" 0 < <(good '#  1  c:\pcb\lists\a')
-{ block '' "C:\\PCB\\LISTS\\$(printf 'U%.0s' {1..20})"; block 'C:\PCB\DIR1.LST'; } >"$B/c/PCB/CNAMES"
+{ block '' 'C:\PCB\LISTS\UPLOAD\PUBLIC.DI'; block 'C:\PCB\DIR1.LST'; } >"$B/c/PCB/CNAMES"
 kez "$PCB" /c0 /u
+experr "$cut15" "kez: conference 0 has no file area: line 31 of c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES) is empty; give it one with the board's setup, or name another conference."
 expect "14.x /u: a long line 15 of a conference without a file area" 1 < <(cantopen '')
 
-# A directory list of 1,200 records, each with a CR in its description and
-# a Ctrl-Z for its sort byte, which are bytes of their record: every
-# listing is repaired, the list read in runs of records.
+# A directory list of 1,200 records, each with a CR and a Ctrl-Z in its
+# description, which are bytes of their record: every listing is
+# repaired, the list read in runs of records.
 newboard
 L=$B/c/PCB/LISTS
 progress=()
 for i in $(seq 1200); do
   broken >"$L/L$i"
-  printf '%-30s%-30s%-34s\r\032' "C:\\PCB\\LISTS\\L$i" 'C:\FILES\' 'Listing'
+  printf '%-30s%-30s%-33s\r\032\002' "C:\\PCB\\LISTS\\L$i" 'C:\FILES\' 'Listing'
   progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
 done >"$B/c/PCB/DIR1.LST"
 kez "$PCB" /c1
@@ -916,6 +958,143 @@ if posix; then
     done
   done
 fi
+
+# --- what no record may have repaired -----------------------------------------
+# A file of the board's own, however a record spells it: PCBOARD.DAT, each
+# conference file (the text one, CNAMES.@@@, CNAMES.ADD, CNAMES.IDX), the
+# directory list itself, the log. Each is refused with code 1 in its
+# place, the walk going on, and gets no bar, though each holds a line that
+# would take one.
+owned() { fileline; sp 32; printf 'x\r\n'; }  # the line that would take a bar, and the file's line before it
+newboard
+L=$B/c/PCB/LISTS
+{ lines 30 'C:\PCB\CNAMES'; owned; } >"$B/c/PCB/PCBOARD.DAT"
+binary "$B/c/PCB/CNAMES.@@@" 'C:\PCB\DIR0.LST'
+owned >>"$B/c/PCB/CNAMES.@@@"
+for f in CNAMES CNAMES.ADD CNAMES.IDX KEZ.LOG; do owned >"$B/c/PCB/$f"; done
+broken >"$L/A"
+ownrecords=('C:\PCB\PCBOARD.DAT' 'c:\pcb\cnames' 'C:\PCB\.\CNAMES.@@@' 'C:\PCB\LISTS\..\CNAMES.ADD' 'C:\PCB\CNAMES.IDX'
+  'C:\PCB\DIR0.LST' 'C:\PCB\KEZ.LOG' 'C:\PCB\LISTS\A')
+for r in "${ownrecords[@]}"; do record "$r"; done >"$B/c/PCB/DIR0.LST"
+cp -a "$B/c/PCB" "$B/before"
+old "$B"/c/PCB/*.* "$B/c/PCB/CNAMES"
+kez "$PCB" /a '/eC:\PCB\KEZ.LOG'
+D0=$(whereat "$B/c" PCB/DIR0.LST)
+ownwhat=("the board's main configuration file" "one of the board's conference files" "one of the board's conference files"
+  "one of the board's conference files" "one of the board's conference files" "a directory list this run reads"
+  "the log kez keeps its explanations in")
+wantout=('Conference 0  c:\pcb\dir0.lst') wanterr=()
+for i in 0 1 2 3 4 5 6; do
+  wantout+=("(${ownrecords[i]}) Error Opening File!")
+  wanterr+=("kez: ${ownrecords[i]} is ${ownwhat[i]}, no listing: it gets no bar."
+    "kez: record $((i + 1)) of c:\\pcb\\dir0.lst$D0, in conference 0 (ABCDEFGHIJKLMN), names ${ownrecords[i]}; correct it with the board's setup.")
+done
+experr "${wanterr[@]}"
+expect "records naming the board's own files" 1 < <(cantopen 'C:\PCB\PCBOARD.DAT' "${wantout[@]}" '#  8  c:\pcb\lists\a')
+same "records naming the board's own files: the listing after them" "$L/A" < <(repaired)
+for f in PCBOARD.DAT CNAMES CNAMES.@@@ CNAMES.ADD CNAMES.IDX DIR0.LST; do
+  same "records naming the board's own files: $f" "$B/c/PCB/$f" <"$B/before/$f"
+  kept "records naming the board's own files: $f" "$B/c/PCB/$f"
+done
+same "records naming the board's own files: the log holds its lines and the explanations" <(undated "$B/c/PCB/KEZ.LOG") \
+  < <(owned; cat "$B/err"; hostlines 'kez: wrote 1 bar in 1 listing.')
+
+# Names that differ only in case, which DOS takes for one: the conference
+# file, a directory list, a directory and a listing, each refused with its
+# names, the walk going on; none of them is written.
+twinned() {  # the board with one twin, then kez /a
+  newboard
+  L=$B/c/PCB/LISTS
+  for f in A B; do broken >"$L/$f"; done
+  record 'C:\PCB\LISTS\A' >"$B/c/PCB/DIR0.LST"
+  { record 'C:\PCB\LISTS\B'; record 'C:\PCB\LISTS\A'; } >"$B/c/PCB/DIR1.LST"
+  eval "$1"
+  old $(find "$B/c" -type f)
+  kez "$PCB" /a
+}
+twinned 'cp "$L/B" "$L/b"'
+tw=$(if posix; then printf '%s' "$B/c/PCB/LISTS/B and $B/c/PCB/LISTS/b"; else printf '%s and %s' "$(drive "$B/c/PCB/LISTS/B")" "$(drive "$B/c/PCB/LISTS/b")"; fi)
+experr "kez: C:\\PCB\\LISTS\\B is more than one file here, names that differ only in case: $tw; DOS would open one of them." \
+  'kez: keep one of those names and rename the others, so that the board and kez open the same file.' \
+  "kez: record 1 of c:\\pcb\\dir1.lst$(whereat "$B/c" PCB/DIR1.LST), in conference 1 (setting 1), names C:\\PCB\\LISTS\\B."
+expect "twins by case: a listing" 1 < <(cantopen 'C:\PCB\LISTS\B' 'Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a' \
+  'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\B) Error Opening File!' '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
+kept "twins by case: neither listing is written" "$L/B" "$L/b"
+twinned 'cp "$B/c/PCB/DIR1.LST" "$B/c/PCB/dir1.lst"'
+expect "twins by case: a directory list" 1 < <(cantopen 'c:\pcb\dir1.lst' 'Conference 0  c:\pcb\dir0.lst' '#  1  c:\pcb\lists\a' \
+  'Conference 1  c:\pcb\dir1.lst' '(c:\pcb\dir1.lst) Error Opening File!' 'Conference 2  c:\pcb\dir2.lst')
+kept "twins by case: a directory list's listing" "$L/B"
+twinned 'mkdir "$B/c/PCB/lists"; broken >"$B/c/PCB/lists/B"'
+expect "twins by case: a directory" 1 < <(cantopen 'C:\PCB\LISTS\A' 'Conference 0  c:\pcb\dir0.lst' \
+  '(C:\PCB\LISTS\A) Error Opening File!' 'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\B) Error Opening File!' \
+  '(C:\PCB\LISTS\A) Error Opening File!' 'Conference 2  c:\pcb\dir2.lst')
+kept "twins by case: the listings in either directory" "$L/A" "$L/B" "$B/c/PCB/lists/B"
+twinned 'binary "$B/c/PCB/CNAMES.@@@" "C:\\PCB\\DIR0.LST"; binary "$B/c/PCB/cnames.@@@" "C:\\PCB\\DIR1.LST"'
+expect "twins by case: CNAMES.@@@" 1 < <(cantopen 'c:\pcb\cnames.@@@')
+kept "twins by case: the listings of either" "$L/A" "$L/B"
+
+# No list, though whole records: a sort byte past 4, a line feed in its
+# place as a text file of 96-byte lines has it, a listing of 94-character
+# lines whose first "record" would name README.TXT cut to 8.3.
+newboard
+L=$B/c/PCB/LISTS
+broken >"$L/A"; broken >"$B/c/PCB/README.TXT"
+D1=$(whereat "$B/c" PCB/DIR1.LST)
+named1="kez: conference 1 (setting 1) names c:\\pcb\\dir1.lst as its directory list, in c:\\pcb\\cnames$(whereat "$B/c" PCB/CNAMES): correct it with the board's setup, or put the list right."
+for sort in 5 10 26; do
+  { record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\A' | head -c 95; printf "\\$(printf '%03o' "$sort")"; } >"$B/c/PCB/DIR1.LST"
+  old "$L/A"
+  kez "$PCB" /c1
+  experr "kez: record 2 of c:\\pcb\\dir1.lst$D1 ends with the byte $sort, where every board's list holds its sort, 0 to 4, so it may be no directory list." "$named1"
+  expect "a sort byte of $sort: no list" 2 < <(early 'c:\pcb\dir1.lst')
+  kept "a sort byte of $sort: nothing written" "$L/A"
+done
+(cd "$B/c/PCB" && for i in 1 2 3; do printf '%-17s%-5s %s%s\r\n' 'readme.txt' 1234 01-02-9 "$(printf 'x%.0s' {1..64})"; done >DIR1.LST)
+old "$B/c/PCB/README.TXT"
+kez "$PCB" /c1
+experr "kez: record 1 of c:\\pcb\\dir1.lst$D1 ends with the byte 10, where every board's list holds its sort, 0 to 4, so it may be no directory list." "$named1"
+expect "a listing of 94-character lines as the list: no list" 2 < <(early 'c:\pcb\dir1.lst')
+kept "a listing of 94-character lines as the list: README.TXT" "$B/c/PCB/README.TXT"
+# A name with a space inside: DOS would open A.DIR; the trailing spaces and
+# dots DOS drops are none.
+broken >"$L/A.DIR"
+dirlist 'C:\PCB\LISTS\A.DIR OLD' 'C:\PCB\LISTS\A. .'
+old "$L/A.DIR"
+kez "$PCB" /a
+experr 'kez: C:\PCB\LISTS\A.DIR OLD holds a space, where DOS ends a name: DOS would open another file.' \
+  "kez: record 1 of c:\\pcb\\dir1.lst$D1, in conference 1 (setting 1), names C:\\PCB\\LISTS\\A.DIR OLD; correct it with the board's setup."
+expect "a name with a space inside" 1 < <(cantopen 'C:\PCB\LISTS\A.DIR OLD' 'Conference 0  c:\pcb\dir0.lst' \
+  'Conference 1  c:\pcb\dir1.lst' '(C:\PCB\LISTS\A.DIR OLD) Error Opening File!' '#  2  c:\pcb\lists\a. .' 'Conference 2  c:\pcb\dir2.lst')
+kept "a name with a space inside: A.DIR" "$L/A.DIR"
+same "a name with a space inside: A, the next record's" "$L/A" < <(repaired)
+
+# A notice goes to the log only on a run that writes there anyway, and
+# then before the failure's lines; a record that names no listing is
+# explained there too.
+newboard
+L=$B/c/PCB/LISTS
+broken >"$L/A"
+lines 30 "C:\\PCB\\CNAMES$(sp 18)XYZ" >"$B/c/PCB/PCBOARD.DAT"
+printf 'an old line\r\n' >"$B/c/PCB/KEZ.LOG"
+cut31="kez: line 31 of c:\\pcb\\pcboard.dat$(whereat "$B/c" PCB/PCBOARD.DAT) is 34 characters; the board reads its first 31: C:\\PCB\\CNAMES"
+dirlist 'C:\PCB\LISTS\A'
+kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
+experr "$cut31"
+expect "a notice, and no failure" 0 < <(good '#  1  c:\pcb\lists\a')
+same "a notice, and a bar: the log keeps the notice too" <(undated "$B/c/PCB/KEZ.LOG") < <(printf 'an old line\r\n'
+  hostlines "$cut31" 'kez: wrote 1 bar in 1 listing.')
+printf 'an old line\r\n' >"$B/c/PCB/KEZ.LOG"
+kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
+experr "$cut31"
+expect "a notice, and nothing else to tell" 0 < <(good '#  1  c:\pcb\lists\a')
+same "a notice, and nothing else to tell: the log as it was" "$B/c/PCB/KEZ.LOG" < <(printf 'an old line\r\n')
+dirlist '' 'C:\PCB\LISTS\A'
+kez "$PCB" /a '/eC:\PCB\KEZ.LOG'
+expect "a notice, then a record that names no listing" 1 < <(cantopen '' 'Conference 0  c:\pcb\dir0.lst' \
+  'Conference 1  c:\pcb\dir1.lst' '() Error Opening File!' '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
+cases=$((cases + 1))
+[ "$(head -n 1 "$B/err" | tr -d '\r')" = "$cut31" ] && grep -q 'names no listing' "$B/err" || fail "a notice, then a record that names no listing: $(cat "$B/err")"
+same "a notice, then a record that names no listing: the log" <(undated "$B/c/PCB/KEZ.LOG") < <(printf 'an old line\r\n'; cat "$B/err")
 
 # --- help, version, and arguments refused -----------------------------------
 # A help argument anywhere wins, with the usage and code 0; "--version" is

@@ -210,9 +210,8 @@ also 'bars "the second edge listing" "$B/c/PCB/LISTS/EDGE2" 0'
 also 'bars "the third edge listing" "$B/c/PCB/LISTS/EDGE3" 31'
 
 # 1,200 listings, more than one run of the directory list's records on
-# every host: a CR in the description of each record of the second half,
-# and a Ctrl-Z for its sort byte, both bytes of their record, which end or
-# move nothing.
+# every host: a CR and a Ctrl-Z in the description of each record of the
+# second half, bytes of their record, which end or move nothing.
 newboard
 L=$B/c/PCB/LISTS
 progress=()
@@ -220,7 +219,7 @@ for i in $(seq 1 1200); do
   if [ $((i % 3)) = 0 ]; then printf 'plain\r\n'; else fileline; sp $((31 + i % 3)); printf 'x\r\n'; fi >"$L/L$i"
   progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")")
   if [ "$i" -le 600 ]; then record "C:\\PCB\\LISTS\\L$i"
-  else printf '%-30s%-30s%-35s\032' "C:\\PCB\\LISTS\\L$i" 'C:\FILES\' $'Listing\r'; fi >>"$B/c/PCB/DIR1.LST"
+  else printf '%-30s%-30s%-35s\002' "C:\\PCB\\LISTS\\L$i" 'C:\FILES\' $'Listing\r\032'; fi >>"$B/c/PCB/DIR1.LST"
 done
 dos "1,200 listings" 0 <(good "${progress[@]}") -- "$PCB" /c1
 
@@ -237,7 +236,7 @@ also 'same "the listing of conference 1986" "$B/c/PCB/LISTS/BIG" < <(repaired)'
 # lines, and one past it. (One run a board: the Linux run's copy is made
 # before DOSBox runs any.)
 newboard
-perl -e 'print "\n" x (65535 * 33 + 30), "C:\\PCB\\CONF.LST\n"' >"$B/c/PCB/CNAMES"
+perl -e 'print "\r" x (65535 * 33 + 30), "C:\\PCB\\CONF.LST\r"' >"$B/c/PCB/CNAMES"
 { broken; sp 1; } >"$B/c/PCB/LISTS/LAST"
 record 'C:\PCB\LISTS\LAST' >"$B/c/PCB/CONF.LST"
 dos "conference 65535" 0 <(good '#  1  c:\pcb\lists\last') -- "$PCB" /c65535
@@ -307,6 +306,79 @@ dosonly
 undated() { sed -E 's/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] kez /DATE kez /' "$1"; }
 also 'cases=$((cases + 1)); cmp -s <(undated "$E/O/KEZ2.LOG") <(printf "%s\r\n" "DATE kez $PCB /b /eE:\\O\\KEZ2.LOG" "kez: /b is refused: kez has no switch /b, and passing it over would run another job than the one meant." "kez: kez'"'"'s switches are /p, /c, /a, /n, /u, /l and /e, each after a slash; /? tells what each does.") || { fail "$name: KEZ2.LOG is not the refusal"; od -c "$E/O/KEZ2.LOG" | head; }'
 also 'cases=$((cases + 1)); cmp -s <(undated "$E/O/KEZ1.LOG") <(printf "%s\r\n" "DATE kez $PCB /c1 /eE:\\O\\KEZ1.LOG" "${logged[@]}" "kez: wrote 1 bar in 1 listing." "DATE kez $PCB /c1 /n /eE:\\O\\KEZ1.LOG" "${logged[@]}") || { fail "$name: KEZ1.LOG is not the two runs'"'"' parts"; od -c "$E/O/KEZ1.LOG" | head; }'
+
+# --- the board's line reader, and the list changed at a chosen moment --------
+# PCBOARD.DAT and the text CNAMES as the board counts their lines and cuts
+# their fields (readercases, in lib.sh): kez.exe follows the same lines to
+# the same listings as the Linux kez.
+for rc in "${readercases[@]}"; do
+  IFS='|' read -r name file kind what want <<<"$rc"
+  newboard
+  rm -r "$B/c/PCB"
+  readerboard "$B/c" 'C:\' "$rc"
+  # shellcheck disable=SC2046
+  dos "the board's reading: $file, $name" "" "" -- "$PCB" $(readerargs "$rc")
+done
+# Records naming the board's own files, however spelled: each refused in
+# its place, the walk going on, none of them written.
+newboard
+L=$B/c/PCB/LISTS
+owned() { fileline; sp 32; printf 'x\r\n'; }
+{ lines 30 'C:\PCB\CNAMES'; owned; } >"$B/c/PCB/PCBOARD.DAT"
+binary "$B/c/PCB/CNAMES.@@@" 'C:\PCB\DIR0.LST'
+for f in CNAMES CNAMES.ADD CNAMES.IDX; do owned >"$B/c/PCB/$f"; done
+broken >"$L/A"
+for r in 'C:\PCB\PCBOARD.DAT' 'c:\pcb\cnames' 'C:\PCB\.\CNAMES.@@@' 'C:\PCB\LISTS\..\CNAMES.ADD' 'C:\PCB\CNAMES.IDX' \
+  'C:\PCB\DIR0.LST' 'C:\PCB\LISTS\A'; do record "$r"; done >"$B/c/PCB/DIR0.LST"
+dos "records naming the board's own files" "" "" -- "$PCB" /a
+also 'same "the listing after them" "$B/c/PCB/LISTS/A" < <(repaired)'
+also 'kept "the board'"'"'s own files" "$B"/c/PCB/*.* "$B/c/PCB/CNAMES"'
+# The log itself, named by a record: refused, and only its explanations
+# appended to it.
+newboard
+L=$B/c/PCB/LISTS
+broken >"$L/A"
+owned >"$E/O/KEZ3.LOG"
+dirlist 'E:\O\.\KEZ3.LOG' 'C:\PCB\LISTS\A'
+dos "a record naming the log" 1 <(cantopen 'E:\O\.\KEZ3.LOG' 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
+  '(E:\O\.\KEZ3.LOG) Error Opening File!' '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst') -- "$PCB" /a '/eE:\O\KEZ3.LOG'
+dosonly
+also 'same "the log named by a record" "$E/O/KEZ3.LOG" < <(owned; printf "%s\r\n" "kez: E:\\O\\.\\KEZ3.LOG is the log kez keeps its explanations in, no listing: it gets no bar." "kez: record 1 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names E:\\O\\.\\KEZ3.LOG; correct it with the board'"'"'s setup.")'
+also 'same "the listing after it" "$B/c/PCB/LISTS/A" < <(repaired)'
+# A record that names no listing: its explanation goes to the log too.
+newboard
+L=$B/c/PCB/LISTS
+broken >"$L/A"
+dirlist '' 'C:\PCB\LISTS\A'
+dos "a record that names no listing, logged" 1 <(cantopen '' 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
+  '() Error Opening File!' '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst') -- "$PCB" /a '/eE:\O\KEZ4.LOG'
+dosonly
+also 'same "the log of a record that names no listing" "$E/O/KEZ4.LOG" < <(printf "%s\r\n" "kez: record 1 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names no listing: give it one with the board'"'"'s setup, or remove it.")'
+# No list, though whole records; a name with a space inside.
+for sort in 5 10; do
+  newboard
+  broken >"$B/c/PCB/LISTS/A"
+  { record 'C:\PCB\LISTS\A'; record 'C:\PCB\LISTS\A' | head -c 95; printf "\\$(printf '%03o' "$sort")"; } >"$B/c/PCB/DIR1.LST"
+  dos "a sort byte of $sort" "" "" -- "$PCB" /c1
+done
+newboard
+(cd "$B/c/PCB" && for i in 1 2 3; do printf '%-17s%-5s %s%s\r\n' 'readme.txt' 1234 01-02-9 "$(printf 'x%.0s' {1..64})"; done >DIR1.LST)
+broken >"$B/c/PCB/README.TXT"
+dos "a listing of 94-character lines as the list" "" "" -- "$PCB" /c1
+newboard
+broken >"$B/c/PCB/LISTS/A.DIR"; broken >"$B/c/PCB/LISTS/A"
+dirlist 'C:\PCB\LISTS\A.DIR OLD' 'C:\PCB\LISTS\A'
+dos "a name with a space inside" "" "" -- "$PCB" /a
+# Names that differ only in case: the Linux kez refuses them; under DOSBox
+# the board and kez.exe see one of them as the DOS name (the other as a
+# name of DOSBox's own, A~1.DIR), and kez.exe repairs that one.
+newboard
+L=$B/c/PCB/LISTS
+broken >"$L/A.DIR"; broken >"$L/a.dir"
+dirlist 'C:\PCB\LISTS\A.DIR'
+dos "names that differ only in case" 0 <(good '#  1  c:\pcb\lists\a.dir') -- "$PCB" /c1
+dosonly
+also 'cases=$((cases + 1)); [ "$(cmp -s "$B/c/PCB/LISTS/A.DIR" <(repaired) && echo 1)$(cmp -s "$B/c/PCB/LISTS/a.dir" <(repaired) && echo 1)" = 1 ] || fail "$name: not exactly one of them repaired"'
 
 # --- help, version, and arguments refused; the explanations on the screen -----
 # fault.com blanks the screen in 9Eh first: help and the version leave it so.
@@ -571,6 +643,46 @@ dosonly
 b "E:\\FAULT.COM /V > E:\\O\\HELD.TXT" "E:\\FAULT.COM /F"
 also 'same "the memory past kez.exe'"'"'s, held" "$E/O/HELD.TXT" < <(printf "held memory intact\r\n")'
 
+# --- the list changed at a chosen moment ---------------------------------------
+# (After the memory cases: fault.com stays resident once loaded.) A list of
+# 150 records, two runs of kez.exe's 100, changed by fault.com before the
+# nth open (/M): the open of the list itself (3), of listing k
+# (4 + 2k in the first run, 5 + 2k in the second, each after its record's
+# read again). The same changes as src/repair_test.cc makes on Linux and
+# Windows, with the same result: the listings the list named at their
+# turn, up to the first record that changed at its check.
+# changed NAME OPEN UPTO CODE OTHER PERL: the list as PERL rewrites it
+# ($s, its bytes), copied over it before that open.
+changed() {
+  local name=$1 at=$2 upto=$3 code=$4 other=$5 i
+  newboard
+  L=$B/c/PCB/LISTS
+  progress=()
+  for i in $(seq 150); do broken >"$L/L$i"; record "C:\\PCB\\LISTS\\L$i"; done >"$B/c/PCB/DIR1.LST"
+  for i in 40 60 120 151; do broken >"$L/Y$i"; done
+  perl -e 'local $/; my $s = <STDIN>; '"$6"'; print $s' <"$B/c/PCB/DIR1.LST" >"$B/c/PCB/NEW.LST"
+  for i in $(seq "$upto"); do
+    if [ "Y$i" = "$other" ]; then progress+=("$(printf '#%3d  c:\\pcb\\lists\\y%d' "$i" "$i")")
+    else progress+=("$(printf '#%3d  c:\\pcb\\lists\\l%d' "$i" "$i")"); fi
+  done
+  b "E:\\FAULT.COM /M:$at,C:\\PCB\\NEW.LST,C:\\PCB\\DIR1.LST"
+  if [ "$code" = 0 ]; then good "${progress[@]}"; else early 'c:\pcb\dir1.lst' "${progress[@]}"; fi >"$B/want"
+  dos "the list changed: $name" "$code" "$B/want" -- "$PCB" /c1
+  dosonly
+  b "E:\\FAULT.COM /O:0"
+  also 'for i in $(seq 150); do if [ "$i" -le '"$upto"' ] && [ "Y$i" != "'"$other"'" ]; then w=repaired; else w=broken; fi; cmp -s "$B/c/PCB/LISTS/L$i" <($w) || { cases=$((cases + 1)); fail "$name: L$i is not $w"; break; }; done'
+  also 'for i in 40 60 120 151; do if [ "Y$i" = "'"$other"'" ]; then w=repaired; else w=broken; fi; same "$name: Y$i" "$B/c/PCB/LISTS/Y$i" < <($w); done'
+}
+rename() { printf 'substr($s, %d * 96, 16) = sprintf("%%-16s", "C:\\\\PCB\\\\LISTS\\\\Y%d")' $(($1 - 1)) "$1"; }
+changed "a record renamed before the run" 3 150 0 Y60 "$(rename 60)"
+changed "record 60 renamed during the first run" 104 59 2 - "$(rename 60)"
+changed "record 40 renamed after its listing" 104 150 0 - "$(rename 40)"
+changed "a record appended during the first run" 104 100 2 - '$s .= substr($s, 0, 96)'
+changed "48 bytes put in front during the first run" 24 10 2 - '$s = " " x 48 . $s'
+changed "a record renamed before the second run" 204 100 2 - "$(rename 120)"
+changed "the last record removed during the second run" 245 149 2 - '$s = substr($s, 0, 149 * 96)'
+changed "a record appended after the last listing opened" 305 150 0 - '$s .= substr($s, 0, 96)'
+
 # --- the README's event batch file, as written there ----------------------
 
 event=$(awk '/^```bat/ { on = 1; next } on && /^```/ { exit } on' "$here/../doc/dos.md")
@@ -651,7 +763,7 @@ for my $i (1 .. 1 + int(rand(12))) {
 push @listings, 'C:\PCB\LISTS\NONE', 'C:\PCB\LISTS', 'C:\PCB\LISTS\R1   ', 'c:\pcb\lists\r2', 'NUL' if rand() < 0.3;
 my $dirlist = "";
 for (1 .. 1 + int(rand(15))) {
-  my $rec = sprintf('%-30s%-30s%-35s%s', pick(@listings), 'C:\FILES\\', 'Listing', 'N');
+  my $rec = sprintf('%-30s%-30s%-35s%s', pick(@listings), 'C:\FILES\\', 'Listing', chr(int(rand(3))));
   $rec = substr($rec, 0, int(rand(96))) if rand() < 0.05;
   $dirlist .= $rec;
 }

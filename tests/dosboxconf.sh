@@ -22,7 +22,9 @@ W=$T/cwd  # where DOSBox starts, for the relative paths
 mkdir -p "$D" "$R" "$W/bbs" "$T/home/a"
 for n in a b c e f g h i j k withbat withcom "long$(printf 'x%.0s' {1..100})"; do
   mkdir -p "$D/$n"
-  lines 30 "Q:\\D${n^^}" >"$D/$n/MARKER.TXT"
+  # The board reads 31 characters of line 31: the long name's marker is short.
+  tag=${n^^}; [ ${#tag} -le 20 ] || tag=LONG
+  lines 30 "Q:\\D$tag" >"$D/$n/MARKER.TXT"
 done
 lines 30 'Q:\DHOMEA' >"$T/home/a/MARKER.TXT"
 lines 30 'Q:\DWBBS' >"$W/bbs/MARKER.TXT"

@@ -219,16 +219,16 @@ also 'sameboard "the sample board without its bars" "$B0/PCB15"'
 
 # Another node holds the files a while: three opens fail with a sharing
 # violation, and are tried again. Every file opens deny-none: the
-# configuration files and the list for reading (40h), the list twice (once
-# to check it whole, once for its run), the listing for reading and
-# writing (42h).
+# configuration files and the list for reading (40h), the list three times
+# (once to check it whole, once for its run, once to read its record again
+# before the listing opens), the listing for reading and writing (42h).
 fdboard
 broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /O:3
 fd "three sharing violations" 0 "" -- "$PCB" /c1
 seen
-also 'rec "the open modes" modes "64 64 64 64 64 64 64 66"'
+also 'rec "the open modes" modes "64 64 64 64 64 64 64 64 66"'
 fdboard
 broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
@@ -294,11 +294,12 @@ dosonly
 seen
 also 'rec "the answers" answers "1 1 1"'
 also 'rec "the inherited handler" aborts 0'
-# On a read: the listing's first block (the fifth read of a file), code 4.
+# On a read: the listing's first block (the sixth read of a file, after
+# its record's), code 4.
 fdboard
 broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
-fault /E:r:5:9 /A
+fault /E:r:6:9 /A
 fd "a read that keeps failing" 4 <(failed 4 "$(lc "$K")\\pcb\\lists\\a" 'Error Reading or Writing File' "#  1  $(lc "$K")\\pcb\\lists\\a") -- "$PCB" /c1
 dosonly
 seen
@@ -314,12 +315,12 @@ seen
 also 'rec "the answers" answers "1 1 1 3"'
 also 'rec "the inherited handler" aborts 0'
 
-# Ctrl-C at the 12th file call, part way through the second listing's bars:
+# Ctrl-C at the 48th file call, part way through the second listing's bars:
 # code 6 and the closing line; on disk, bars only.
 fdboard
 for f in A B C; do { fileline; sp 32; printf '\r\n'; sp 32; printf '\r\n'; sp 40; printf '\r\n'; } >"$L/$f"; done
 fddirlist "$K\\PCB\\LISTS\\A" "$K\\PCB\\LISTS\\B" "$K\\PCB\\LISTS\\C"
-fault /C:40
+fault /C:48
 fd "a Ctrl-C" 6 "" -- "$PCB" /c1
 dosonly
 seen
@@ -370,14 +371,14 @@ boot ro
 
 # --- boot 3: a directory list of 1,200 records ----------------------------------
 # 1,200 records naming 12 listings in turn, twelve runs of kez.exe's 100
-# records, a CR in each record's description and a Ctrl-Z as its sort
-# byte, bytes of the record: 1,200 opens of a listing on a floppy take
+# records, a CR and a Ctrl-Z in each record's description, bytes of the
+# record: 1,200 opens of a listing on a floppy take
 # their time, so this boot has more of it.
 
 newboot
 fdboard
 for i in $(seq 0 11); do broken >"$L/L$i"; done
-for i in $(seq 0 1199); do printf '%-30s%-30s%-35s\032' "$K\\PCB\\LISTS\\L$((i % 12))" 'C:\FILES\' $'Listing\r'; done >"$B/PCB/DIR1.LST"
+for i in $(seq 0 1199); do printf '%-30s%-30s%-35s\002' "$K\\PCB\\LISTS\\L$((i % 12))" 'C:\FILES\' $'Listing\r\032'; done >"$B/PCB/DIR1.LST"
 fd "1,200 records" 0 "" -- "$PCB" /c1
 also 'cases=$((cases + 1)); [ "$(grep -c "^#" "$out")" = 1200 ] || fail "$name: not 1,200 progress lines"'
 KEZ_FREEDOS_TIMEOUT=$((${KEZ_FREEDOS_TIMEOUT:-30} * 3)) boot
@@ -521,6 +522,86 @@ for night in "${!fdnight[@]}"; do
     *) cases=$((cases + 1)); [ ! -e "$N/KEZ.LOG" ] || fail "$name: a repair where none was due" ;;
   esac
 done
+
+# --- boot 9: the board's reading, and the list changed at a chosen moment -------
+# PCBOARD.DAT and the text CNAMES as the board counts their lines and cuts
+# their fields (readercases, in lib.sh), each board's paths relative to
+# its own directory, where both programs run, so that each field's width
+# is the same as on drive C:.
+newboot
+for rc in "${readercases[@]}"; do
+  IFS='|' read -r name file kind what want <<<"$rc"
+  fdboard
+  rm -r "$B/PCB"
+  readerboard "$B" '' "$rc"
+  # shellcheck disable=SC2046
+  FDDIR="K$k" fd "the board's reading: $file, $name" "" "" -- '/pPCB\PCBOARD.DAT' $(readerargs "$rc")
+done
+KEZ_FREEDOS_TIMEOUT=$((${KEZ_FREEDOS_TIMEOUT:-30} * 2)) boot
+
+# A list of 120 records, two runs of kez.exe's 100, changed by fault.com
+# before the nth open (/M), as in tests/dosbox.sh and src/repair_test.cc:
+# listing k is the open 4 + 2k in the first run, 5 + 2k in the second.
+newboot
+fdchanged() {  # NAME OPEN UPTO CODE PERL
+  local i
+  fdboard
+  for i in $(seq 120); do broken >"$L/L$i"; record "$K\\PCB\\LISTS\\L$i"; done >"$B/PCB/DIR1.LST"
+  perl -e 'local $/; my $s = <STDIN>; '"$5"'; print $s' <"$B/PCB/DIR1.LST" >"$B/PCB/NEW.LST"
+  progress=()
+  for i in $(seq "$3"); do progress+=("$(printf '#%3d  %s\\pcb\\lists\\l%d' "$i" "$(lc "$K")" "$i")"); done
+  if [ "$4" = 0 ]; then good "${progress[@]}"; else early "$(lc "$K")\\pcb\\dir1.lst" "${progress[@]}"; fi >"$R/want"
+  fault "/M:$2,$K\\PCB\\NEW.LST,$K\\PCB\\DIR1.LST"
+  fd "the list changed: $1" "$4" "$R/want" -- "$PCB" /c1
+  dosonly
+  fault /O:0
+  also 'for i in $(seq 120); do if [ "$i" -le '"$3"' ]; then w=repaired; else w=broken; fi; cmp -s "$B0/PCB/LISTS/L$i" <($w) || { cases=$((cases + 1)); fail "$name: L$i is not $w"; break; }; done'
+}
+fdchanged "record 60 renamed during the first run" 104 59 2 'substr($s, 59 * 96, 1) = "Q"'
+fdchanged "48 bytes put in front during the first run" 24 10 2 '$s = " " x 48 . $s'
+fdchanged "a record renamed before the second run" 204 100 2 'substr($s, 109 * 96, 1) = "Q"'
+fdchanged "the last record removed during the second run" 225 119 2 '$s = substr($s, 0, 119 * 96)'
+fdchanged "a record appended after the last listing opened" 245 120 0 '$s .= substr($s, 0, 96)'
+# Records naming the board's own files, however spelled, a sort byte past
+# 4, a name with a space inside.
+fdboard
+owned() { fileline; sp 32; printf 'x\r\n'; }
+{ lines 30 "$K\\PCB\\CNAMES"; owned; } >"$B/PCB/PCBOARD.DAT"
+binary "$B/PCB/CNAMES.@@@" "$K\\PCB\\DIR0.LST"
+for f in CNAMES CNAMES.ADD CNAMES.IDX; do owned >"$B/PCB/$f"; done
+broken >"$L/A"
+for r in "$K\\PCB\\PCBOARD.DAT" "$(lc "$K")\\pcb\\cnames" "$K\\PCB\\.\\CNAMES.@@@" "$K\\PCB\\LISTS\\..\\CNAMES.ADD" \
+  "$K\\PCB\\CNAMES.IDX" "$K\\PCB\\DIR0.LST" "$K\\PCB\\LISTS\\A"; do record "$r"; done >"$B/PCB/DIR0.LST"
+fd "records naming the board's own files" "" "" -- "$PCB" /a
+also 'same "the listing after them" "$B0/PCB/LISTS/A" < <(repaired)'
+fdboard
+broken >"$L/A"
+{ record "$K\\PCB\\LISTS\\A"; record "$K\\PCB\\LISTS\\A" | head -c 95; printf '\005'; } >"$B/PCB/DIR1.LST"
+fd "a sort byte of 5" "" "" -- "$PCB" /c1
+fdboard
+broken >"$L/A.DIR"; broken >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A.DIR OLD" "$K\\PCB\\LISTS\\A"
+fd "a name with a space inside" "" "" -- "$PCB" /a
+KEZ_FREEDOS_TIMEOUT=$((${KEZ_FREEDOS_TIMEOUT:-30} * 2)) boot
+
+# --- boot 10: FILES=8 ------------------------------------------------------------
+# DOS's file table of 8, three of them its own devices': kez.exe holds the
+# log, the conference-names file and a listing at once, and opens the
+# directory list again for each read, so every conference's listings and
+# upload listing are repaired, each record read again.
+newboot
+fdboard
+for f in A B C UP; do broken >"$L/$f"; done
+{ block "$K\PCB\DIR0.LST" "$K\PCB\LISTS\UP"; block "$K\PCB\DIR1.LST"; block "$K\PCB\DIR2.LST"; } >"$B/PCB/CNAMES"
+{ record "$K\PCB\LISTS\A"; record "$K\PCB\LISTS\B"; } >"$B/PCB/DIR0.LST"
+fddirlist "$K\PCB\LISTS\C"
+fd "FILES=8: /a /u, a log kept" 0 "" -- "$PCB" /a /u '/eA:\O\KEZ8.LOG'
+also 'for f in A B C UP; do same "FILES=8: listing $f" "$B0/PCB/LISTS/$f" < <(repaired); done'
+gzip -dcf "$FLOPPY" >"$R/orig.img"
+mtype -i "$R/orig.img" ::/CONFIG.SYS | sed 's/^FILES=.*/FILES=8\r/' >"$R/CONFIG.SYS"
+grep -q '^FILES=8' "$R/CONFIG.SYS" || { echo "tests/freedos.sh: no FILES line in the floppy's CONFIG.SYS"; exit 1; }
+attrib="mcopy -o -i \"\$R/a.img\" \"\$R/CONFIG.SYS\" ::/CONFIG.SYS"
+boot
 
 # --- what each run left ---------------------------------------------------------
 

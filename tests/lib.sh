@@ -48,8 +48,9 @@ early() { failed 2 "$1" "Unexpected EOF or Out-Of-Sync" "${@:2}"; }
 
 # lines N TEXT...: N filler lines, then each TEXT as a line of its own, CR LF ended.
 lines() { local i; for ((i = 1; i <= $1; i++)); do printf 'setting %d\r\n' "$i"; done; shift; [ $# -eq 0 ] || printf '%s\r\n' "$@"; }
-# A directory-list record: the listing's path padded to 30, then the other fields.
-record() { printf '%-30s%-30s%-35s%s' "$1" 'C:\FILES\' 'Listing' 'N'; }
+# A directory-list record: the listing's path padded to 30, then the other
+# fields, the last the sort, a binary 0 to 4 as every board's lists hold it.
+record() { printf '%-30s%-30s%-35s\001' "$1" 'C:\FILES\' 'Listing'; }
 
 # block DIRLIST [UPLOAD PRIVATE]: one conference's 33 lines of the text
 # conference-names file: line 31 the directory list, lines 15 and 18 the
@@ -176,6 +177,10 @@ same() {
   cases=$((cases + 1))
   if ! cmp -s - "$2"; then fail "$1: $2 is not as wanted"; fi
 }
+# undated FILE: a log (/e) without the date line that begins each run's part.
+undated() { sed -E '/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] kez( |\r?$)/d' "$1"; }
+# hostlines LINE...: each line with the host's line end, as kez writes its log.
+hostlines() { if posix; then printf '%s\n' "$@"; else printf '%s\r\n' "$@"; fi; }
 old() { touch -d @981173106 "$@"; }  # 2001-02-03, in any time zone
 # kept NAME FILE...: still the time old() gave them.
 kept() {
@@ -253,4 +258,99 @@ nightlog() {
     grep -q -x -F -- "$key" "$log.lf" || fail "$name: the log lacks '$key': $(cat "$log.lf")"
   done
   return 0
+}
+
+# --- the board's line reader and its fields, for every suite ---------------
+# A board at ROOT (the host directory of the board's root, drive C: or the
+# directory kez runs in), its paths PRE (C:\, or nothing from the root)
+# then PCB\...: PCBOARD.DAT's line 31 names PCB\CNAMES, whose conferences 0
+# and 1 name PCB\DIR0.LST and PCB\DIR1.LST, each naming the listing
+# PCB\LISTS\A. The line the file shows before a wanted one names a wrong
+# file (PCB\CNAMESX, PCB\DIRX.LST), and so does a field read past its
+# width (a name with an X after it), each leading to the listing
+# PCB\LISTS\X. Each case is NAME|FILE|KIND|WHAT|WANT: in FILE (pcbdat or
+# cnames), KIND "line" with WHAT (printf's format) as the line before the
+# wanted one's block of lines (line 10, conference 0's in CNAMES), "ends"
+# with WHAT every line's end, "width" with WHAT the wanted line's length,
+# "upload" with WHAT the length of conference 0's line 15; WANT the
+# listing the board reads (A, X, or AU: A and the upload listing), or
+# eof: the file ends first.
+readercases=(
+  'a bare CR|pcbdat|line|ab\rcd|X' 'a bare LF|pcbdat|line|ab\ncd|A' 'CR CR LF|pcbdat|line|ab\r|X'
+  'CR LF LF|pcbdat|line|ab\r\n\ncd|X' 'a line of 2,046 characters|pcbdat|line|%2046s|A'
+  'a line of 2,047 characters|pcbdat|line|%2047s|X' 'a line of 2,048 characters|pcbdat|line|%2048s|X'
+  'a Ctrl-Z before line 31|pcbdat|line|ab\032cd|eof' 'lines ended by a CR alone|pcbdat|ends|\r|A'
+  'lines ended by an LF alone|pcbdat|ends|\n|eof' 'line 31 of 31 characters|pcbdat|width|31|A'
+  'line 31 of 32 characters|pcbdat|width|32|A' 'line 31 of 40 characters|pcbdat|width|40|A'
+  'a bare CR|cnames|line|ab\rcd|X' 'a bare LF|cnames|line|ab\ncd|A' 'CR CR LF|cnames|line|ab\r|X'
+  'CR LF LF|cnames|line|ab\r\n\ncd|X' 'a line of 2,046 characters|cnames|line|%2046s|A'
+  'a line of 2,047 characters|cnames|line|%2047s|X' 'a line of 2,048 characters|cnames|line|%2048s|X'
+  'a Ctrl-Z before line 31|cnames|line|ab\032cd|eof' 'lines ended by a CR alone|cnames|ends|\r|A'
+  'lines ended by an LF alone|cnames|ends|\n|eof' 'a directory list line of 32 characters|cnames|width|32|A'
+  'a directory list line of 33 characters|cnames|width|33|A' 'a directory list line of 40 characters|cnames|width|40|A'
+  'an upload line of 28 characters|cnames|upload|28|AU' 'an upload line of 29 characters|cnames|upload|29|AU'
+)
+# readerbase PRE: the directory every field of width is cut in, 25
+# characters from the root's path on whatever PRE is.
+readerbase() { if [ -n "$1" ]; then printf '%sPCB\\ABCDEFGH\\IJKLMNOP\\' "$1"; else printf 'PCB\\QR\\ABCDEFGH\\IJKLMNOP\\'; fi; }
+# readerpad NAME LEN: NAME, then an X and Ys to make LEN characters of the
+# base's 25 and it.
+readerpad() { local s=$1; [ $((25 + ${#s})) -ge "$2" ] || s+=X; while [ $((25 + ${#s})) -lt "$2" ]; do s+=Y; done; printf '%s' "$s"; }
+# readerboard ROOT PRE CASE: the board of one case at ROOT.
+readerboard() {
+  local root=$1 pre=$2 file kind what want i c end='\r\n'
+  IFS='|' read -r _ file kind what want <<<"$3"
+  local base; base=$(readerbase "$pre")
+  local hbase=${base#"$pre"}; hbase=$root/${hbase//\\//}
+  mkdir -p "$root/PCB/LISTS" "$hbase"
+  [ "$kind" != ends ] || [ "$file" != pcbdat ] || end=$what
+  # 31 lines: line 10 as given where the case is this file's, 30 and 31 the wrong and the right one.
+  local l10='setting 10'; [ "$kind" != line ] || [ "$file" != pcbdat ] || l10=$what
+  local l31="${pre}PCB\\CNAMES"
+  [ "$kind" != width ] || [ "$file" != pcbdat ] || l31=$base$(readerpad CNAMES "$what")
+  for ((i = 1; i <= 31; i++)); do
+    case $i in 10) printf "$l10" ;; 30) printf '%sPCB\\CNAMESX' "$pre" ;; 31) printf '%s' "$l31" ;; *) printf 'setting %d' "$i" ;; esac
+    printf "$end"
+  done >"$root/PCB/PCBOARD.DAT"
+  # The conference-names files: conferences 0 and 1, each a block of 33
+  # lines, the wrong one's naming PCB\DIRX.LST.
+  readerblocks() {  # DIR0 [LINE10 [LINE15]]
+    local i c
+    for c in 0 1; do
+      for ((i = 1; i <= 33; i++)); do
+        case $c.$i in
+          0.10) printf "${2:-setting 10}" ;;
+          0.15) printf '%s' "${3:-}" ;;
+          1.15 | *.18) ;;
+          1.30) printf '%sPCB\\DIRX.LST' "$pre" ;;
+          0.31) printf '%s' "$1" ;;
+          1.31) printf '%sPCB\\DIR1.LST' "$pre" ;;
+          *) printf 'setting %d' "$i" ;;
+        esac
+        printf "$end"
+      done
+    done
+  }
+  local l0="${pre}PCB\\DIR0.LST" line10= line15=
+  [ "$kind" != line ] || [ "$file" != cnames ] || line10=$what
+  [ "$kind" != width ] || [ "$file" != cnames ] || l0=$base$(readerpad DIRLIST "$what")
+  [ "$kind" != upload ] || line15=$base$(readerpad UPL "$what")
+  end='\r\n'; [ "$kind" != ends ] || [ "$file" != cnames ] || end=$what
+  readerblocks "$l0" "$line10" "$line15" >"$root/PCB/CNAMES"
+  cp "$root/PCB/CNAMES" "$hbase/CNAMES"
+  end='\r\n'
+  readerblocks "${pre}PCB\\DIRX.LST" >"$root/PCB/CNAMESX"
+  cp "$root/PCB/CNAMESX" "$hbase/CNAMESX"
+  for c in DIR0.LST DIR1.LST; do record "${pre}PCB\\LISTS\\A" >"$root/PCB/$c"; done
+  record "${pre}PCB\\LISTS\\A" >"$hbase/DIRLIST"
+  record "${pre}PCB\\LISTS\\X" >"$root/PCB/DIRX.LST"
+  record "${pre}PCB\\LISTS\\X" >"$hbase/DIRLISTX"
+  for c in "$root/PCB/LISTS/A" "$root/PCB/LISTS/X" "$hbase/UPL" "$hbase/UPLX"; do broken >"$c"; done
+}
+# readerargs CASE: the switches of a case's run: the conference whose
+# line is wanted, and /u for an upload line.
+readerargs() {
+  local file kind
+  IFS='|' read -r _ file kind _ <<<"$1"
+  if [ "$kind" = upload ]; then echo /c0 /u; elif [ "$file" = cnames ] && [ "$kind" != width ]; then echo /c1; else echo /c0; fi
 }

@@ -2,7 +2,7 @@
 // at chosen calls of the program run next, as a real board's DOS may:
 //
 //   FAULT [/O:n[:err]] [/E:call:nth[:times[:allowed]]] [/C:nth] [/X:nth:off:byte] [/A]
-//         [/D:major:minor]
+//         [/D:major:minor] [/M:nth,from,to]
 //   FAULT /R     what the resident copy saw, one line each
 //   FAULT /T     the BIOS timer's ticks since midnight
 //   FAULT /K:hh  the whole screen blanked in colours hh (hex), the cursor at row 12, column 40
@@ -37,6 +37,10 @@
 //   /X:nth:off:byte  before its nth write to a file, the byte at offset off
 //               of that file becomes byte (both decimal): another node's change
 //               between the program's read and its write;
+//   /M:nth,from,to  before its nth open (3Dh) that DOS lets through, the file
+//               to gets the bytes of the file from in place of its own (made
+//               or cut to their length): another program's save of a file
+//               the program holds, at a chosen moment;
 //   /A          the program starts with an INT 24h handler that answers Abort
 //               (its parent's, as DOS hands it on), which counts its calls;
 //   /D:major:minor  INT 21h function 30h answers this DOS version.
@@ -59,6 +63,9 @@ __attribute__((section(".faultcfg"))) uint8_t f_xbyte = 0;
 __attribute__((section(".faultcfg"))) uint8_t f_abort = 0;
 __attribute__((section(".faultcfg"))) uint16_t f_holdseg = 0;  // the block /H holds
 __attribute__((section(".faultcfg"))) uint16_t f_dosver = 0;  // AL the major version, AH the minor; 0: DOS's own
+__attribute__((section(".faultcfg"))) uint16_t f_copynth = 0;  // /M: the open before which the copy is made; 0 for none
+__attribute__((section(".faultcfg"))) char f_copyfrom[64] = {};
+__attribute__((section(".faultcfg"))) char f_copyto[64] = {};
 // What the resident copy saw since its settings came.
 __attribute__((section(".faultrec"))) uint16_t f_calls = 0;   // file calls
 __attribute__((section(".faultrec"))) uint16_t f_opens = 0;
@@ -107,6 +114,65 @@ curcall:  .byte 0
 answer:   .byte 0
 fakedev:  .word 0xffff, 0xffff, 0x0000, 0, 0
           .ascii "FAULT   "
+
+# /M's copy, a buffer at a time, through DOS itself: every register as it
+# was, the caller's open still to come.
+copyfile:
+    pushw %ax
+    pushw %bx
+    pushw %cx
+    pushw %dx
+    pushw %si
+    pushw %di
+    pushw %ds
+    pushw %cs
+    popw %ds
+    movw $0x3d00, %ax
+    movw $f_copyfrom, %dx
+    pushf
+    lcall *%cs:old21
+    jc 9f
+    movw %ax, %si
+    movw $0x3c00, %ax
+    xorw %cx, %cx
+    movw $f_copyto, %dx
+    pushf
+    lcall *%cs:old21
+    jc 8f
+    movw %ax, %di
+1:  movw $0x3f00, %ax
+    movw %si, %bx
+    movw $512, %cx
+    movw $copybuf, %dx
+    pushf
+    lcall *%cs:old21
+    jc 7f
+    orw %ax, %ax
+    jz 7f
+    movw %ax, %cx
+    movw $0x4000, %ax
+    movw %di, %bx
+    movw $copybuf, %dx
+    pushf
+    lcall *%cs:old21
+    jmp 1b
+7:  movw $0x3e00, %ax
+    movw %di, %bx
+    pushf
+    lcall *%cs:old21
+8:  movw $0x3e00, %ax
+    movw %si, %bx
+    pushf
+    lcall *%cs:old21
+9:  popw %ds
+    popw %di
+    popw %si
+    popw %dx
+    popw %cx
+    popw %bx
+    popw %ax
+    ret
+copybuf:  .fill 512
 
 abort24:
     incw %cs:f_aborts
@@ -278,7 +344,15 @@ onopen:
 6:  movw %cs:f_openerror, %ax
     jmp retcarry
 5:  incw %cs:f_opens
-    cmpb $0x3d, %cs:f_critcall
+    cmpw $0, %cs:f_copynth
+    je 10f
+    pushw %ax
+    movw %cs:f_opens, %ax
+    cmpw %cs:f_copynth, %ax
+    popw %ax
+    jne 10f
+    call copyfile
+10: cmpb $0x3d, %cs:f_critcall
     jne chain
     pushw %ax
     movw %cs:f_opens, %ax
@@ -566,6 +640,16 @@ void faultmain() {
       f_xnth = uint16_t(a);
       f_xoff = b;
       f_xbyte = uint8_t(c);
+    } else if (option == 'M') {
+      field(&a);
+      f_copynth = uint16_t(a);
+      char* const to[2] = {f_copyfrom, f_copyto};
+      for (char* out : to) {
+        if (*p == ',') p++;
+        int n = 0;
+        while (*p && *p != ',' && *p != ' ' && *p != '\t' && *p != '\r' && n < 63) out[n++] = *p++;
+        out[n] = '\0';
+      }
     } else if (option == 'A') {
       f_abort = 1;
     } else if (option == 'D') {
