@@ -5,7 +5,6 @@
 // run another job than the one asked for.
 #include "cmdline.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "config.h"
@@ -124,13 +123,23 @@ const char* switchlist(bool alone) {
 // The usage: the command and its example, then each switch and its help
 // line; with full (the help), the ways to ask for the help too.
 void usagelines(bool full) {
-  printf("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n");
-  for (const switch_struct& s : switches) printf("  %s%s\n", s.form, s.help);
+  say("Command: KEZ.EXE /p<pcboard.dat> /c<cnfn#>\nExample: KEZ.EXE /pD:\\PCB0\\PCBOARD.DAT /c4\n");
+  for (const switch_struct& s : switches) {
+    say("  ");
+    say(s.form);
+    say(s.help);
+    say("\n");
+  }
   if (!full) return;
-  printf("  %s               this help; so do", helpforms[0]);
+  say("  ");
+  say(helpforms[0]);
+  say("               this help; so do");
   constexpr int forms = int(sizeof helpforms / sizeof helpforms[0]);
-  for (int k = 1; k < forms; k++) printf("%s%s", k == 1 ? " " : k + 1 == forms ? " and " : ", ", helpforms[k]);
-  printf("\n  --version        kez's version\n");
+  for (int k = 1; k < forms; k++) {
+    say(k == 1 ? " " : k + 1 == forms ? " and " : ", ");
+    say(helpforms[k]);
+  }
+  say("\n  --version        kez's version\n");
 }
 
 // A refused argument: the usage, and what was wrong with it, by the switch
@@ -201,15 +210,17 @@ bool readhelp(int argc, char** argv, run_struct* run) {
     if (ishelp(argv[k])) {
       banner();
       usagelines(true);
-      hosthelp();
-      printf("\n");
+      say(hosthelp());
+      say("\n");
       run->worst.code = exithelp;
       return false;
     }
     showversion = showversion || sameignoringcase(argv[k], "--version");
   }
   if (!showversion) return true;
-  printf("kez %s\n", version);
+  say("kez ");
+  say(version);
+  say("\n");
   run->worst.code = exithelp;
   return false;
 }
@@ -244,7 +255,7 @@ int16_t readswitch(char* arg, run_struct* run, char* fault) {
 bool readcmdline(int argc, char** argv, run_struct* run) {
   if (argc <= 1) {
     usage();
-    printf("\n");
+    say("\n");
     run->worst.code = exithelp;
     return false;
   }

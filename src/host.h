@@ -286,13 +286,14 @@ constexpr long listblockmax = 128 * 1024;
 constexpr int listblockalign = 4096;
 #endif
 
-// What the help adds on this host, after the usage: how its usual shell
-// takes a DOS path, and how drives are mapped. Nothing on DOS, where a path
-// is typed as DOS takes it and DOS has the drives.
+// What the help adds on this host, after the usage, as text for the program
+// to print: how its usual shell takes a DOS path, and how drives are
+// mapped. Nothing on DOS, where a path is typed as DOS takes it and DOS has
+// the drives.
 #ifdef KEZ_DOS
-inline void hosthelp() {}
+inline const char* hosthelp() { return ""; }
 #else
-void hosthelp();
+const char* hosthelp();
 #endif
 
 // Clears the screen of the terminal or console the program runs on, never

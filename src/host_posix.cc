@@ -864,10 +864,10 @@ void hoststart() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-void hosthelp() {
-  printf("\nIn a shell, quote a DOS path to keep its backslashes: '/pC:\\PCB\\PCBOARD.DAT'.\n"
+const char* hosthelp() {
+  return "\nIn a shell, quote a DOS path to keep its backslashes: '/pC:\\PCB\\PCBOARD.DAT'.\n"
          "Each drive is the directory its variable names (KEZ_DRIVE_C=/srv/bbs/c for C:,\n"
-         "and so on), or the one the DOSBox configuration KEZ_DOSBOX_CONF names mounts.\n");
+         "and so on), or the one the DOSBox configuration KEZ_DOSBOX_CONF names mounts.\n";
 }
 
 // The arguments are the bytes the caller gave.

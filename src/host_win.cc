@@ -787,10 +787,10 @@ void hostexplain(const char* text) {
   if (h != nullptr && h != INVALID_HANDLE_VALUE) WriteFile(h, line, DWORD(n), &put, nullptr);
 }
 
-void hosthelp() {
-  printf("\nIn cmd.exe a DOS path needs no quotes: /pC:\\PCB\\PCBOARD.DAT. Each drive is\n"
+const char* hosthelp() {
+  return "\nIn cmd.exe a DOS path needs no quotes: /pC:\\PCB\\PCBOARD.DAT. Each drive is\n"
          "Windows' own, unless its variable names a folder for it (KEZ_DRIVE_C=D:\\BBS\\C\n"
-         "for C:, and so on), or the DOSBox configuration in KEZ_DOSBOX_CONF mounts one.\n");
+         "for C:, and so on), or the DOSBox configuration in KEZ_DOSBOX_CONF mounts one.\n";
 }
 
 void hostnow(hosttime_struct* t) {

@@ -16,13 +16,14 @@
 // colour codes and other control bytes would act on the console, so every
 // byte that is not printable ASCII shows as a dot.
 void showline(int64_t line, const char* tag, const unsigned char* text, size_t len) {
-  char out[showcols + 1];
+  char out[showcols + 2];
   char* p = putnumber(puttext(out, "  line "), line);
   p = puttext(puttext(p, tag), ": ");
   for (size_t k = 0; k < len && p < out + showcols; k++)
     *p++ = text[k] >= 0x20 && text[k] < 0x7f ? char(text[k]) : '.';
+  *p++ = '\n';
   *p = '\0';
-  printf("%s\n", out);
+  say(out);
 }
 
 namespace {
@@ -62,10 +63,18 @@ void remembercounted(run_struct* t, const hostid_struct& id) {
 // The end of a look's progress line: how many of the listing's lines would
 // get a bar.
 void printcount(int64_t found) {
-  char count[numbermax];
-  *putnumber(count, found) = '\0';
-  printf("  (%s line%s would get a bar)\n", count, found == 1 ? "" : "s");
+  say("  (");
+  say(saynumber(found));
+  say(found == 1 ? " line would get a bar)\n" : " lines would get a bar)\n");
   fflush(stdout);
+}
+
+// "#  1  c:\pcb\lists\games.dir", a listing's progress line so far.
+void sayprogress(int32_t ordinal, const char* dirfile) {
+  say("#");
+  say(saynumber(ordinal, 3));
+  say("  ");
+  say(dirfile);
 }
 
 // The scan's block, and the directory list's runs read into it before it.
@@ -149,7 +158,8 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   char dirfile[pathmax];
   strcpy(dirfile, file);
   if (s.upload > 0 && hostnotyet(dirfile)) {
-    printf("#%3d  %s  (not there yet: the board makes it at the first upload)\n", int(ordinal), lowercase(dirfile));
+    sayprogress(ordinal, lowercase(dirfile));
+    say("  (not there yet: the board makes it at the first upload)\n");
     fflush(stdout);
     return true;
   }
@@ -164,8 +174,8 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
     return failed(run, exitopen, dirfile);
   }
   lowercase(dirfile);
-  printf("#%3d  %s", int(ordinal), dirfile);
-  if (!run->look) printf("\n");
+  sayprogress(ordinal, dirfile);
+  if (!run->look) say("\n");
   fflush(stdout);
   // A listing counted before in this look counts nothing more: the repair
   // bars it once, whatever names it. It is remembered once its scan has
@@ -188,11 +198,11 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   if (told && !again && ok) remembercounted(run, id);
   if (run->look && !showlook) {
     if (again)
-      printf("  (counted above)\n");
+      say("  (counted above)\n");
     else if (ok)
       printcount(found);
     else
-      printf("\n");
+      say("\n");
   }
   if (!ok) {
     explainsource(run, s, file, ".");
@@ -231,7 +241,11 @@ bool fixrecords(run_struct* run, const conference_struct* e, const char* dirlst,
 // passed over.
 void walkconference(run_struct* run, const conference_struct* e) {
   if (e->dirlst[0] == '\0') return;
-  printf("Conference %d  %s\n", int(e->number), e->dirlst);
+  say("Conference ");
+  say(saynumber(e->number));
+  say("  ");
+  say(e->dirlst);
+  say("\n");
   fflush(stdout);
   if (!fixpcbdir(run, e)) reportinplace(run);
 }

@@ -31,7 +31,36 @@ bool failed(run_struct* run, int16_t code, const char* cause) {
   return false;
 }
 
-void reportinplace(const run_struct* run) { printf("(%s) %s!\n", run->last.cause, errmsg[run->last.code]); }
+void say(const char* text) { fputs(text, stdout); }
+
+const char* saynumber(int64_t n, int width) {
+  static char text[numbermax];
+  char digits[numbermax];
+  const int len = int(putnumber(digits, n) - digits);
+  int k = 0;
+  while (k < width - len) text[k++] = ' ';
+  memcpy(text + k, digits, size_t(len));
+  text[k + len] = '\0';
+  return text;
+}
+
+namespace {
+
+// "(cause) message!", the cause and the message of code.
+void sayfailure(const char* cause, int16_t code) {
+  say("(");
+  say(cause);
+  say(") ");
+  say(errmsg[code]);
+  say("!");
+}
+
+}  // namespace
+
+void reportinplace(const run_struct* run) {
+  sayfailure(run->last.cause, run->last.code);
+  say("\n");
+}
 
 char* puttext(char* p, const char* s) {
   while (*s) *p++ = *s++;
@@ -50,10 +79,15 @@ char* putnumber(char* p, int64_t n) {
 
 namespace {
 
-void failureline(int16_t code, const char* cause) { printf("\n(%s) %s!", cause, errmsg[code]); }
+void failureline(int16_t code, const char* cause) {
+  say("\n");
+  sayfailure(cause, code);
+}
 
 [[noreturn]] void exitwith(int16_t code) {
-  printf("\nExiting w/ ErrorLevel %d.\n", code);
+  say("\nExiting w/ ErrorLevel ");
+  say(saynumber(code));
+  say(".\n");
   exit(code);
 }
 
@@ -114,8 +148,7 @@ void hostinterrupted() {
 }
 
 void banner() {
-  printf("\nBrelvane Utility Version %s.\n"
-         "(C) 2026 the kez developers.\n"
-         "Reach us through the kez project's issue tracker.\n\n",
-         version);
+  say("\nBrelvane Utility Version ");
+  say(version);
+  say(".\n(C) 2026 the kez developers.\nReach us through the kez project's issue tracker.\n\n");
 }

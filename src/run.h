@@ -122,6 +122,13 @@ extern const char* const noarea;      // "; give it one with the board's setup, 
 // The banner every run prints first.
 void banner();
 
+// Console output, the one way kez writes to standard output: the text as it
+// is, each line end the host's (on DOS CR LF).
+void say(const char* text);
+// A number as text, right-aligned in width columns ("  1"), for say: held
+// until the next call.
+const char* saynumber(int64_t n, int width = 0);
+
 // Numbers of 64 bits in text, for a look's counts and its summary ("3
 // lines in 1 listing") and for the explanations: the DOS runtime's printf
 // has no %lld, nor snprintf. Each returns the end of what it wrote.

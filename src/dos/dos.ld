@@ -27,7 +27,7 @@ stackmargin = 2 * 1024;
    the top of the program's first 64 KiB past its PSP changes under DOSBox
    as it starts the program (the kez.exe of before this figure too), which
    tests/dosbox.sh's held memory would count against kez.exe. */
-memkib = 80;
+memkib = 88;
 
 SECTIONS
 {

@@ -211,44 +211,9 @@ static void putline(char c) {
   put(c);
 }
 
-static void putfield(const char* s, int len, int width) {
-  for (int k = len; k < width; k++) putline(' ');
-  for (int k = 0; k < len; k++) putline(s[k]);
-}
-
-// No caller looks at the count printf returns: 0 stands for it.
-int printf(const char* format, ...) {
-  __builtin_va_list ap;
-  __builtin_va_start(ap, format);
-  for (const char* p = format; *p; p++) {
-    if (*p != '%') {
-      putline(*p);
-      continue;
-    }
-    int width = 0;
-    while (p[1] >= '0' && p[1] <= '9') width = width * 10 + (*++p - '0');
-    char conv = *++p;
-    if (conv == 's') {
-      const char* s = __builtin_va_arg(ap, const char*);
-      putfield(s, int(strlen(s)), width);
-    } else if (conv == 'd') {
-      int v = __builtin_va_arg(ap, int);
-      char digits[12];
-      int n = sizeof digits;
-      unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
-      do digits[--n] = char('0' + u % 10);
-      while ((u /= 10) != 0);
-      if (v < 0) digits[--n] = '-';
-      putfield(digits + n, int(sizeof digits) - n, width);
-    } else if (conv == 'c') {
-      char c = char(__builtin_va_arg(ap, int));
-      putfield(&c, 1, width);
-    } else {
-      if (conv == '\0') break;
-      putline(conv);  // "%%"
-    }
-  }
-  __builtin_va_end(ap);
+// No caller looks at what fputs returns: 0 stands for it.
+int fputs(const char* s, FILE*) {
+  for (; *s != '\0'; s++) putline(*s);
   return 0;
 }
 
@@ -492,7 +457,8 @@ void dosmain() {
   intdos(&ver);
   uint8_t major = uint8_t(ver.ax & 0xff), minor = uint8_t(ver.ax >> 8);
   if (major < dosmajormin || (major == dosmajormin && minor < dosminormin)) {
-    printf("Wrong DOS version for KEZ.EXE: it needs DOS %d.%d or later.\n", int(dosmajormin), int(dosminormin / 10));
+    static_assert(dosmajormin == 3 && dosminormin == 30, "the message names the version");
+    fputs("Wrong DOS version for KEZ.EXE: it needs DOS 3.3 or later.\n", stdout);
     // Explained on handle 2 too, as every failure is; no log is kept, the
     // command line not being read.
     static const char why[] = "kez: this DOS is older than 3.3, which KEZ.EXE needs: run it on 3.3 or later, or FreeDOS.\r\n";
