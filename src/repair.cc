@@ -15,7 +15,7 @@
 // it looks (which kez leaves for the sysop to judge). A listing's ANSI
 // colour codes and other control bytes would act on the console, so every
 // byte that is not printable ASCII shows as a dot.
-void showline(int64_t line, const char* tag, const unsigned char* text, size_t len) {
+void showline(fileoff line, const char* tag, const unsigned char* text, size_t len) {
   char out[showcols + 2];
   char* p = putnumber(puttext(out, "  line "), line);
   p = puttext(puttext(p, tag), ": ");

@@ -31,7 +31,7 @@ namespace {
 
 constexpr int endcr = 0, endcut = 1, endz = 2, endeof = 3;  // what ends a piece
 
-void tell(board_struct* s, const boardsink_struct* sink, int what, uint8_t told, int64_t at) {
+void tell(board_struct* s, const boardsink_struct* sink, int what, uint8_t told, fileoff at) {
   if (what == eventtold) s->told |= told;
   if (sink != nullptr) sink->event(sink->ctx, what, told, at, s->line);
 }
@@ -75,7 +75,7 @@ void endpiece(board_struct* s, int how, const boardsink_struct* sink) {
 }
 
 // The piece's 32nd leading space, at o, of a piece that begins a line.
-void candidate(board_struct* s, int64_t o, const boardsink_struct* sink) {
+void candidate(board_struct* s, fileoff o, const boardsink_struct* sink) {
   if (s->longbefore) tell(s, sink, eventtold, toldlong, o - barat);
   if (!s->whole || !s->infile) return;
   s->wait = s->cont < contmax ? waitbar : waitpast;
@@ -83,7 +83,7 @@ void candidate(board_struct* s, int64_t o, const boardsink_struct* sink) {
 }
 
 // A byte of the piece in progress.
-void take(board_struct* s, unsigned char b, int64_t o, const boardsink_struct* sink) {
+void take(board_struct* s, unsigned char b, fileoff o, const boardsink_struct* sink) {
   if (s->len == 0) s->pieceat = o;
   if (s->len < headmax) s->head[s->len] = b;
   if (s->text == s->len && b != 0) {
@@ -132,7 +132,7 @@ void afterz(board_struct* s, unsigned char b, const boardsink_struct* sink) {
   s->zlen++;
 }
 
-inline void step(board_struct* s, unsigned char b, int64_t o, const boardsink_struct* sink) {
+inline void step(board_struct* s, unsigned char b, fileoff o, const boardsink_struct* sink) {
   if (s->ended) {
     afterz(s, b, sink);
     return;
@@ -206,7 +206,7 @@ void boardend(board_struct* s, const boardsink_struct* sink) {
     endpiece(s, endeof, sink);
 }
 
-void boardaftercr(board_struct* s, int64_t cr, int64_t crbefore, bool infile, uint8_t cont, bool whole) {
+void boardaftercr(board_struct* s, fileoff cr, fileoff crbefore, bool infile, uint8_t cont, bool whole) {
   s->off = cr + 1;
   s->skip = 2;
   s->linestart = true;
@@ -230,8 +230,8 @@ constexpr int replay = 2;  // the fast account cannot tell: the board's reader d
 // The check where no LF stands but right after a CR and no ^Z in the line
 // before: the account of a line is then plain, a line ends at its CR and
 // begins after it and its LF, and no edge of the board's disk buffer tells.
-int plaincheck(const unsigned char* w, size_t n, int64_t woff, size_t s, size_t p, bool atend) {
-  if (woff + int64_t(s) == 0) return 0;  // the listing's first line has no line before it
+int plaincheck(const unsigned char* w, size_t n, fileoff woff, size_t s, size_t p, bool atend) {
+  if (woff + fileoff(s) == 0) return 0;  // the listing's first line has no line before it
   if (s == 0) return storemore;
   size_t e;  // the CR that ends the line before
   if (w[s - 1] == crbyte) {
@@ -270,11 +270,11 @@ int plaincheck(const unsigned char* w, size_t n, int64_t woff, size_t s, size_t 
 }
 
 struct found_struct {
-  int64_t want;
+  fileoff want;
   bool found;
 };
 
-void foundbar(void* ctx, int what, uint8_t, int64_t at, int64_t) {
+void foundbar(void* ctx, int what, uint8_t, fileoff at, fileoff) {
   found_struct* f = static_cast<found_struct*>(ctx);
   if (what == eventbar && at == f->want) f->found = true;
 }
@@ -282,7 +282,7 @@ void foundbar(void* ctx, int what, uint8_t, int64_t at, int64_t) {
 // The board's reader itself over the window, from the CR before the line
 // before (or the file's start), as if the line before that were a file's,
 // as far as it takes to decide.
-int replaycheck(const unsigned char* w, size_t n, int64_t woff, size_t s, size_t p, bool atend) {
+int replaycheck(const unsigned char* w, size_t n, fileoff woff, size_t s, size_t p, bool atend) {
   const size_t lo = p > size_t(storeback) ? p - size_t(storeback) : 0;
   const unsigned char* e = lastcr(w + lo, s - lo);
   if (e == nullptr) return lo > 0 || woff > 0 ? (lo > 0 ? 0 : storemore) : 0;
@@ -294,10 +294,10 @@ int replaycheck(const unsigned char* w, size_t n, int64_t woff, size_t s, size_t
   size_t from = 0;
   if (c != nullptr) {
     from = size_t(c - w) + 1;
-    boardaftercr(&r, woff + int64_t(from) - 1, -1, true, 0, true);
+    boardaftercr(&r, woff + fileoff(from) - 1, -1, true, 0, true);
   }
   const size_t to = n - p > size_t(storeahead) ? p + 1 + storeahead : n;
-  found_struct f = {woff + int64_t(p), false};
+  found_struct f = {woff + fileoff(p), false};
   const boardsink_struct sink = {foundbar, &f};
   boardbytes(&r, w + from, to - from, &sink);
   if (!f.found && r.wait == waitbar && r.at == f.want) {
@@ -309,9 +309,9 @@ int replaycheck(const unsigned char* w, size_t n, int64_t woff, size_t s, size_t
 
 }  // namespace
 
-int storecheck(const unsigned char* w, size_t n, int64_t woff, size_t p, bool atend) {
+int storecheck(const unsigned char* w, size_t n, fileoff woff, size_t p, bool atend) {
   if (p >= n) return storemore;
-  if (p < size_t(barat)) return woff + int64_t(p) < barat ? 0 : storemore;
+  if (p < size_t(barat)) return woff + fileoff(p) < barat ? 0 : storemore;
   const size_t s = p - barat;
   if (!barcolspaces(w + s)) return 0;
   const int r = plaincheck(w, n, woff, s, p, atend);

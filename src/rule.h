@@ -46,7 +46,16 @@
 constexpr int barcol = 32;          // the column of a continuation line's bar, as the board writes it
 constexpr int barat = barcol - 1;   // its offset in the line: 31 spaces stand before it
 constexpr int piecemax = 120;       // bytes the board reads of a line at a time: its buffer of 121, less the NUL
-constexpr int64_t diskbuffer = 8192;  // the board's disk buffer, at whose edges its reader has its quirks
+constexpr uint32_t diskbuffer = 8192;  // the board's disk buffer, at whose edges its reader has its quirks
+
+// An offset in a listing. FAT holds files of 4 GiB less a byte at the most,
+// and kez.exe's 16-bit code pays for every wider one.
+#ifdef KEZ_DOS
+using fileoff = uint32_t;
+#else
+using fileoff = int64_t;
+#endif
+constexpr fileoff offnone = fileoff(-1);  // before the listing's first byte
 constexpr int contmax = 58;         // continuation lines of a file that the board shows
 constexpr int fileminlen = 30;      // bytes of text a file's first line holds at the least
 constexpr int datecol = 24;         // where a file's first line has its date
@@ -148,17 +157,17 @@ constexpr int eventstray = 1;
 constexpr int eventpast = 2;
 constexpr int eventtold = 3;  // and told holds the reason's bit
 struct boardsink_struct {
-  void (*event)(void* ctx, int what, uint8_t told, int64_t at, int64_t line);
+  void (*event)(void* ctx, int what, uint8_t told, fileoff at, fileoff line);
   void* ctx;
 };
 
 // Where the board's reader stands in a listing, and what it has made of it.
 struct board_struct {
-  int64_t off;       // the offset of the next byte
+  fileoff off;       // the offset of the next byte
   // The reader.
   uint8_t skip;      // LFs passed over before the next piece's first byte: 2 after a CR, 1 at a read start
   bool linestart;    // the piece in progress begins a line, not after a cut
-  int64_t pieceat;   // where its first byte stands
+  fileoff pieceat;   // where its first byte stands
   bool lost;         // it comes back empty: it began at a disk buffer's edge right after a read start's LF
   bool gap;          // an LF the board drops stood among its leading spaces: no bar goes there
   uint8_t len;       // its bytes so far, below piecemax
@@ -172,23 +181,23 @@ struct board_struct {
   bool whole;        // the last piece was a whole line: begun at a line start and ended by its CR
   bool longbefore;   // the line before is 120 bytes or more
   uint32_t linelen;  // the bytes of the line in progress so far, all its pieces'
-  int64_t crat;      // the last CR's offset, -1 for none
-  int64_t crbefore;  // the CR's before it: where the check before a bar reads back to
+  fileoff crat;      // the last CR's offset, -1 for none
+  fileoff crbefore;  // the CR's before it: where the check before a bar reads back to
   // The bar of the piece in progress, once its 32 spaces are read.
   uint8_t wait;      // waitnone, waitbar or waitpast
-  int64_t at;        // where it goes
+  fileoff at;        // where it goes
   // Past the first ^Z: the line in progress, as an editor shows it.
   bool ended;
   uint8_t zlen, zlead, ztext;
   bool zmore;        // a byte other than a space, tab, NUL or ^Z stands in it
-  int64_t zat;       // where it begins
+  fileoff zat;       // where it begins
   unsigned char zhead[headmax];
   // What an editor shows otherwise.
   uint8_t told;
   bool crseen;       // the listing has a CR
   // The editor's lines, counted only where a sink is given.
-  int64_t line;
-  int64_t edat;      // where the editor's line begins
+  fileoff line;
+  fileoff edat;      // where the editor's line begins
   bool aftercr;
 };
 constexpr uint8_t waitnone = 0, waitbar = 1, waitpast = 2;
@@ -205,7 +214,7 @@ void boardend(board_struct* s, const boardsink_struct* sink);
 // the reader is in right after it, where the line it ended (whole or not,
 // belonging to a file as infile and cont say) ended at cr and the CR before
 // that line stood at crbefore.
-void boardaftercr(board_struct* s, int64_t cr, int64_t crbefore, bool infile, uint8_t cont, bool whole);
+void boardaftercr(board_struct* s, fileoff cr, fileoff crbefore, bool infile, uint8_t cont, bool whole);
 
 // The check before a bar is stored, in the listing as it is now: whether
 // the byte at w[p] still asks for its bar. w holds n bytes of the file from
@@ -222,6 +231,6 @@ constexpr int storemore = -1;
 // its CR and LFs, the 31 spaces; and the rest of the bar's piece after it.
 constexpr int storeback = 1 + 2 + piecemax + 1 + 2 + barat;  // 157
 constexpr int storeahead = piecemax - barcol + 1;            // 89
-int storecheck(const unsigned char* w, size_t n, int64_t woff, size_t p, bool atend);
+int storecheck(const unsigned char* w, size_t n, fileoff woff, size_t p, bool atend);
 
 #endif

@@ -26,7 +26,7 @@ namespace {
 struct found_struct {
   unsigned char* buf;
   size_t n;
-  int64_t base;  // the block's offset in the file
+  fileoff base;  // the block's offset in the file
   uint32_t* bars;
   uint16_t* back;
   size_t nb;
@@ -34,18 +34,18 @@ struct found_struct {
   const boardsink_struct* show;
 };
 
-inline void addbar(found_struct* f, size_t at, int64_t crbefore) {
+inline void addbar(found_struct* f, size_t at, fileoff crbefore) {
   f->buf[at] = barbyte;
-  if (f->back != nullptr) f->back[f->nb] = readback(f->base + int64_t(at), crbefore);
+  if (f->back != nullptr) f->back[f->nb] = readback(f->base + fileoff(at), crbefore);
   f->bars[f->nb++] = uint32_t(at);
 }
 
 // The reader's events: a bar in the block goes into it, one of a block
 // before is due; the show hears of each, a bar once it is in the block.
-void plainevent(void* ctx, int what, uint8_t told, int64_t at, int64_t line) {
+void plainevent(void* ctx, int what, uint8_t told, fileoff at, fileoff line) {
   found_struct* f = static_cast<found_struct*>(ctx);
   if (what == eventbar) {
-    const int64_t crbefore = f->scan->board.crbefore;
+    const fileoff crbefore = f->scan->board.crbefore;
     if (at >= f->base) {
       addbar(f, size_t(at - f->base), crbefore);
     } else {
@@ -126,7 +126,7 @@ struct middle_struct {
   bool knowninfile;    // the line it ends belongs to a file
   uint8_t knowncont;   // as which of its continuation lines
   bool knownwhole;     // and is a whole line, of fewer than 120 bytes
-  int64_t knownbefore;  // the CR before that line, in the file
+  fileoff knownbefore;  // the CR before that line, in the file
 };
 
 // The line that the CR at end ends: whether it belongs to a file and as
@@ -136,7 +136,7 @@ struct line_struct {
   bool infile;
   uint8_t cont;
   bool whole;
-  int64_t before;
+  fileoff before;
 };
 
 inline uint8_t contsum(uint32_t a, uint32_t b) { return uint8_t(a + b > uint32_t(contmax + 1) ? contmax + 1 : a + b); }
@@ -157,7 +157,7 @@ line_struct walkback(middle_struct* m, size_t end) {
     size_t start = before + 1;
     if (buf[start] == lfbyte) start++;
     const size_t len = end - start;
-    if (first) r.whole = len < size_t(piecemax), r.before = m->f->base + int64_t(before), first = false;
+    if (first) r.whole = len < size_t(piecemax), r.before = m->f->base + fileoff(before), first = false;
     // Its pieces of 120 bytes, the last first: the last of a line of a
     // multiple of 120 is the empty one the board reads at its CR.
     for (size_t piece = len / piecemax + 1; piece-- > 0;) {
@@ -469,7 +469,7 @@ void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size
   middle_struct m = {&f, first, b->infile, b->cont, b->whole, b->crbefore};
   findlines(buf, first, last, &m);
   const line_struct end = walkback(&m, last);
-  boardaftercr(&s->board, f.base + int64_t(last), end.before, end.infile, end.cont, end.whole);
+  boardaftercr(&s->board, f.base + fileoff(last), end.before, end.infile, end.cont, end.whole);
   plainpart(&f, last + 1, n);
   *nbars = f.nb;
 }
@@ -483,7 +483,7 @@ struct shown_struct {
   hostfile f;
   const unsigned char* buf;  // the block at hand
   size_t n;
-  int64_t off;  // its offset in the file
+  fileoff off;  // its offset in the file
 };
 
 const char* tagof(int what, uint8_t told) {
@@ -503,14 +503,14 @@ const char* tagof(int what, uint8_t told) {
 
 // A line's text from at on, taken from the block, or read from the file
 // where it runs past the block's end or stands before it, to its line end.
-void showevent(void* ctx, int what, uint8_t told, int64_t at, int64_t line) {
+void showevent(void* ctx, int what, uint8_t told, fileoff at, fileoff line) {
   const shown_struct* s = static_cast<const shown_struct*>(ctx);
   unsigned char more[showtextmax];
   const unsigned char* text;
   size_t len = 0;
-  if (at >= s->off && at < s->off + int64_t(s->n)) {
+  if (at >= s->off && at < s->off + fileoff(s->n)) {
     text = s->buf + (at - s->off);
-    len = size_t(s->off + int64_t(s->n) - at);
+    len = size_t(s->off + fileoff(s->n) - at);
     if (len > showtextmax) len = showtextmax;
   } else {
     text = more;
@@ -579,7 +579,7 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, in
       break;
     }
     size_t nbars;
-    shown.n = size_t(read), shown.off = off;
+    shown.n = size_t(read), shown.off = fileoff(off);
     if (show)
       fixplain(buf, size_t(read), &scan, bars, &nbars, back, sink);
     else

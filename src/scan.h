@@ -19,14 +19,14 @@ constexpr size_t barsmax(size_t n) { return n / (barcol + 1) + 1; }
 struct scan_struct {
   board_struct board;
   bool due;        // the last block decided a bar that stands in a block before it
-  int64_t dueat;   // where
+  fileoff dueat;   // where
   uint16_t dueback;  // how far back its check reads, as for the bars of a block
 };
 void scanstart(scan_struct* s);
 
 // For each bar, how far back from it the check before it is stored reads:
 // to the CR before its line before, or to the file's start.
-inline uint16_t readback(int64_t at, int64_t crbefore) { return uint16_t(at - crbefore); }
+inline uint16_t readback(fileoff at, fileoff crbefore) { return uint16_t(at - crbefore); }
 
 // The rule over a block of n bytes, the next of the listing, a byte at a
 // time by the board's reader: the plain account that the fast scan is held
@@ -92,6 +92,6 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, in
 // and the like), ": " and its text from at on (len bytes, its line end not
 // among them), cut to fit showcols columns.
 constexpr int showcols = 79;  // an 80-column screen, without wrapping
-void showline(int64_t line, const char* tag, const unsigned char* text, size_t len);
+void showline(fileoff line, const char* tag, const unsigned char* text, size_t len);
 
 #endif

@@ -996,7 +996,7 @@ for f in PCBOARD.DAT CNAMES CNAMES.@@@ CNAMES.ADD CNAMES.IDX DIR0.LST; do
   same "records naming the board's own files: $f" "$B/c/PCB/$f" <"$B/before/$f"
   kept "records naming the board's own files: $f" "$B/c/PCB/$f"
 done
-same "records naming the board's own files: the log holds its lines and the explanations" <(undated "$B/c/PCB/KEZ.LOG") \
+same "records naming the board's own files: the log holds its lines and the explanations" <(dateless "$B/c/PCB/KEZ.LOG") \
   < <(owned; cat "$B/err"; hostlines 'kez: wrote 1 bar in 1 listing.')
 
 # Names that differ only in case, which DOS takes for one: the conference
@@ -1081,7 +1081,7 @@ dirlist 'C:\PCB\LISTS\A'
 kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
 experr "$cut31"
 expect "a notice, and no failure" 0 < <(good '#  1  c:\pcb\lists\a')
-same "a notice, and a bar: the log keeps the notice too" <(undated "$B/c/PCB/KEZ.LOG") < <(printf 'an old line\r\n'
+same "a notice, and a bar: the log keeps the notice too" <(dateless "$B/c/PCB/KEZ.LOG") < <(printf 'an old line\r\n'
   hostlines "$cut31" 'kez: wrote 1 bar in 1 listing.')
 printf 'an old line\r\n' >"$B/c/PCB/KEZ.LOG"
 kez "$PCB" /c1 '/eC:\PCB\KEZ.LOG'
@@ -1094,7 +1094,7 @@ expect "a notice, then a record that names no listing" 1 < <(cantopen '' 'Confer
   'Conference 1  c:\pcb\dir1.lst' '() Error Opening File!' '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst')
 cases=$((cases + 1))
 [ "$(head -n 1 "$B/err" | tr -d '\r')" = "$cut31" ] && grep -q 'names no listing' "$B/err" || fail "a notice, then a record that names no listing: $(cat "$B/err")"
-same "a notice, then a record that names no listing: the log" <(undated "$B/c/PCB/KEZ.LOG") < <(printf 'an old line\r\n'; cat "$B/err")
+same "a notice, then a record that names no listing: the log" <(dateless "$B/c/PCB/KEZ.LOG") < <(printf 'an old line\r\n'; cat "$B/err")
 
 # --- help, version, and arguments refused -----------------------------------
 # A help argument anywhere wins, with the usage and code 0; "--version" is

@@ -343,7 +343,7 @@ dirlist 'E:\O\.\KEZ3.LOG' 'C:\PCB\LISTS\A'
 dos "a record naming the log" 1 <(cantopen 'E:\O\.\KEZ3.LOG' 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
   '(E:\O\.\KEZ3.LOG) Error Opening File!' '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst') -- "$PCB" /a '/eE:\O\KEZ3.LOG'
 dosonly
-also 'same "the log named by a record" "$E/O/KEZ3.LOG" < <(owned; printf "%s\r\n" "kez: E:\\O\\.\\KEZ3.LOG is the log kez keeps its explanations in, no listing: it gets no bar." "kez: record 1 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names E:\\O\\.\\KEZ3.LOG; correct it with the board'"'"'s setup.")'
+also 'same "the log named by a record" <(dateless "$E/O/KEZ3.LOG") < <(owned; printf "%s\r\n" "kez: E:\\O\\.\\KEZ3.LOG is the log kez keeps its explanations in, no listing: it gets no bar." "kez: record 1 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names E:\\O\\.\\KEZ3.LOG; correct it with the board'"'"'s setup." "kez: wrote 1 bar in 1 listing.")'
 also 'same "the listing after it" "$B/c/PCB/LISTS/A" < <(repaired)'
 # A record that names no listing: its explanation goes to the log too.
 newboard
@@ -353,7 +353,7 @@ dirlist '' 'C:\PCB\LISTS\A'
 dos "a record that names no listing, logged" 1 <(cantopen '' 'Conference 0  c:\pcb\dir0.lst' 'Conference 1  c:\pcb\dir1.lst' \
   '() Error Opening File!' '#  2  c:\pcb\lists\a' 'Conference 2  c:\pcb\dir2.lst') -- "$PCB" /a '/eE:\O\KEZ4.LOG'
 dosonly
-also 'same "the log of a record that names no listing" "$E/O/KEZ4.LOG" < <(printf "%s\r\n" "kez: record 1 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names no listing: give it one with the board'"'"'s setup, or remove it.")'
+also 'same "the log of a record that names no listing" <(dateless "$E/O/KEZ4.LOG") < <(printf "%s\r\n" "kez: record 1 of c:\\pcb\\dir1.lst, in conference 1 (setting 1), names no listing: give it one with the board'"'"'s setup, or remove it." "kez: wrote 1 bar in 1 listing.")'
 # No list, though whole records; a name with a space inside.
 for sort in 5 10; do
   newboard

@@ -177,8 +177,8 @@ same() {
   cases=$((cases + 1))
   if ! cmp -s - "$2"; then fail "$1: $2 is not as wanted"; fi
 }
-# undated FILE: a log (/e) without the date line that begins each run's part.
-undated() { sed -E '/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] kez( |\r?$)/d' "$1"; }
+# dateless FILE: a log (/e) without the date line that begins each run's part.
+dateless() { sed -E '/^[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] kez( |\r?$)/d' "$1"; }
 # hostlines LINE...: each line with the host's line end, as kez writes its log.
 hostlines() { if posix; then printf '%s\n' "$@"; else printf '%s\r\n' "$@"; fi; }
 old() { touch -d @981173106 "$@"; }  # 2001-02-03, in any time zone
