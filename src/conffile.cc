@@ -116,7 +116,7 @@ int16_t textentry(conffile_struct* c, int32_t n, bool walk, conference_struct* e
     e->uploads.file[0][0] = e->uploads.file[1][0] = '\0';
     if (walk && line == 0 && n > 0) return confend;
     if (c->lines >= nameline && !walk)
-      explainpast(n, (c->lines - nameline) / cnfblock, c->path, c->lines, linesword(c->lines));
+      explainpast(n, quotient(c->lines - nameline, cnfblock), c->path, c->lines, linesword(c->lines));
     if (explainctrlz(&c->text, c->path, c->lines)) return exiteof;
     if (c->lines < nameline)
       explain(where(c->path), " holds ", c->lines, linesword(c->lines),
@@ -191,7 +191,7 @@ int16_t binaryentry(conffile_struct* c, int32_t n, bool walk, conference_struct*
   if (got == recordpast) {
     c->ended = true;
     const int64_t size = walk || n == 0 ? 0 : hostfilesize(c->records);
-    const int64_t records = size > binaryheader ? (size - binaryheader) / binaryrecord : 0;
+    const int64_t records = size > binaryheader ? quotient(size - binaryheader, binaryrecord) : 0;
     if (records > 0)
       explainpast(n, records - 1, c->path, records, " records");
     else if (n == 0 || !walk)  // every board has conference 0

@@ -87,16 +87,16 @@ bool readdirlst(run_struct* run, const char* dirlst, dirlst_struct* d, unsigned 
   keepdirlst(run, d->f, dirlst);
   d->size = hostfilesize(d->f);
   if (d->size < 0) return refused(run, d);
-  if (d->size % recordsize != 0) {
+  if (leftover(d->size, recordsize) != 0) {
     explain(where(dirlst), " holds ", d->size,
             " bytes, not a whole number of 96-byte records, so it may be no directory list.");
     return refused(run, d);
   }
-  if (d->size / recordsize > dirrecordsmax) {
-    explain(where(dirlst), " holds ", d->size / recordsize, " records, more than the 32,767 of any directory list.");
+  if (quotient(d->size, recordsize) > dirrecordsmax) {
+    explain(where(dirlst), " holds ", quotient(d->size, recordsize), " records, more than the 32,767 of any directory list.");
     return refused(run, d);
   }
-  d->records = int32_t(d->size / recordsize);
+  d->records = int32_t(quotient(d->size, recordsize));
   for (int32_t r = 0; r < dirruns(d); r++) {
     const int count = runcount(d, r);
     bool readerror;

@@ -480,7 +480,7 @@ void explainpart(explain_struct*, int64_t number) {
   char digits[24];
   char* p = digits + sizeof digits - 1;
   *p = '\0';
-  uint64_t v = number < 0 ? 0 - uint64_t(number) : uint64_t(number);
+  uint32_t v = number < 0 ? 0 - uint32_t(number) : uint32_t(number);  // a FAT file's, a board's numbers: 32 bits
   do *--p = char('0' + v % 10);
   while ((v /= 10) > 0);
   if (number < 0) *--p = '-';

@@ -183,15 +183,12 @@ void boardstart(board_struct* s) {
 }
 
 void boardbytes(board_struct* s, const unsigned char* p, size_t n, const boardsink_struct* sink) {
-  if (sink == nullptr) {
-    for (size_t i = 0; i < n; i++) step(s, p[i], s->off++, nullptr);
-    return;
-  }
   for (size_t i = 0; i < n; i++) {
     const unsigned char b = p[i];
     step(s, b, s->off++, sink);
-    // The editor's lines: CR LF ends one, and so do a CR and an LF alone.
-    if (b == crbyte || b == lfbyte) {
+    // The editor's lines, for a sink's events: CR LF ends one, and so do a
+    // CR and an LF alone.
+    if (sink != nullptr && (b == crbyte || b == lfbyte)) {
       if (b == crbyte || !s->aftercr) s->line++;
       s->edat = s->off;
     }
@@ -225,50 +222,6 @@ void boardaftercr(board_struct* s, fileoff cr, fileoff crbefore, bool infile, ui
 
 namespace {
 
-constexpr int replay = 2;  // the fast account cannot tell: the board's reader decides
-
-// The check where no LF stands but right after a CR and no ^Z in the line
-// before: the account of a line is then plain, a line ends at its CR and
-// begins after it and its LF, and no edge of the board's disk buffer tells.
-int plaincheck(const unsigned char* w, size_t n, fileoff woff, size_t s, size_t p, bool atend) {
-  if (woff + fileoff(s) == 0) return 0;  // the listing's first line has no line before it
-  if (s == 0) return storemore;
-  size_t e;  // the CR that ends the line before
-  if (w[s - 1] == crbyte) {
-    e = s - 1;
-  } else if (w[s - 1] == lfbyte) {
-    if (s < 2) return storemore;
-    if (w[s - 2] != crbyte) return replay;
-    e = s - 2;
-  } else {
-    return 0;  // no line begins here
-  }
-  const size_t lo = e > size_t(piecemax + 2) ? e - size_t(piecemax + 2) : 0;
-  const unsigned char* c = lastcr(w + lo, e - lo);
-  size_t start;
-  if (c != nullptr) {
-    start = size_t(c - w) + 1;
-  } else if (lo == 0 && woff == 0) {
-    start = 0;  // the listing's first line, whose first read passes one LF over
-  } else if (lo == 0) {
-    return storemore;
-  } else {
-    return memchr(w + lo, lfbyte, e - lo) != nullptr ? replay : 0;  // 120 bytes or more
-  }
-  if (start < e && w[start] == lfbyte) start++;
-  const size_t len = e - start;
-  if (memchr(w + start, lfbyte, len) != nullptr || memchr(w + start, zbyte, len) != nullptr) return replay;
-  if (len >= size_t(piecemax) || piecekindof(w + start, len) == textkind) return 0;
-  // The first byte after the bar's line's leading spaces, in its piece.
-  const size_t lim = s + piecemax;
-  size_t k = p + 1;
-  while (k < n && k < lim && w[k] == ' ') k++;
-  if (k == lim) return 1;
-  if (k == n) return atend ? 1 : storemore;
-  if (w[k] == lfbyte) return replay;
-  return w[k] != barbyte ? 1 : 0;
-}
-
 struct found_struct {
   fileoff want;
   bool found;
@@ -279,23 +232,48 @@ void foundbar(void* ctx, int what, uint8_t, fileoff at, fileoff) {
   if (what == eventbar && at == f->want) f->found = true;
 }
 
-// The board's reader itself over the window, from the CR before the line
-// before (or the file's start), as if the line before that were a file's,
-// as far as it takes to decide.
-int replaycheck(const unsigned char* w, size_t n, fileoff woff, size_t s, size_t p, bool atend) {
+}  // namespace
+
+// The line before is looked at by itself: as a file's first line, or a
+// continuation line, whole and of fewer than 120 bytes. Where only the LF
+// of a CR stands around it and no ^Z in it, a line ends at its CR and
+// begins after it and its LF, and no edge of the board's disk buffer
+// tells: the account is plain. Anywhere else the board's reader itself
+// reads the window, from the CR before the line before (or the file's
+// start), as if the line before that were a file's, as far as it takes.
+int storecheck(const unsigned char* w, size_t n, fileoff woff, size_t p, bool atend) {
+  if (p >= n) return storemore;
+  if (p < size_t(barat)) return woff + fileoff(p) < barat ? 0 : storemore;
+  const size_t s = p - barat;
+  if (!barcolspaces(w + s)) return 0;
+  // The CR that ends the line before, and the one before that line: no line
+  // the rule takes begins further back.
   const size_t lo = p > size_t(storeback) ? p - size_t(storeback) : 0;
-  const unsigned char* e = lastcr(w + lo, s - lo);
-  if (e == nullptr) return lo > 0 || woff > 0 ? (lo > 0 ? 0 : storemore) : 0;
-  const unsigned char* c = lastcr(w + lo, size_t(e - w) - lo);
-  if (c == nullptr && (lo > 0 || woff > 0)) return lo > 0 ? 0 : storemore;
+  const bool filestart = lo == 0 && woff == 0;  // w reaches the listing's first byte
+  const unsigned char* cr = lastcr(w + lo, s - lo);
+  if (cr == nullptr) return filestart || lo > 0 ? 0 : storemore;  // the first line, or one of 120 bytes and more before
+  const size_t e = size_t(cr - w);
+  const unsigned char* c = lastcr(w + lo, e - lo);
+  if (c == nullptr && !filestart) return lo > 0 ? 0 : storemore;
+  const size_t from = c != nullptr ? size_t(c - w) + 1 : 0;
+  size_t start = from;
+  if (start < e && w[start] == lfbyte) start++;
+  const size_t len = e - start;
+  if ((s == e + 1 || (s == e + 2 && w[e + 1] == lfbyte)) && memchr(w + start, lfbyte, len) == nullptr &&
+      memchr(w + start, zbyte, len) == nullptr) {
+    if (len >= size_t(piecemax) || piecekindof(w + start, len) == textkind) return 0;
+    // The first byte after the bar's line's leading spaces, in its piece.
+    const size_t lim = s + piecemax;
+    size_t k = p + 1;
+    while (k < n && k < lim && w[k] == ' ') k++;
+    if (k == lim) return 1;
+    if (k == n) return atend ? 1 : storemore;
+    if (w[k] != lfbyte) return w[k] != barbyte ? 1 : 0;
+  }
   board_struct r;
   boardstart(&r);
-  r.infile = true;  // the line before is looked at by itself, as a file's line would be
-  size_t from = 0;
-  if (c != nullptr) {
-    from = size_t(c - w) + 1;
-    boardaftercr(&r, woff + fileoff(from) - 1, -1, true, 0, true);
-  }
+  r.infile = true;
+  if (c != nullptr) boardaftercr(&r, woff + fileoff(from) - 1, offnone, true, 0, true);
   const size_t to = n - p > size_t(storeahead) ? p + 1 + storeahead : n;
   found_struct f = {woff + fileoff(p), false};
   const boardsink_struct sink = {foundbar, &f};
@@ -305,15 +283,4 @@ int replaycheck(const unsigned char* w, size_t n, fileoff woff, size_t s, size_t
     boardend(&r, &sink);
   }
   return f.found ? 1 : 0;
-}
-
-}  // namespace
-
-int storecheck(const unsigned char* w, size_t n, fileoff woff, size_t p, bool atend) {
-  if (p >= n) return storemore;
-  if (p < size_t(barat)) return woff + fileoff(p) < barat ? 0 : storemore;
-  const size_t s = p - barat;
-  if (!barcolspaces(w + s)) return 0;
-  const int r = plaincheck(w, n, woff, s, p, atend);
-  return r != replay ? r : replaycheck(w, n, woff, s, p, atend);
 }

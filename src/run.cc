@@ -68,11 +68,19 @@ char* puttext(char* p, const char* s) {
 }
 
 char* putnumber(char* p, int64_t n) {
-  if (n < 0) *p++ = '-', n = -n;
+  if (n < 0) *p++ = '-';
+#ifdef KEZ_DOS
+  // kez.exe's numbers fit 32 bits (a FAT file's sizes and offsets, a
+  // board's lines and conferences), and its 16-bit code would pay for a
+  // division of 64.
+  uint32_t v = n < 0 ? 0 - uint32_t(n) : uint32_t(n);
+#else
+  uint64_t v = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
+#endif
   char digits[24];
   int k = 0;
-  do digits[k++] = char('0' + n % 10);
-  while ((n /= 10) > 0);
+  do digits[k++] = char('0' + v % 10);
+  while ((v /= 10) > 0);
   while (k > 0) *p++ = digits[--k];
   return p;
 }

@@ -136,4 +136,15 @@ constexpr int numbermax = 24;  // an int64_t's sign and 19 digits, and the NUL
 char* puttext(char* p, const char* s);
 char* putnumber(char* p, int64_t n);  // never INT64_MIN
 
+// a / b (quotient) and a % b (leftover) for the counts of a board's files, a not below 0 and b a
+// record's or a block's size: in 32 bits on DOS, where a FAT file's sizes
+// fit and the 16-bit code would pay for a division of 64.
+#ifdef KEZ_DOS
+inline int64_t quotient(int64_t a, uint32_t b) { return uint32_t(a) / b; }
+inline int64_t leftover(int64_t a, uint32_t b) { return uint32_t(a) % b; }
+#else
+inline int64_t quotient(int64_t a, uint32_t b) { return a / b; }
+inline int64_t leftover(int64_t a, uint32_t b) { return a % b; }
+#endif
+
 #endif
