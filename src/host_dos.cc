@@ -345,8 +345,6 @@ namespace {
 // spaces is most often one or two on. Where the spaces run on, the most a
 // check reads is read.
 constexpr uint32_t readafter = 2;
-// Bytes a read may take past those it needs rather than move there first.
-constexpr uint32_t readmoveworth = 8;
 
 // Reads n bytes at from into buf, moving there first where the file does
 // not stand there (pos): the count read, -1 where DOS failed.
@@ -366,10 +364,9 @@ long readat(hostfile f, uint32_t from, uint16_t n, unsigned char* buf, uint32_t*
 // Where they are the bytes the scan decided the bar by (but for the bar's
 // own, not written yet), its decision stands; any other is checked again
 // (storecheck), and where those bytes do not reach far enough, the most a
-// check needs is read. A bar that follows one just written reads on from
-// where the file stands, the bytes before it kept from the bar before, and
-// takes three DOS calls: the read, a move back to the bar, the write. So
-// another program's change since the block was read stays. A bar at or
+// check needs is read. A bar takes four DOS calls: a move to its window,
+// the read, a move back to the bar, the write. So another program's change
+// since the block was read stays. A bar at or
 // past the end of a file cut short meanwhile would grow it again, so the
 // length is taken first, and a read back that comes up short of the bar
 // ends the bars the same way.
@@ -383,7 +380,6 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
   if (off < 0 || off > int64_t(UINT32_MAX)) return writefailed(f, 1);
   const uint32_t base = uint32_t(off), end = base + uint32_t(len);
   uint32_t pos = size;     // where the file stands
-  uint32_t past = 0;       // just past the last bar written; 0 for none
   uint32_t winfrom = 0;    // the file's offset of around[0]
   for (size_t k = 0; k < n; k++) {
     breakpoint();
@@ -391,15 +387,8 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
     if (where >= size) return cutshort(f);
     const uint32_t from = back[k] > where ? 0 : where - back[k];
     uint32_t to = where + 1 + readafter < size ? where + 1 + readafter : size;  // the bytes wanted end here
-    // On from the bar just written, where the bytes since the window began
-    // are at hand (the bar before is in them as it stands now) and the read
-    // from there takes no more bytes than a move would save: a bar in the
-    // line after the bar before's.
-    const bool on = past != 0 && pos == past && from >= winfrom && from <= past + readmoveworth &&
-                    to - winfrom <= sizeof around;
-    if (!on) winfrom = from;
-    const uint32_t at = on ? past : from;
-    long got = readat(f, at, uint16_t(to - at), around + (at - winfrom), &pos);
+    winfrom = from;
+    long got = readat(f, from, uint16_t(to - from), around, &pos);
     if (got < 0) return writefailed(f, lasterror);
     if (pos <= where) return cutshort(f);
     const unsigned char* seen = block + (from - base);
@@ -407,14 +396,16 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
                         memcmp(around + (from - winfrom), seen, where - from) == 0 &&
                         memcmp(around + (where + 1 - winfrom), seen + (where + 1 - from), to - where - 1) == 0
                     ? 1
-                    : storecheck(around, pos - winfrom, winfrom, where - winfrom, pos == size);
-    if (wants == storemore) {
-      // The most a check reads.
-      winfrom = where > uint32_t(storeback) ? where - storeback : 0;
-      to = where + 1 + storeahead < size ? where + 1 + storeahead : size;
-      got = readat(f, winfrom, uint16_t(to - winfrom), around, &pos);
-      if (got < 0) return writefailed(f, lasterror);
-      if (pos <= where) return cutshort(f);
+                    : storemore;
+    for (int tries = 0; wants == storemore && tries < 2; tries++) {
+      if (tries > 0) {
+        // The most a check reads.
+        winfrom = where > uint32_t(storeback) ? where - storeback : 0;
+        to = where + 1 + storeahead < size ? where + 1 + storeahead : size;
+        got = readat(f, winfrom, uint16_t(to - winfrom), around, &pos);
+        if (got < 0) return writefailed(f, lasterror);
+        if (pos <= where) return cutshort(f);
+      }
       wants = storecheck(around, pos - winfrom, winfrom, where - winfrom, pos == size);
     }
     if (wants != 1) continue;
@@ -425,8 +416,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
     const long put = dosbarcall(0x4000, f, 1, dospointer("|"));
     if (put < 0) return writefailed(f, lasterror);
     if (put != 1) return writefailed(f, 39);  // DOS's "disk full": nothing written
-    around[where - winfrom] = barbyte;
-    pos = past = where + 1;
+    pos = where + 1;
     ++*stored;
   }
   return true;

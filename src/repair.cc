@@ -131,19 +131,21 @@ void explainsource(const run_struct* run, const source_struct& s, const char* fi
 // exitmisread, naming the first such listing, unless a failure outranks
 // it. Every bar the board would see is written all the same.
 void explainmisread(run_struct* run, const char* file, const char* shown, const fixed_struct& got) {
-  const char* const again = ", then run kez again.";
-  if (got.told & toldlf)
-    explain(where(file), got.crseen ? ": some of its lines end with LF alone, which PCBoard reads as part of the line"
-                                    : ": its lines end with LF alone, which PCBoard reads as one line",
-            "; save it with CR LF line ends", again);
-  if (got.told & toldz)
-    explain(where(file), ": lines stand after a ^Z, where PCBoard's listing ends and it shows none; remove the ^Z", again);
-  if (got.told & toldlong)
-    explain(where(file), ": a line of 120 bytes or more stands above a line of 32 spaces, which PCBoard then shows "
-            "detached; cut it to 119", again);
-  if ((got.told & toldlost) && !(got.told & toldlf))  // with LF line ends, one garbled line among many
-    explain(where(file), ": PCBoard reads a line as empty, after an empty line at an edge of its 8 KiB reads; remove "
-            "that empty line", again);
+  static const char* const told[] = {
+      ": its lines end with LF alone, which PCBoard reads as one line; save it with CR LF line ends",
+      ": lines stand after a ^Z, where PCBoard's listing ends and it shows none; remove the ^Z",
+      ": a line of 120 bytes or more stands above a line of 32 spaces, which PCBoard then shows detached; cut it to 119",
+      ": PCBoard reads a line as empty, after an empty line at an edge of its 8 KiB reads; remove that empty line",
+  };
+  // With LF line ends the line read as empty is one garbled line among many.
+  const uint8_t bits = (got.told & toldlf) != 0 ? got.told & ~toldlost : got.told;
+  for (int k = 0; k < 4; k++) {
+    if ((bits & (1 << k)) == 0) continue;
+    const char* text = k == 0 && got.crseen ? ": some of its lines end with LF alone, which PCBoard reads as part of the "
+                                              "line; save it with CR LF line ends"
+                                            : told[k];
+    explain(where(file), text, ", then run kez again.");
+  }
   if (run->misread[0] == '\0') strcpy(run->misread, shown);
 }
 
