@@ -209,22 +209,62 @@ rm -f "$w/big/L"
 read -r _ two_k < <(KEZ_DRIVE_C=$drive "$run" "$kez" "$pcb")
 printf '%-40s %8s %8s %7s %18s %8d   peak at most 2 MiB, as over 5 GiB above\n' "kez over a 2 MB listing" "" "" "" "" "$two_k"
 
-# 500 small listings of 1 to 4 KB, already repaired, against reading each.
+# walked NAME TARGET -- KEZ-ARGS... -- WALK-FLOOR... -- READ-FLOOR...: kez
+# (drive C: at $drive), the walk's floor (the calls its guarantees need)
+# and the floor that reads each file once, in turn, $pairs times each, which
+# goes first turning round; the medians, the ratio to each floor (the
+# median of the per-round ratios, and their spread against the walk's),
+# and the verdict against the walk's.
+walked() {
+  local name=$1 target=$2 k; shift 3
+  local -a kargs=() wcmd=() rcmd=()
+  while [ "$1" != -- ]; do kargs+=("$1"); shift; done
+  shift
+  while [ "$1" != -- ]; do wcmd+=("$1"); shift; done
+  shift; rcmd=("$@")
+  : >"$w/rounds"
+  for ((k = 0; k < pairs; k++)); do
+    local a b c
+    case $((k % 3)) in
+      0) a=$(KEZ_DRIVE_C=$drive "$run" "$kez" "${kargs[@]}"); b=$("$run" "${wcmd[@]}"); c=$("$run" "${rcmd[@]}") ;;
+      1) b=$("$run" "${wcmd[@]}"); c=$("$run" "${rcmd[@]}"); a=$(KEZ_DRIVE_C=$drive "$run" "$kez" "${kargs[@]}") ;;
+      2) c=$("$run" "${rcmd[@]}"); a=$(KEZ_DRIVE_C=$drive "$run" "$kez" "${kargs[@]}"); b=$("$run" "${wcmd[@]}") ;;
+    esac
+    echo "$a $b $c" >>"$w/rounds"
+  done
+  awk -v name="$name" -v target="$target" '
+    { ks[NR] = $1; kk[NR] = $2; ws[NR] = $3; rs[NR] = $5; rw[NR] = $1 / $3; rr[NR] = $1 / $5 }
+    function med(v, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+      return v[int((n + 1) / 2)]
+    }
+    END {
+      n = NR; lo = hi = rw[1]; for (i = 2; i <= n; i++) { if (rw[i] < lo) lo = rw[i]; if (rw[i] > hi) hi = rw[i] }
+      peak = 0; for (i = 1; i <= n; i++) if (kk[i] > peak) peak = kk[i]
+      m = med(rw, n)
+      printf "%-30s %8.4f %8.4f %6.2fx  (%.2f to %.2f) %8.4f %6.2fx %7d   at most %.2fx the walk: %s\n", name, med(ks, n), med(ws, n), m, \
+        lo, hi, med(rs, n), med(rr, n), peak, target, m <= target ? "ok" : "MISSED"
+    }' "$w/rounds" | tee -a "$w/floors"
+}
+printf '\nthe walk against its floor (the calls its guarantees need) and against reading each file once\n\n'
+printf '%-30s %8s %8s %7s %14s %8s %7s %8s\n' "" "kez" "walk" "ratio" "" "read" "ratio" "peak KiB"
+
+# 500 small listings of 1 to 4 KB, already repaired.
 mkdir -p "$w/small/PCB" "$w/small/FILES"
 board "$w/small" "${names[@]}"
 "$mk" 0.01 >"$w/one"
 for i in $(seq 500); do head -c $((1000 + (i * 7919) % 3000)) "$w/one" >"$w/small/FILES/D$i.DIR"; done
 drive=$w/small
 KEZ_DRIVE_C=$drive "$kez" "$pcb" >/dev/null
-before= against "500 listings of 1 to 4 KB (floor: read each)" 1.30 -- "$pcb" -- "$floor" read "$w/small/FILES"/D*.DIR
+walked "500 listings of 1 to 4 KB" 1.20 -- "$pcb" -- "$floor" walk "$drive" "$drive/PCB/PCBOARD.DAT" -- \
+  "$floor" read "$w/small/FILES"/D*.DIR
 
-# The whole board of 5,000 conferences, nothing to do, against reading every
-# file the run reads once.
+# The whole board of 5,000 conferences, nothing to do.
 drive=$w/all
 { echo "$w/all/PCB/PCBOARD.DAT"; echo "$w/all/PCB/CNAMES"
   for ((c = 0; c < cnfs; c++)); do echo "$w/all/PCB/D$c.LST"; for k in $(seq 10); do echo "$w/all/C$c/L$k.DIR"; done; done
 } >"$w/allfiles"
-before= against "/a, $cnfs conferences (floor: read each file)" 1.30 -- "$pcb" /a -- "$floor" read "@$w/allfiles"
-before= against "/a /n, the same" 1.30 -- "$pcb" /a /n -- "$floor" read "@$w/allfiles"
+walked "/a, $cnfs conferences" 1.20 -- "$pcb" /a -- "$floor" walk "$drive" "$drive/PCB/PCBOARD.DAT" -- "$floor" read "@$w/allfiles"
+walked "/a /n, the same" 1.20 -- "$pcb" /a /n -- "$floor" walk "$drive" "$drive/PCB/PCBOARD.DAT" /n -- "$floor" read "@$w/allfiles"
 
 [ "$same" = yes ]
