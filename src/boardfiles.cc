@@ -7,21 +7,24 @@
 
 namespace {
 
-const ownfile_struct* ownof(const run_struct* run, const hostid_struct& id) {
-  for (int k = 0; k < run->owncount; k++)
-    if (memcmp(&run->own[k].id, &id, sizeof id) == 0) return &run->own[k];
-  return nullptr;
+// The kind of file id is, where it is one of the board's own, else -1.
+int ownof(run_struct* run, const hostid_struct& id) {
+  if (sameid(run->ownlist, id)) return ownlist;
+  const hostid_struct* s = idslot(run->own, ownmax, id);
+  return sameid(*s, id) ? run->ownkind[s - run->own] : -1;
 }
 
-// A file to keep, once: where the table is full, a list takes the last
-// place, so that the list at hand is always among them.
-void keep(run_struct* run, const hostid_struct& id, int16_t kind) {
-  if (ownof(run, id) != nullptr || (run->owncount == ownmax && kind != ownlist)) return;
-  if (run->owncount == ownmax) run->owncount--;
-  run->own[run->owncount++] = {id, kind};
+// A file to keep, once, while the table has room.
+void keep(run_struct* run, hostid_struct id, int8_t kind) {
+  id = idkept(id);
+  hostid_struct* s = idslot(run->own, ownmax, id);
+  if (sameid(*s, id) || run->owncount >= ownfull) return;
+  *s = id;
+  run->ownkind[s - run->own] = kind;
+  run->owncount++;
 }
 
-void keeppath(run_struct* run, const char* dospath, int16_t kind) {
+void keeppath(run_struct* run, const char* dospath, int8_t kind) {
   hostid_struct id;
   if (dospath[0] != '\0' && hostpathid(dospath, &id)) keep(run, id, kind);
 }
@@ -52,16 +55,18 @@ bool keepboardfiles(run_struct* run, const char* cnames) {
 
 void keepdirlst(run_struct* run, hostfile f, const char* dospath) {
   hostid_struct id;
-  if (hostfileid(f, dospath, &id)) keep(run, id, ownlist);
+  if (!hostfileid(f, dospath, &id)) return;
+  run->ownlist = idkept(id);
+  keep(run, id, ownlist);
 }
 
 bool boardsown(run_struct* run, hostfile f, const char* dospath) {
   keeplog(run);
   hostid_struct id;
-  const ownfile_struct* own = hostfileid(f, dospath, &id) ? ownof(run, id) : nullptr;
-  if (own == nullptr) return false;
+  const int kind = hostfileid(f, dospath, &id) ? ownof(run, idkept(id)) : -1;
+  if (kind < 0) return false;
   static const char* const what[] = {"the board's main configuration file", "one of the board's conference files",
                                      "a directory list this run reads", "the log kez keeps its explanations in"};
-  explain(dospath, " is ", what[own->kind], ", no listing: it gets no bar.");
+  explain(dospath, " is ", what[kind], ", no listing: it gets no bar.");
   return true;
 }

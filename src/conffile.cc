@@ -11,7 +11,8 @@ void keepname(const char* text, int width, char* out) {
   while (n < width && text[n] != '\0') n++;
   if (out != text) memcpy(out, text, size_t(n));
   out[n] = '\0';
-  rtrim(lowercase(out));
+  hostspelled(rtrim(out));
+  lowercase(out);
 }
 
 void keepline(const char* text, int64_t textlen, int64_t line, const char* path, const char* what, int width,
@@ -26,10 +27,12 @@ void keepline(const char* text, int64_t textlen, int64_t line, const char* path,
   keepname(text, width, out);
 }
 
-bool readfield(const char* field, int width, char* out) {
+bool readfield(const char* field, int width, char* out, bool trim) {
   const char* nul = static_cast<const char*>(memchr(field, '\0', size_t(width)));
   if (nul == nullptr) return false;
   memcpy(out, field, size_t(nul - field) + 1);
+  if (trim) rtrim(out);
+  hostspelled(out);
   lowercase(out);
   return true;
 }
@@ -166,8 +169,7 @@ int readrecord(conffile_struct* c, int32_t n, conference_struct* e) {
   static_assert(uploadwidth <= uploadpathmax, "an upload field fits a record's path");
   const int at[uploadmax] = {0, privateat - publicat};
   for (int k = 0; k < uploadmax; k++) {
-    if (!readfield(fields + at[k], uploadwidth, e->uploads.file[k])) return recordbad;
-    rtrim(e->uploads.file[k]);
+    if (!readfield(fields + at[k], uploadwidth, e->uploads.file[k], true)) return recordbad;
   }
   return recordread;
 }

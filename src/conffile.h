@@ -96,9 +96,10 @@ int16_t confnext(conffile_struct* c, conference_struct* e);
 void confclose(conffile_struct* c);
 
 // A field of the binary conference file: its text, up to its NUL within
-// width bytes, into out (width bytes), lowercased. False where the field
-// holds no NUL: the file is out of sync.
-bool readfield(const char* field, int width, char* out);
+// width bytes, into out (width bytes), with trim its trailing spaces
+// removed, lowercased. False where the field holds no NUL: the file is out
+// of sync.
+bool readfield(const char* field, int width, char* out, bool trim = false);
 
 // The widths of the fields the board keeps the text files' names in: line
 // 31 of the main configuration file, and in the conference-names file a

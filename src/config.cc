@@ -33,11 +33,13 @@ bool findpcbdat(run_struct* run) {
       explain("the path PCBDAT names", toolong, ".");
       return failed(run, exitopen, "PCBDAT");
     }
-    lowercase(strcpy(run->pcbdat, named));
+    hostspelled(strcpy(run->pcbdat, named));
+    lowercase(run->pcbdat);
     return true;
   }
   constexpr const char* here = "PCBOARD.DAT";
   if (hostexists(here)) {
+    hostspelled(here);
     lowercase(strcpy(run->pcbdat, here));
     return true;
   }

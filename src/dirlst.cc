@@ -20,11 +20,17 @@ bool filefieldof(const unsigned char* record, char* out) {
 
 namespace {
 
-// FNV-1a: a few instructions a byte, and a list changed anywhere in a run
-// changes it.
+// FNV-1a over 32-bit words (a record is 24 of them): a multiply every 4
+// bytes, which a 386 feels, and a list changed anywhere in a run changes
+// it. (The compiler's own copy of a word: kez.exe's memcpy is a call.)
+static_assert(recordsize % 4 == 0, "a record is whole words");
 uint32_t digestof(const unsigned char* p, long n) {
   uint32_t h = 2166136261u;
-  for (long k = 0; k < n; k++) h = (h ^ p[k]) * 16777619u;
+  for (long k = 0; k < n; k += 4) {
+    uint32_t w;
+    __builtin_memcpy(&w, p + k, 4);
+    h = (h ^ w) * 16777619u;
+  }
   return h;
 }
 
@@ -83,9 +89,11 @@ bool readdirlst(run_struct* run, const char* dirlst, dirlst_struct* d, unsigned 
   strcpy(d->path, dirlst);
   d->f = hostopenread(dirlst);
   d->records = 0;
+  d->held = false;
   if (d->f == hostnofile) return failed(run, exitopen, dirlst);
   keepdirlst(run, d->f, dirlst);
-  d->size = hostfilesize(d->f);
+  d->size = hostopensize(d->f);
+  if (d->size < 0) d->size = hostfilesize(d->f);
   if (d->size < 0) return refused(run, d);
   if (leftover(d->size, recordsize) != 0) {
     explain(where(dirlst), " holds ", d->size,
@@ -115,6 +123,7 @@ bool readdirlst(run_struct* run, const char* dirlst, dirlst_struct* d, unsigned 
     if (why != recordok) return refused(run, d);
     d->digest[r] = digestof(scratch, long(count) * recordsize);
   }
+  d->held = dirruns(d) == 1;
   if (!reopen) return true;
   const bool closed = hostclose(d->f);
   d->f = hostnofile;
@@ -126,20 +135,24 @@ void closedirlst(dirlst_struct* d) {
   d->f = hostnofile;
 }
 
-bool readdirrun(run_struct* run, const dirlst_struct* d, int32_t r, dirrun_struct* out, unsigned char* scratch) {
+bool readdirrun(run_struct* run, dirlst_struct* d, int32_t r, dirrun_struct* out, unsigned char* scratch) {
   out->count = 0;
-  hostfile f = listopen(d);
-  if (f == hostnofile) return failed(run, exitopen, d->path);
   const int count = runcount(d, r);
-  bool readerror = false;
-  bool same = hostfilesize(f) == d->size && readrun(f, r, count, scratch, &readerror) &&
-              digestof(scratch, long(count) * recordsize) == d->digest[r];
-  const bool closed = listdone(f);
-  if (readerror || !closed) return failed(run, exiteof, d->path);
-  if (!same) {
-    explain("the records from ", int64_t(r) * listmax + 1, " on of ", where(d->path), ", conference ", int64_t(d->cnf), changed);
-    return failed(run, exiteof, d->path);
+  if (!d->held) {
+    hostfile f = listopen(d);
+    if (f == hostnofile) return failed(run, exitopen, d->path);
+    bool readerror = false;
+    bool same = hostfilesize(f) == d->size && readrun(f, r, count, scratch, &readerror) &&
+                digestof(scratch, long(count) * recordsize) == d->digest[r];
+    const bool closed = listdone(f);
+    if (readerror || !closed) return failed(run, exiteof, d->path);
+    if (!same) {
+      explain("the records from ", int64_t(r) * listmax + 1, " on of ", where(d->path), ", conference ", int64_t(d->cnf),
+              changed);
+      return failed(run, exiteof, d->path);
+    }
   }
+  d->held = false;
   for (int k = 0; k < count; k++) {
     filefieldof(scratch + k * recordsize, out->file[k]);
     out->digest[k] = digestof(scratch + k * recordsize, recordsize);

@@ -45,6 +45,7 @@ struct dirlst_struct {
   int64_t size;
   int32_t records;
   uint32_t digest[dirrunsmax];
+  bool held;  // the check's scratch holds its one run still: no read of it again
 };
 
 // Reads the whole list dirlst once and checks it: a file whose size is not
@@ -60,8 +61,11 @@ void closedirlst(dirlst_struct* d);
 // Run r of the list into out (its records from listmax * r on), after
 // making sure that the list still holds them, and the size, it was checked
 // with; where it does not, that fails with code 2, and none of the run's
-// listings is opened.
-bool readdirrun(run_struct* run, const dirlst_struct* d, int32_t r, dirrun_struct* out, unsigned char* scratch);
+// listings is opened. A list of one run, the first call right after the
+// check (scratch untouched since), takes the records the check read a
+// moment before, with no call: each is read again before its listing
+// opens all the same.
+bool readdirrun(run_struct* run, dirlst_struct* d, int32_t r, dirrun_struct* out, unsigned char* scratch);
 
 // Record k of the list, the one of run out at j, read again just before
 // its listing opens: one read of its 96 bytes, 97 at the last record, so

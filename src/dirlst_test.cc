@@ -165,6 +165,22 @@ TEST_F(DirListTest, EveryRecordInRuns) {
   }
 }
 
+// A list of one run is read once, for its check and its records alike:
+// past the check's read, none more is made.
+TEST_F(DirListTest, OneRunReadOnce) {
+  for (int records : {1, listmax}) {
+    string bytes;
+    for (int i = 0; i < records; i++) bytes += record("F" + std::to_string(i));
+    State& st = fresh(bytes);
+    hostfaults.reads = 1;
+    ASSERT_TRUE(check(st)) << records;
+    EXPECT_TRUE(readrun(st, 0)) << records;
+    hostfaults.reads = -1;
+    ASSERT_EQ(st.list.count, records);
+    EXPECT_EQ(string(st.list.file[records - 1]), "F" + std::to_string(records - 1));
+  }
+}
+
 // A list that changes between its check and a run's reading: that run's
 // listings are not named.
 TEST_F(DirListTest, ChangedBetweenRuns) {

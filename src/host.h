@@ -66,6 +66,17 @@ inline const char* hostwhere(const char*) { return ""; }
 const char* hostwhere(const char* dospath);
 #endif
 
+// A path as the board's files spell it, which kez then holds lowercased
+// (a configuration file's line, a field of CNAMES.@@@): where names here
+// differ by case, a later lookup of the same path, ignoring case, takes it
+// as spelled first, as the board's files spell most names as they are on
+// disk. The last few are kept. Nothing where names ignore case.
+#if defined(_WIN32) || defined(KEZ_DOS)
+inline void hostspelled(const char*) {}
+#else
+void hostspelled(const char* spelled);
+#endif
+
 // The current directory, as a DOS path where a drive of the map holds it
 // (C:\PCB\NODE1), else the host's own path (/home/sysop), into out (outsize
 // bytes), for an explanation of a relative path: false where the system
@@ -136,6 +147,14 @@ constexpr long hostsharewaitms = 3000;
 // The file's size in bytes, -1 where the system cannot tell it (it has
 // explained why).
 int64_t hostfilesize(hostfile f);
+// The size a file had at its open, where the open's own check told it
+// (POSIX's fstat), for no call of its own; -1 where the open tells none
+// (DOS, Windows): hostfilesize asks then.
+#if defined(_WIN32) || defined(KEZ_DOS)
+inline int64_t hostopensize(hostfile) { return -1; }
+#else
+int64_t hostopensize(hostfile f);
+#endif
 // Reads up to n bytes: the count read, 0 at the end of the file, -1 on error.
 long hostread(hostfile f, void* buf, long n);
 // The same at a 64-bit offset, leaving no position behind.
@@ -231,6 +250,16 @@ extern void (*hostbeforeopen)(const char* dospath);
 #endif
 // Counts a call against one of the counts above; true when it fails.
 bool hostfaulted(long* left);
+#ifndef KEZ_DOS
+// The same seam's count of what the lookups of paths cost where names
+// differ by case: each path or name looked for (a stat), and each
+// directory read for its names.
+struct hostlookups_struct {
+  long looks;
+  long dirreads;
+};
+extern hostlookups_struct hostlookups;
+#endif
 
 // Provided by the program, not the host layer: ends the run as interrupted,
 // with its closing line. The DOS host calls it at the first file call after

@@ -10,6 +10,7 @@
 hostfaults_struct hostfaults = {-1, -1, nullptr};
 #ifndef KEZ_DOS
 void (*hostbeforeopen)(const char*) = nullptr;
+hostlookups_struct hostlookups = {0, 0};
 #endif
 
 bool hostfaulted(long* left) {
@@ -268,7 +269,9 @@ named_struct* namedentry(hostfile f) {
 void hostremembername(hostfile f, const char* dospath) {
   if (named_struct* n = namedentry(hostnofile)) {
     n->f = f;
-    snprintf(n->dospath, sizeof n->dospath, "%s", dospath);
+    size_t k = 0;
+    for (; k + 1 < sizeof n->dospath && dospath[k] != '\0'; k++) n->dospath[k] = dospath[k];
+    n->dospath[k] = '\0';
   }
 }
 

@@ -21,7 +21,7 @@ void breakpoint() {
 bool heldelsewhere(uint16_t error) { return error == 32 || error == 33; }
 constexpr uint32_t sharewait = uint32_t(hostsharewaitms * 182 / 10000);  // in ticks of the BIOS timer
 
-// The handles opened for writing, a bit each; DOS gives a program 20.
+// The handles written to, a bit each; DOS gives a program 20.
 constexpr int handlebits = 32;
 uint32_t written;
 
@@ -242,11 +242,7 @@ bool hostreaddrives(char*, size_t) { return true; }
 // A read-only file does not open for writing: DOS refuses it itself.
 hostfile hostopenread(const char* dospath) { return openregular(dospath, 0); }
 
-hostfile hostopenupdate(const char* dospath) {
-  hostfile f = openregular(dospath, 2);
-  if (f >= 0 && f < handlebits) written |= uint32_t(1) << f;
-  return f;
-}
+hostfile hostopenupdate(const char* dospath) { return openregular(dospath, 2); }
 
 namespace {
 
@@ -374,6 +370,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
                  size_t* stored, unsigned char* block, long) {
   static unsigned char around[readbackmax + 1 + readaftermax];
   *stored = 0;
+  if (f < handlebits) written |= uint32_t(1) << f;
   if (hostfaulted(&hostfaults.writes)) return writefailed(f, faulterror);
   uint32_t size;
   if (!seek(f, 0, 2, &size)) return writefailed(f, lasterror);
@@ -452,8 +449,9 @@ bool hostpathid(const char* dospath, hostid_struct* id) { return hostfileid(0, d
 // its failure reported, before the key ends the run. What a Ctrl-C leaves
 // open the runtime closes at the end. DOS may keep a closed file's last
 // writes, its directory entry among them, in its buffers: those of a file
-// opened for writing are written at once, and a write that fails there is
-// the close's failure, a delayed write error.
+// that got bars are written at once, and a write that fails there is the
+// close's failure, a delayed write error. A file opened for writing that
+// got none left DOS nothing to write: no call for it.
 bool hostclose(hostfile f) {
   dosregs_struct r = {0x3e00, uint16_t(f), 0, 0, 0, 0, false};
   intdos(&r);

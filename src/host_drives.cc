@@ -7,21 +7,6 @@ dosboxmap_struct drivemap;
 bool drivemapset = false;
 char drivemapconf[hostpathmax];
 
-bool startsdrive(const char* p) {
-  return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
-}
-
-bool isseparator(char c) { return c == '\\' || c == '/'; }
-
-char asciiupper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char asciilower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool sameignoringcase(const char* a, const char* b) {
-  for (; *a && *b; a++, b++)
-    if (asciilower(*a) != asciilower(*b)) return false;
-  return *a == *b;
-}
-
 void explainwhere(const char* dospath) {
   // A relative path's stage tells where it was looked for, and what mends it.
   if (!startsdrive(dospath) && !isseparator(dospath[0])) return;

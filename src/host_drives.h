@@ -15,11 +15,18 @@ extern bool drivemapset;
 // Its name, as the explanations show it.
 extern char drivemapconf[hostpathmax];
 
-bool startsdrive(const char* p);  // a letter and a colon
-bool isseparator(char c);        // of a DOS path's names: "\\" or "/"
-char asciiupper(char c);
-char asciilower(char c);
-bool sameignoringcase(const char* a, const char* b);  // ASCII case
+// In line: the lookups call them for every byte of a path.
+inline bool startsdrive(const char* p) {  // a letter and a colon
+  return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
+}
+inline bool isseparator(char c) { return c == '\\' || c == '/'; }  // of a DOS path's names
+inline char asciiupper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+inline char asciilower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+inline bool sameignoringcase(const char* a, const char* b) {  // ASCII case
+  for (; *a && *b; a++, b++)
+    if (asciilower(*a) != asciilower(*b)) return false;
+  return *a == *b;
+}
 
 // Provided by each host: the value of the drive's KEZ_DRIVE_x variable as
 // the explanations show it, or nullptr where it is unset or empty.

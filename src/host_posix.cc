@@ -55,6 +55,22 @@ void spell(const char* name, size_t len, spellings_struct* s) {
   addspelling(s, utf8, hostcp437utf8(dos, doslen, utf8, sizeof utf8));
 }
 
+// The spellings the board's files give the paths kez holds lowercased
+// (hostspelled), the last few: a path of theirs is looked up as they spell
+// it, which is how a board keeps most names on disk.
+constexpr int spelledmax = 8;
+constexpr size_t spelledlenmax = 128;  // a DOS path's 127 characters, and its NUL
+char spelled[spelledmax][spelledlenmax];
+int spellednext = 0;
+
+// The board's spelling of dospath where one is kept: the same bytes but for
+// ASCII case, so that its names stand where dospath's do. Else dospath.
+const char* spellingof(const char* dospath) {
+  for (const char* s : spelled)
+    if (s[0] != '\0' && sameignoringcase(s, dospath)) return s;
+  return dospath;
+}
+
 // The directories looked up during this run, each with the name it was
 // found as: a board keeps its lists and its listings in a few directories,
 // and each is looked for once, not once a file. Only directories are kept,
@@ -70,18 +86,100 @@ looked_struct looked[lookedmax];
 int lookedcount = 0, lookednext = 0;
 bool lookedused = false;  // a kept name went into the path being built
 
+// The names of the directories read during this run, for a lookup or for
+// the twin check, which take them from the same read: a name spelled
+// neither as written nor in capitals is found among them, and a directory
+// is read once a run, not once a name. The pool holds the names of the
+// directories read last, NUL after NUL, and starts afresh when full; a
+// directory whose names alone do not fit it is read again at each use.
+constexpr size_t namepoolmax = 32 * 1024;
+constexpr int nameddirsmax = 64;
+struct nameddir_struct {
+  uint64_t dir;  // its host path's digest, as the twin check's
+  size_t from, to;  // its names in namepool
+};
+nameddir_struct nameddirs[nameddirsmax];
+int nameddircount = 0;
+char namepool[namepoolmax];
+size_t namepoolused = 0;
+bool namesused = false;  // a kept name went into the path being built
+
+uint64_t pathdigest(const char* path) {
+  uint64_t key = digeststart;
+  for (const char* c = path; *c != '\0'; c++) key = digestpart(key, static_cast<unsigned char>(*c));
+  return key;
+}
+
+// Gives each name of directory dir to each(name), from the names kept
+// where they are, else from a read of it, which keeps them where they fit
+// and the digests of its twins by case (twinsof) too. False where it
+// cannot be read.
+template <class F>
+bool eachname(const char* dir, F each) {
+  const uint64_t key = pathdigest(dir);
+  for (int k = 0; k < nameddircount; k++) {
+    if (nameddirs[k].dir != key) continue;
+    size_t n = 0;
+    for (size_t at = nameddirs[k].from; at < nameddirs[k].to; at += strlen(namepool + at) + 1) {
+      each(namepool + at);
+      if (n < twinreadmax) twinread[n++] = namedigest(namepool + at, strlen(namepool + at));
+    }
+    if (twinsof(key) < 0) keeptwins(key, twinread, n);
+    return true;
+  }
+  DIR* d = opendir(dir);
+  hostlookups.dirreads++;
+  if (d == nullptr) return false;
+  if (nameddircount == nameddirsmax) nameddircount = 0, namepoolused = 0;
+  const size_t from = namepoolused;
+  size_t at = from, n = 0;
+  bool whole = true;
+  while (struct dirent* e = readdir(d)) {
+    const size_t len = strlen(e->d_name);
+    each(e->d_name);
+    if (n < twinreadmax) twinread[n++] = namedigest(e->d_name, len);
+    whole = whole && at + len + 1 <= namepoolmax;
+    if (whole) memcpy(namepool + at, e->d_name, len + 1), at += len + 1;
+  }
+  closedir(d);
+  if (whole) {
+    nameddirs[nameddircount++] = {key, from, at};
+    namepoolused = at;
+  } else if (from > 0) {
+    nameddircount = 0, namepoolused = 0;  // the next read of it may fit a pool of its own
+  }
+  if (twinsof(key) < 0) keeptwins(key, twinread, n);
+  return true;
+}
+
+// The path findpath tried whole and found missing, which a lookup of its
+// last name as written need not try again.
+char tried[hostpathmax];
+
 // The last name appended, where it was found by lstat as a file or
 // directory: its stat, which findpath takes instead of one more call.
 struct stat laststat;
 bool laststatok = false;
 
-// Appends "/" and name to the host path out (of length len). With lookup,
-// the name is looked up in that directory as its spellings say; where
-// several entries match one spelling only ignoring case, the first of them
-// in byte order wins, so the same tree always gives the same file. A name
-// found no way is appended as written, and opening it fails later. A
-// directory (isdir: more of the path follows) is kept in looked once found.
-bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t namelen, bool lookup, bool isdir) {
+bool lookat(const char* path, struct stat* st, bool link) {
+  hostlookups.looks++;
+  return (link ? lstat(path, st) : stat(path, st)) == 0;
+}
+
+// How buildpath takes each name: as written, but for a directory found
+// earlier in the run (looked), as found; or looked up.
+enum spelling_enum { askept, lookedup };
+
+// Appends "/" and name to the host path out (of length len). Looked up,
+// the name is looked for in that directory as written, then in capitals,
+// then as its spellings say among the directory's names; where several
+// entries match one spelling only ignoring case, the first of them in byte
+// order wins, so the same tree always gives the same file. A name found no
+// way is appended as shown (the same name, in the case kez shows it), and
+// opening it fails later. A directory (isdir: more of the path follows) is
+// kept in looked once found.
+bool appendname(char* out, size_t* len, size_t outsize, const char* name, const char* shown, size_t namelen,
+                spelling_enum how, bool isdir) {
   size_t dirlen = *len;
   auto put = [&](const char* text, size_t n) {
     if (dirlen + 1 + n + 1 > outsize) return false;
@@ -93,8 +191,6 @@ bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t
   };
   laststatok = false;
   if (!put(name, namelen)) return false;
-  if (!lookup) return true;
-
   const bool keep = isdir && *len < lookedkeymax;
   static char key[lookedkeymax];
   if (keep) {
@@ -105,6 +201,7 @@ bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t
       return put(looked[k].found, strlen(looked[k].found));
     }
   }
+  if (how != lookedup) return true;
   // Where found, the name is kept as it went into out.
   auto found = [&]() {
     if (!keep) return true;
@@ -120,46 +217,58 @@ bool appendname(char* out, size_t* len, size_t outsize, const char* name, size_t
     return found();
   };
 
-  if (lstat(out, &laststat) == 0) return foundstat();
-  if (errno != ENOENT) return true;
+  if (strcmp(out, tried) != 0) {
+    if (lookat(out, &laststat, true)) return foundstat();
+    if (errno != ENOENT) return true;
+  }
   // The name in capitals, as DOS writes its names: of all the ways to case
   // a name it comes first in byte order, so where it exists it is what the
-  // search below would find, for one call instead of a read of the whole
+  // search below would find, for one call instead of a search of the whole
   // directory (a board's directory can hold thousands of lists).
   for (size_t i = 0; i < namelen; i++) out[dirlen + 1 + i] = asciiupper(name[i]);
-  if (lstat(out, &laststat) == 0) return foundstat();
+  if (lookat(out, &laststat, true)) return foundstat();
 
-  // One pass over the directory, for every spelling at once. The directory
-  // to search is out cut before the "/"; "" is "/".
+  // One pass over the directory's names, for every spelling at once. The
+  // directory to search is out cut before the "/"; "" is "/".
   static spellings_struct s;  // a few KiB: kept off the stack
   spell(name, namelen, &s);
   static char best[4][namemax];
   bool exact[4] = {false, false, false, false};
   for (int k = 0; k < s.count; k++) best[k][0] = '\0';
   out[dirlen] = '\0';
-  DIR* d = opendir(dirlen == 0 ? "/" : out);
-  if (d != nullptr) {
-    while (struct dirent* e = readdir(d)) {
-      for (int k = 0; k < s.count; k++) {
-        if (!sameignoringcase(e->d_name, s.text[k]) || strlen(e->d_name) >= namemax) continue;
-        if (strcmp(e->d_name, s.text[k]) == 0) exact[k] = true;
-        if (best[k][0] == '\0' || strcmp(e->d_name, best[k]) < 0) strcpy(best[k], e->d_name);
-      }
+  eachname(dirlen == 0 ? "/" : out, [&](const char* entry) {
+    for (int k = 0; k < s.count; k++) {
+      if (!sameignoringcase(entry, s.text[k]) || strlen(entry) >= namemax) continue;
+      if (strcmp(entry, s.text[k]) == 0) exact[k] = true;
+      if (best[k][0] == '\0' || strcmp(entry, best[k]) < 0) strcpy(best[k], entry);
     }
-    closedir(d);
-  }
+  });
   for (int k = 0; k < s.count; k++) {
-    if (exact[k]) return put(s.text[k], s.len[k]) && found();
-    if (best[k][0] != '\0') return put(best[k], strlen(best[k])) && found();
+    if (!exact[k] && best[k][0] == '\0') continue;
+    namesused = true;
+    return (exact[k] ? put(s.text[k], s.len[k]) : put(best[k], strlen(best[k]))) && found();
   }
-  return put(name, namelen);
+  return put(shown, namelen);
+}
+
+// The KEZ_DRIVE_x variables, read once a run, not once a path: at the
+// first path, or where hostreaddrives reads the drive map.
+const char* drivevars[26];
+bool drivevarsread = false;
+
+void readdrivevariables() {
+  char var[] = "KEZ_DRIVE_?";
+  for (int d = 0; d < 26; d++) {
+    var[sizeof var - 2] = char('A' + d);
+    const char* root = getenv(var);
+    drivevars[d] = root != nullptr && root[0] != '\0' ? root : nullptr;
+  }
+  drivevarsread = true;
 }
 
 const char* drivevariable(char letter) {
-  char var[] = "KEZ_DRIVE_?";
-  var[sizeof var - 2] = asciiupper(letter);
-  const char* root = getenv(var);
-  return root != nullptr && root[0] != '\0' ? root : nullptr;
+  if (!drivevarsread) readdrivevariables();
+  return drivevars[asciiupper(letter) - 'A'];
 }
 
 // The host directory that stands for a drive's root: its KEZ_DRIVE_x
@@ -203,14 +312,16 @@ constexpr int pathnamesmax = 64;
 size_t pathnamefrom[pathnamesmax], pathnameto[pathnamesmax];
 int pathnames = 0;
 
-// The host path of a DOS path, each name taken as written or, with lookup,
-// looked up as appendname says.
-bool buildpath(const char* dospath, char* out, size_t outsize, bool lookup) {
+// The host path of a DOS path, each name taken as how says: as written (a
+// directory as found earlier in the run), or looked up as appendname says.
+// The names are as's; shown is the same path in the case kez shows it,
+// whose names go in where one is found no way.
+bool buildpath(const char* as, const char* shown, char* out, size_t outsize, spelling_enum how) {
   laststatok = false;
   pathnames = 0;
-  if (dospath[0] == '\0' || outsize < 2) return false;
+  if (as[0] == '\0' || outsize < 2) return false;
   size_t len = 0;
-  const char* p = dospath;
+  const char* p = as;
   bool drive = startsdrive(p);
   if (drive) {
     const char* root = driveroot(p[0], nullptr);
@@ -243,7 +354,7 @@ bool buildpath(const char* dospath, char* out, size_t outsize, bool lookup) {
     }
     const bool isdir = *p != '\0';
     const size_t from = len + 1;
-    if (!appendname(out, &len, outsize, name, namelen, lookup, isdir)) return false;
+    if (!appendname(out, &len, outsize, name, shown + (name - as), namelen, how, isdir)) return false;
     if (pathnames < pathnamesmax) pathnamefrom[pathnames] = from, pathnameto[pathnames++] = len;
   }
   if (len == 0) {  // the root directory itself
@@ -253,27 +364,35 @@ bool buildpath(const char* dospath, char* out, size_t outsize, bool lookup) {
   return true;
 }
 
-// hostpath, and the stat of what it names (false when nothing is there).
-// The path as written is tried first: where it names a file, every name
-// along it matched exactly, which is what the lookup would find, for one
-// system call instead of one a name.
+// hostpath, and the stat of what it names (false when nothing is there),
+// for the path as the board's files spell it where they gave it (else as
+// written). That path is tried whole first, its directories as found
+// earlier in the run: where it names a file, every other name along it
+// matched exactly, which is what the lookup would find, for one system
+// call instead of one a name. Then name by name.
 bool findpath(const char* dospath, char* out, size_t outsize, struct stat* st, bool* found) {
   *found = false;
-  if (!buildpath(dospath, out, outsize, false)) return false;
-  if (stat(out, st) == 0) {
+  const char* as = spellingof(dospath);
+  tried[0] = '\0';
+  lookedused = namesused = false;
+  if (!buildpath(as, dospath, out, outsize, askept)) return false;
+  if (lookat(out, st, false)) {
     *found = true;
     return true;
   }
   if (errno != ENOENT && errno != ENOTDIR) return true;
-  lookedused = false;
-  if (!buildpath(dospath, out, outsize, true)) return false;
-  *found = laststatok ? (*st = laststat, true) : stat(out, st) == 0;
-  if (*found || !lookedused) return true;
+  if (errno == ENOENT) strcpy(tried, out);
+  if (!buildpath(as, dospath, out, outsize, lookedup)) return false;
+  *found = laststatok ? (*st = laststat, true) : lookat(out, st, false);
+  if (*found || (!lookedused && !namesused)) return true;
   // A directory kept from earlier in the run may since have gone or been
-  // renamed: the path is looked up afresh, with nothing kept.
+  // renamed, and a name kept too: the path is looked up afresh, with
+  // nothing kept.
   lookedcount = 0;
-  if (!buildpath(dospath, out, outsize, true)) return false;
-  *found = laststatok ? (*st = laststat, true) : stat(out, st) == 0;
+  if (namesused) nameddircount = 0, namepoolused = 0;
+  tried[0] = '\0';
+  if (!buildpath(as, dospath, out, outsize, lookedup)) return false;
+  *found = laststatok ? (*st = laststat, true) : lookat(out, st, false);
   return true;
 }
 
@@ -314,23 +433,17 @@ int casematches(const char* dir, const char* name, size_t namelen, char* list, s
 // directory on the way is read once a run; list gets the names of the
 // first such, joined by " and ".
 bool twinned(char* path, char* list, size_t listsize) {
+  uint64_t digest = digeststart;  // of the path up to at, each directory's on the way
+  size_t at = 0;
   for (int i = 0; i < pathnames; i++) {
     const size_t from = pathnamefrom[i], to = pathnameto[i];
+    for (; at + 1 < from; at++) digest = digestpart(digest, static_cast<unsigned char>(path[at]));
     const char cut = path[from - 1];
     path[from - 1] = '\0';
     const char* dir = from == 1 ? "/" : path;
-    uint64_t key = digeststart;
-    for (const char* c = dir; *c != '\0'; c++) key = digestpart(key, static_cast<unsigned char>(*c));
+    const uint64_t key = from == 1 ? pathdigest(dir) : digest;
     int k = twinsof(key);
-    if (k < 0) {
-      size_t n = 0;
-      if (DIR* d = opendir(dir)) {
-        while (struct dirent* e = readdir(d))
-          if (n < twinreadmax) twinread[n++] = namedigest(e->d_name, strlen(e->d_name));
-        closedir(d);
-      }
-      k = keeptwins(key, twinread, n);
-    }
+    if (k < 0 && (!eachname(dir, [](const char*) {}) || (k = twinsof(key)) < 0)) k = keeptwins(key, twinread, 0);
     const bool two = hastwin(k, namedigest(path + from, to - from)) &&
                      casematches(dir, path + from, to - from, list, listsize) > 1;
     path[from - 1] = cut;
@@ -408,13 +521,15 @@ void explainio(int fd, const char* what, const char* reason) {
   explain(what, " ", dospath != nullptr ? dospath : "a file", " (", path, " here) failed: ", reason, ".");
 }
 
-// The file openregular opened last, and its identity from the fstat that
-// checked it, so that hostfileid needs no call of its own.
+// The file openregular opened last, and its identity and size from the
+// fstat that checked it, so that hostfileid and hostopensize need no call
+// of their own (-1: no size from the open).
 struct opened_struct {
   int fd;
   uint64_t dev, ino;
+  int64_t size;
 };
-opened_struct opened = {-1, 0, 0};
+opened_struct opened = {-1, 0, 0, -1};
 
 // Opens a DOS path as a regular file. The stat before the open keeps devices
 // from being opened at all, O_NONBLOCK keeps a FIFO swapped in meanwhile
@@ -462,7 +577,7 @@ hostfile openregular(const char* dospath, int mode) {
     close(fd);
     return hostnofile;
   }
-  opened = {fd, uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  opened = {fd, uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size)};
   hostremembername(fd, dospath);
   return fd;
 }
@@ -534,6 +649,12 @@ bool everypagebarred(int64_t off, long len, const uint32_t* bars, size_t n, int6
 
 }  // namespace
 
+void hostspelled(const char* spelledpath) {
+  if (strlen(spelledpath) >= spelledlenmax || spellingof(spelledpath) != spelledpath) return;
+  strcpy(spelled[spellednext], spelledpath);
+  spellednext = (spellednext + 1) % spelledmax;
+}
+
 bool hostpath(const char* dospath, char* out, size_t outsize) {
   struct stat st;
   bool found;
@@ -578,6 +699,7 @@ const char* const nativehint =
     "check the name; a path without a drive letter is a path on this system, from the current directory.";
 
 bool hostreaddrives(char* cause, size_t causesize) {
+  readdrivevariables();
   const char* conf = getenv("KEZ_DOSBOX_CONF");
   if (conf == nullptr || conf[0] == '\0') return true;
   snprintf(cause, causesize, "%s", conf);
@@ -679,6 +801,8 @@ int64_t hostfilesize(hostfile f) {
   return -1;
 }
 
+int64_t hostopensize(hostfile f) { return f == opened.fd ? opened.size : -1; }
+
 bool hostseek(hostfile f, int64_t off) { return off >= 0 && lseek(f, off_t(off), SEEK_SET) == off_t(off); }
 
 // A block whose every page gets a bar has them stored into a shared mapping
@@ -741,7 +865,7 @@ bool hostfileid(hostfile f, const char*, hostid_struct* id) {
   if (f != opened.fd) {
     struct stat st;
     if (fstat(f, &st) != 0) return false;
-    opened = {f, uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    opened = {f, uint64_t(st.st_dev), uint64_t(st.st_ino), -1};
   }
   *id = {opened.dev, opened.ino};
   return true;

@@ -23,12 +23,19 @@ using std::string;
 
 namespace {
 
+// The host reads the drive variables once a run, with the drive map: a
+// test that changes one reads them again, as a new run would.
+void rereaddrives() {
+  char cause[hostcausemax];
+  hostreaddrives(cause, sizeof cause);
+}
 void setvar(const char* name, const string& value) {
 #ifdef _WIN32
   _putenv_s(name, value.c_str());
 #else
   setenv(name, value.c_str(), 1);
 #endif
+  rereaddrives();
 }
 void unsetvar(const char* name) {
 #ifdef _WIN32
@@ -36,6 +43,7 @@ void unsetvar(const char* name) {
 #else
   unsetenv(name);
 #endif
+  rereaddrives();
 }
 
 class HostPathTest : public TempDirTest {

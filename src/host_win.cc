@@ -87,11 +87,24 @@ bool longroot(const wchar_t* root, widepath_struct* w) {
   return append(w, L"\\\\?\\", 4) && append(w, full, n);
 }
 
-const wchar_t* drivevariable(char letter) {
+// The KEZ_DRIVE_x variables, read once a run, not once a path: at the
+// first path, or where hostreaddrives reads the drive map.
+const wchar_t* drivevars[26];
+bool drivevarsread = false;
+
+void readdrivevariables() {
   wchar_t name[] = L"KEZ_DRIVE_?";
-  name[10] = wchar_t(asciiupper(letter));
-  const wchar_t* root = _wgetenv(name);
-  return root != nullptr && root[0] != L'\0' ? root : nullptr;
+  for (int d = 0; d < 26; d++) {
+    name[10] = wchar_t('A' + d);
+    const wchar_t* root = _wgetenv(name);
+    drivevars[d] = root != nullptr && root[0] != L'\0' ? root : nullptr;
+  }
+  drivevarsread = true;
+}
+
+const wchar_t* drivevariable(char letter) {
+  if (!drivevarsread) readdrivevariables();
+  return drivevars[asciiupper(letter) - 'A'];
 }
 
 // The directory that stands for a drive's root: its KEZ_DRIVE_x variable,
@@ -550,6 +563,7 @@ bool hostcwd(char* out, size_t outsize) {
 }
 
 bool hostreaddrives(char* cause, size_t causesize) {
+  readdrivevariables();
   const wchar_t* conf = _wgetenv(L"KEZ_DOSBOX_CONF");
   if (conf == nullptr || conf[0] == L'\0') return true;
   // The cause shows the path in the console's code page, as every other.

@@ -33,28 +33,14 @@ namespace {
 // counted as if first seen.
 bool listingid(hostfile f, const char* dospath, hostid_struct* id) {
   if (!hostfileid(f, dospath, id)) return false;
-  if (id->a == 0 && id->b == 0) id->b = 1;
+  *id = idkept(*id);
   return true;
 }
 
-// Where id stands in the table, or the free slot where it would go: the
-// table is never filled past three quarters, so one is always found.
-hostid_struct* seenslot(run_struct* t, const hostid_struct& id) {
-  constexpr uint64_t golden = 0x9e3779b97f4a7c15u;  // spreads ids that differ in a few low bits
-  uint32_t slot = uint32_t((id.a * golden ^ id.b) * golden >> 32) % uint32_t(seenmax);
-  for (;; slot = (slot + 1) % uint32_t(seenmax)) {
-    hostid_struct* s = &t->seen[slot];
-    if ((s->a == id.a && s->b == id.b) || (s->a == 0 && s->b == 0)) return s;
-  }
-}
-
-bool countedbefore(run_struct* t, const hostid_struct& id) {
-  const hostid_struct* s = seenslot(t, id);
-  return s->a == id.a && s->b == id.b;
-}
+bool countedbefore(run_struct* t, const hostid_struct& id) { return sameid(*idslot(t->seen, seenmax, id), id); }
 
 void remembercounted(run_struct* t, const hostid_struct& id) {
-  hostid_struct* s = seenslot(t, id);
+  hostid_struct* s = idslot(t->seen, seenmax, id);
   if (s->a != 0 || s->b != 0 || t->seencount >= seenfull) return;
   *s = id;
   t->seencount++;
@@ -175,10 +161,15 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
     explainsource(run, s, file, !named || own ? correctit : hostnotyet(dirfile) ? fixmissing : ".");
     return failed(run, exitopen, dirfile);
   }
+  // The progress line goes out before the listing's work, so that a run
+  // killed part way keeps its transcript: a look's, of a listing that one
+  // read takes whole, goes out once it is read, with its count, in one
+  // write.
   lowercase(dirfile);
   sayprogress(ordinal, dirfile);
   if (!run->look) say("\n");
-  fflush(stdout);
+  const int64_t size = hostopensize(pcb_f);
+  if (!run->look || size < 0 || size > listblockmax) fflush(stdout);
   // A listing counted before in this look counts nothing more: the repair
   // bars it once, whatever names it. It is remembered once its scan has
   // counted it.
@@ -199,12 +190,12 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   ok = hostclose(pcb_f) && ok;
   if (told && !again && ok) remembercounted(run, id);
   if (run->look && !showlook) {
-    if (again)
-      say("  (counted above)\n");
-    else if (ok)
+    if (ok && !again) {
       printcount(found);
-    else
-      say("\n");
+    } else {
+      say(again ? "  (counted above)\n" : "\n");
+      fflush(stdout);
+    }
   }
   if (!ok) {
     explainsource(run, s, file, ".");

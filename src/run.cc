@@ -31,6 +31,15 @@ bool failed(run_struct* run, int16_t code, const char* cause) {
   return false;
 }
 
+hostid_struct* idslot(hostid_struct* table, int32_t slots, const hostid_struct& id) {
+  constexpr uint64_t golden = 0x9e3779b97f4a7c15u;  // spreads ids that differ in a few low bits
+  uint32_t slot = uint32_t((id.a * golden ^ id.b) * golden >> 32) % uint32_t(slots);
+  for (;; slot = (slot + 1) % uint32_t(slots)) {
+    hostid_struct* s = &table[slot];
+    if (sameid(*s, id) || (s->a == 0 && s->b == 0)) return s;
+  }
+}
+
 void say(const char* text) { fputs(text, stdout); }
 
 const char* saynumber(int64_t n, int width) {

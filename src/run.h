@@ -60,18 +60,27 @@ constexpr int32_t seenmax = 16384;  // 256 KiB of ids, which a look fills page b
 constexpr int32_t seenfull = seenmax / 4 * 3;
 
 // The board's own files, which no record may have repaired as a listing
-// (boardfiles.h): PCBOARD.DAT, the conference files and the log first,
-// then the directory lists read in the run, the last place the newest
-// list's where there are more than the table holds.
+// (boardfiles.h): PCBOARD.DAT, the conference files and the log, and the
+// directory lists read in the run, in a table of ids as seen's, looked up
+// at each listing without a walk over every list. Past three quarters
+// full, the lists read later are not kept, but for the list at hand, which
+// is held apart.
 #ifdef KEZ_DOS
-constexpr int ownmax = 24;
+constexpr int32_t ownmax = 32;
 #else
-constexpr int ownmax = 1024;
+constexpr int32_t ownmax = 2048;
 #endif
-struct ownfile_struct {
-  hostid_struct id;
-  int16_t kind;  // boardfiles.h's ownkind_enum
-};
+constexpr int32_t ownfull = ownmax / 4 * 3;
+
+// Where id stands in a table of ids of slots places, open-addressed, or the
+// free slot ({0, 0}) where it would go: never filled past three quarters,
+// a table always has one. An id of {0, 0} is taken as {0, 1} (idkept).
+hostid_struct* idslot(hostid_struct* table, int32_t slots, const hostid_struct& id);
+inline bool sameid(const hostid_struct& x, const hostid_struct& y) { return x.a == y.a && x.b == y.b; }
+inline hostid_struct idkept(hostid_struct id) {
+  if (id.a == 0 && id.b == 0) id.b = 1;
+  return id;
+}
 
 struct run_struct {
   // What the command line asks for (readcmdline).
@@ -94,9 +103,11 @@ struct run_struct {
   failure_struct worst;
   int32_t seencount;            // ids in seen
   hostid_struct seen[seenmax];  // {0, 0}: a free slot
-  int owncount;  // own's files
-  bool logkept;  // the log's is among them
-  ownfile_struct own[ownmax];
+  int32_t owncount;              // ids in own
+  bool logkept;                  // the log's is among them
+  hostid_struct own[ownmax];     // {0, 0}: a free slot
+  int8_t ownkind[ownmax];        // boardfiles.h's ownkind_enum, of each
+  hostid_struct ownlist;         // the list at hand
 };
 
 // Records a failure, code and cause, as the last one and, where it is more
