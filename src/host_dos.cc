@@ -21,9 +21,9 @@ void breakpoint() {
 bool heldelsewhere(uint16_t error) { return error == 32 || error == 33; }
 constexpr uint32_t sharewait = uint32_t(hostsharewaitms * 182 / 10000);  // in ticks of the BIOS timer
 
-// The handles written to, a bit each; DOS gives a program 20.
-constexpr int handlebits = 32;
-uint32_t written;
+// The listing that bars went into, while it is open; 0 for none (handle 0
+// is standard input, never a file kez opens).
+hostfile barred;
 
 uint32_t ticksince(uint32_t start) { return (dosticks() + dosticksaday - start) % dosticksaday; }
 
@@ -370,7 +370,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
                  size_t* stored, unsigned char* block, long) {
   static unsigned char around[readbackmax + 1 + readaftermax];
   *stored = 0;
-  if (f < handlebits) written |= uint32_t(1) << f;
+  barred = f;
   if (hostfaulted(&hostfaults.writes)) return writefailed(f, faulterror);
   uint32_t size;
   if (!seek(f, 0, 2, &size)) return writefailed(f, lasterror);
@@ -457,8 +457,8 @@ bool hostclose(hostfile f) {
   intdos(&r);
   bool ok = !r.carry;
   if (!ok) explainio(f, "closing ", r.ax);
-  if (f >= 0 && f < handlebits && (written & uint32_t(1) << f) != 0) {
-    written &= ~(uint32_t(1) << f);
+  if (f == barred) {
+    barred = 0;
     constexpr uint16_t writefault = 29;  // DOS's error for a write the disk refused
     if (!dosflush()) {
       explainio(f, "writing DOS's buffers for ", writefault);

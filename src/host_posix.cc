@@ -225,8 +225,9 @@ bool appendname(char* out, size_t* len, size_t outsize, const char* name, const 
   // a name it comes first in byte order, so where it exists it is what the
   // search below would find, for one call instead of a search of the whole
   // directory (a board's directory can hold thousands of lists).
-  for (size_t i = 0; i < namelen; i++) out[dirlen + 1 + i] = asciiupper(name[i]);
-  if (lookat(out, &laststat, true)) return foundstat();
+  bool other = false;  // a spelling of its own, not the name as written again
+  for (size_t i = 0; i < namelen; i++) other = (out[dirlen + 1 + i] = asciiupper(name[i])) != name[i] || other;
+  if (other && lookat(out, &laststat, true)) return foundstat();
 
   // One pass over the directory's names, for every spelling at once. The
   // directory to search is out cut before the "/"; "" is "/".

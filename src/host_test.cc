@@ -271,6 +271,43 @@ TEST_F(HostPathTest, ExactNameFirstThenFirstInByteOrder) {
   EXPECT_EQ(resolve("c:\\pcb\\lIsT"), "/PCB/LIST");
 }
 
+// A name costs the lookups it needs, no more: spelled as on disk (or as
+// the board's files spell it, which kez holds lowercased), one look; in
+// lower case over capitals on disk, two, once its directories are found
+// (each directory on the way is looked up once a run); in some other case,
+// the looks as spelled and then among its directory's names, which are read
+// once for the run, for every name in it and the check for twins by case
+// alike. Each directory on the way is read once a run for that check.
+TEST_F(HostPathTest, TheLookupsANameCosts) {
+  std::filesystem::create_directories(path("BOARD/LISTS"));
+  std::filesystem::create_directories(path("Mixed"));
+  for (const char* f : {"A.DIR", "B.DIR", "C.DIR", "D.DIR"}) writefile(path("BOARD/LISTS/") + f, "");
+  for (const char* f : {"Games.Dir", "Files.Dir"}) writefile(path("Mixed/") + f, "");
+  const struct {
+    const char* name;
+    const char* spelled;  // as the board's files spell it, where they gave it
+    const char* opened;
+    long looks, dirreads;
+  } cases[] = {
+      {"as on disk", nullptr, "C:\\BOARD\\LISTS\\A.DIR", 1, 3},  // the drive's root, BOARD and LISTS read for twins
+      {"as on disk, its directories read", nullptr, "C:\\BOARD\\LISTS\\B.DIR", 1, 0},
+      {"as the board's files spell it", "C:\\BOARD\\LISTS\\C.DIR", "c:\\board\\lists\\c.dir", 1, 0},
+      {"lower case over capitals, its directories found", nullptr, "c:\\board\\lists\\d.dir", 7, 0},
+      {"lower case over capitals", nullptr, "c:\\board\\lists\\a.dir", 2, 0},
+      {"mixed case on disk", nullptr, "C:\\MIXED\\GAMES.DIR", 4, 1},
+      {"mixed case on disk, its directory read", nullptr, "C:\\MIXED\\FILES.DIR", 2, 0},
+  };
+  for (const auto& c : cases) {
+    if (c.spelled != nullptr) hostspelled(c.spelled);
+    hostlookups = {0, 0};
+    hostfile f = hostopenread(c.opened);
+    EXPECT_NE(f, hostnofile) << c.name;
+    if (f != hostnofile) hostclose(f);
+    EXPECT_EQ(hostlookups.looks, c.looks) << c.name;
+    EXPECT_EQ(hostlookups.dirreads, c.dirreads) << c.name;
+  }
+}
+
 // A directory found once is not looked for again in the run, but one that
 // has since gone or been renamed is: the path as it is now.
 TEST_F(HostPathTest, ADirectoryRenamedDuringTheRun) {

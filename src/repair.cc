@@ -37,10 +37,10 @@ bool listingid(hostfile f, const char* dospath, hostid_struct* id) {
   return true;
 }
 
-bool countedbefore(run_struct* t, const hostid_struct& id) { return sameid(*idslot(t->seen, seenmax, id), id); }
+bool countedbefore(run_struct* t, const hostid_struct& id) { return sameid(*idslot(t->seen, seenbits, id), id); }
 
 void remembercounted(run_struct* t, const hostid_struct& id) {
-  hostid_struct* s = idslot(t->seen, seenmax, id);
+  hostid_struct* s = idslot(t->seen, seenbits, id);
   if (s->a != 0 || s->b != 0 || t->seencount >= seenfull) return;
   *s = id;
   t->seencount++;

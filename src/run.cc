@@ -31,10 +31,13 @@ bool failed(run_struct* run, int16_t code, const char* cause) {
   return false;
 }
 
-hostid_struct* idslot(hostid_struct* table, int32_t slots, const hostid_struct& id) {
-  constexpr uint64_t golden = 0x9e3779b97f4a7c15u;  // spreads ids that differ in a few low bits
-  uint32_t slot = uint32_t((id.a * golden ^ id.b) * golden >> 32) % uint32_t(slots);
-  for (;; slot = (slot + 1) % uint32_t(slots)) {
+// The id's four words folded, times the golden ratio's 32 bits, whose top
+// bits spread ids that differ in a few low ones (inodes made one after
+// another): one multiply of 32 bits, which a 386 makes in one instruction.
+hostid_struct* idslot(hostid_struct* table, int bits, const hostid_struct& id) {
+  const uint32_t folded = uint32_t(id.a) ^ uint32_t(id.a >> 32) ^ uint32_t(id.b) ^ uint32_t(id.b >> 32);
+  const uint32_t mask = (uint32_t(1) << bits) - 1;
+  for (uint32_t slot = folded * 0x9e3779b1u >> (32 - bits);; slot = (slot + 1) & mask) {
     hostid_struct* s = &table[slot];
     if (sameid(*s, id) || (s->a == 0 && s->b == 0)) return s;
   }

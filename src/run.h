@@ -53,10 +53,11 @@ struct failure_struct {
 // table of ids filled to three quarters at most; past that, a listing is
 // counted without being remembered, and one named again is counted again.
 #ifdef KEZ_DOS
-constexpr int32_t seenmax = 64;  // 1 KiB of ids, what the data segment spares
+constexpr int seenbits = 6;  // 64 ids, 1 KiB, what the data segment spares
 #else
-constexpr int32_t seenmax = 16384;  // 256 KiB of ids, which a look fills page by page
+constexpr int seenbits = 14;  // 16384 ids, 256 KiB, which a look fills page by page
 #endif
+constexpr int32_t seenmax = int32_t(1) << seenbits;
 constexpr int32_t seenfull = seenmax / 4 * 3;
 
 // The board's own files, which no record may have repaired as a listing
@@ -66,16 +67,18 @@ constexpr int32_t seenfull = seenmax / 4 * 3;
 // full, the lists read later are not kept, but for the list at hand, which
 // is held apart.
 #ifdef KEZ_DOS
-constexpr int32_t ownmax = 32;
+constexpr int ownbits = 5;
 #else
-constexpr int32_t ownmax = 2048;
+constexpr int ownbits = 11;
 #endif
+constexpr int32_t ownmax = int32_t(1) << ownbits;
 constexpr int32_t ownfull = ownmax / 4 * 3;
 
-// Where id stands in a table of ids of slots places, open-addressed, or the
-// free slot ({0, 0}) where it would go: never filled past three quarters,
-// a table always has one. An id of {0, 0} is taken as {0, 1} (idkept).
-hostid_struct* idslot(hostid_struct* table, int32_t slots, const hostid_struct& id);
+// Where id stands in a table of ids of 2 to the bits places, open-addressed,
+// or the free slot ({0, 0}) where it would go: never filled past three
+// quarters, a table always has one. An id of {0, 0} is taken as {0, 1}
+// (idkept).
+hostid_struct* idslot(hostid_struct* table, int bits, const hostid_struct& id);
 inline bool sameid(const hostid_struct& x, const hostid_struct& y) { return x.a == y.a && x.b == y.b; }
 inline hostid_struct idkept(hostid_struct id) {
   if (id.a == 0 && id.b == 0) id.b = 1;
