@@ -5,6 +5,8 @@
 #
 #   bench/dosbench.sh path/to/dosfloor.com path/to/fault.com KEZ.EXE [KEZ.EXE ...]
 #
+# (doswalk.com, the walk's floor, is taken from beside dosfloor.com.)
+#
 # Each KEZ.EXE given (the GCC and the Clang build, say) runs:
 # - a look (/n) and a repair of a listing of 40,000 lines (3 MB) in the
 #   board's columns, one line in six a continuation line that lost its bar,
@@ -22,6 +24,12 @@
 # makes the read back KEZ.EXE makes, the same bytes, which is what KEZ.EXE's
 # repair is held against. Then a line a figure: pass or fail.
 #
+# And the walk of the night: a board of 200 conferences of 10 listings of
+# 2 KB each, and a public upload listing each, none of them needing a bar,
+# walked by KEZ.EXE /a /u and /a /u /n against doswalk.com
+# (bench/doswalk.cc), the same walk in the DOS calls its guarantees need and
+# no more, and not a byte of any listing looked at.
+#
 # DOSBox counts a cycle for each instruction and each pass of a string
 # instruction, and for a read of n bytes 4n more (to the end of its
 # millisecond at most), so this counts work much as a 386 with a disk cache
@@ -29,7 +37,8 @@
 set -eu
 [ $# -ge 3 ] || { echo "usage: bench/dosbench.sh DOSFLOOR.COM FAULT.COM KEZ.EXE..."; exit 2; }
 abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-floor=$(abs "$1") fault=$(abs "$2"); shift 2
+floor=$(abs "$1") fault=$(abs "$2") walk=$(dirname "$(abs "$1")")/doswalk.com; shift 2
+[ -f "$walk" ] || { echo "bench/dosbench.sh: no doswalk.com beside $1"; exit 2; }
 kezes=(); for k in "$@"; do kezes+=("$(abs "$k")"); done
 rounds=${KEZ_DOSBENCH_ROUNDS:-3}
 command -v dosbox >/dev/null || { echo "bench/dosbench.sh needs dosbox"; exit 1; }
@@ -67,7 +76,34 @@ for i in 0 1 2; do
   shape "${shapes[i]}" 0 >"$w/c/L/${names[i]:0:6}0.ORG"
   shape "${shapes[i]}" 1 >"$w/c/L/${names[i]:0:6}1.ORG"
 done
-cp "$floor" "$w/e/FLOOR.COM"; cp "$fault" "$w/e/FAULT.COM"
+# The walk's board, C:\W: conference k's list C:\W\PCB\Dk.LST names
+# C:\W\Ck\L1.DIR to L10.DIR, its block's line 15 C:\W\Ck\UP.DIR.
+mkdir -p "$w/c/W/PCB"
+perl -e 'my ($root, $n) = @ARGV;
+  my $l = "";
+  for (my $g = 0; length($l) < 2000; $g++) {
+    $l .= sprintf "F%07d.ZIP %8d  01-02-93  A file of the board, its description\r\n", $g, $g * 7;
+    $l .= " " x 31 . "| and its continuation line, with its bar\r\n" if $g % 3 == 0;
+  }
+  sub put { open(my $f, ">", $_[0]) or die; binmode $f; print $f $_[1] }
+  put("$root/PCB/PCBOARD.DAT", join("", map({ "setting $_\r\n" } 1 .. 30)) . "C:\\W\\PCB\\CNAMES\r\n");
+  my $cn = "";
+  for my $k (0 .. $n - 1) {
+    for my $line (1 .. 33) {
+      $cn .= ($line == 1 ? "Conference $k" : $line == 15 ? "C:\\W\\C$k\\UP.DIR" : $line == 31 ? "C:\\W\\PCB\\D$k.LST"
+              : $line == 18 ? "" : "x") . "\r\n";
+    }
+    mkdir "$root/C$k";
+    my $d = "";
+    for my $j (1 .. 10) {
+      $d .= sprintf "%-30s%-30s%-35s\x01", "C:\\W\\C$k\\L$j.DIR", "C:\\FILES\\", "Listing $j";
+      put("$root/C$k/L$j.DIR", $l);
+    }
+    put("$root/PCB/D$k.LST", $d);
+    put("$root/C$k/UP.DIR", $l);
+  }
+  put("$root/PCB/CNAMES", $cn);' -- "$w/c/W" 200
+cp "$floor" "$w/e/FLOOR.COM"; cp "$fault" "$w/e/FAULT.COM"; cp "$walk" "$w/e/DOSWALK.COM"
 for i in "${!kezes[@]}"; do cp "${kezes[i]}" "$w/e/KEZ$i.EXE"; done
 
 # The runs of a round, NAME:LISTING:COMMAND, the listing copied fresh to
@@ -84,17 +120,22 @@ for i in "${!kezes[@]}"; do
     for t in 0 1; do cases+=("S$i${n:0:3}$t:${n:0:6}$t:KEZ$i.EXE /pC:\\PCB\\PCBOARD.DAT /c0"); done
   done
 done
+# The walk: nothing to copy, nothing to repair.
+cases+=("WFA::DOSWALK.COM C:\\W\\PCB\\PCBOARD.DAT" "WFN::DOSWALK.COM C:\\W\\PCB\\PCBOARD.DAT /N")
+for i in "${!kezes[@]}"; do
+  cases+=("W${i}A::KEZ$i.EXE /pC:\\W\\PCB\\PCBOARD.DAT /a /u" "W${i}N::KEZ$i.EXE /pC:\\W\\PCB\\PCBOARD.DAT /a /u /n")
+done
 {
   printf '@ECHO OFF\r\n'
   for r in $(seq "$rounds"); do
     for c in "${cases[@]}"; do
       IFS=: read -r name src cmd <<<"$c"
-      printf 'COPY C:\\L\\%s.ORG C:\\L\\BIG.DIR > NUL\r\n' "$src"
+      [ -z "$src" ] || printf 'COPY C:\\L\\%s.ORG C:\\L\\BIG.DIR > NUL\r\n' "$src"
       printf 'FAULT.COM /T > %s.T%d\r\n' "$name" "$r"
       printf '%s > %s.O%d\r\n' "$cmd" "$name" "$r"
       printf 'FAULT.COM /T > %s.U%d\r\n' "$name" "$r"
       # The bytes each repair leaves, from the first round.
-      [ "$r" != 1 ] || [ "${name:0:1}" = L ] || printf 'COPY C:\\L\\BIG.DIR C:\\L\\%s.OUT > NUL\r\n' "$name"
+      [ "$r" != 1 ] || [ "${name:0:1}" = L ] || [ -z "$src" ] || printf 'COPY C:\\L\\BIG.DIR C:\\L\\%s.OUT > NUL\r\n' "$name"
     done
   done
   printf 'EXIT\r\n'
@@ -162,6 +203,13 @@ for i in "${!kezes[@]}"; do
   done
 done
 echo
+listings=$(grep -c '^#' "$w/e/W0A.O1" || true)
+printf '%-34s %8s %8s %7s   the walk: 200 conferences, %s listings of 2 KB\n' '' 'KEZ.EXE' 'floor' 'ratio' "$listings"
+for i in "${!kezes[@]}"; do
+  line "KEZ$i.EXE /a /u" "$(seconds "W${i}A")" "$(seconds WFA)" 1.3
+  line "KEZ$i.EXE /a /u /n" "$(seconds "W${i}N")" "$(seconds WFN)" 1.3
+done
+echo
 # Every repair of the same listing leaves the same bytes.
 for l in BIG LONG; do
   for i in "${!kezes[@]}"; do
@@ -170,4 +218,12 @@ for l in BIG LONG; do
 done
 echo "KEZ.EXE: $(grep -a 'would get a bar' "$w/e/L0BIG.O1" | tr -d '\r' | sed 's/^ *//')"
 echo "floor:   $(tr -d '\r' <"$w/e/FLBIG.O1")"
+# The walk found every listing, and nothing to do.
+for i in "${!kezes[@]}"; do
+  for r in A N; do
+    got=$(grep -c '^#' "$w/e/W$i$r.O1" || true) code=$(grep -a 'Exiting w/ ErrorLevel' "$w/e/W$i$r.O1" | tr -d '\r')
+    [ "$got" = "$(grep -c '^#' "$w/e/WF$r.O1" || true)" ] && [ "$code" = "Exiting w/ ErrorLevel 0." ] ||
+      { echo "KEZ$i.EXE's walk ($r) named $got listings and ended: $code"; failed=$((failed + 1)); }
+  done
+done
 echo "figures missed: $failed"

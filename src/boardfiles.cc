@@ -54,12 +54,12 @@ bool keepboardfiles(run_struct* run, const char* cnames) {
 
 void keepdirlst(run_struct* run, hostfile f, const char* dospath) { keep(run, f, dospath, ownlist); }
 
-bool boardsown(run_struct* run, hostfile f, const char* dospath) {
+bool boardsown(run_struct* run, hostfile f, const char* dospath, hostid_struct* id) {
   keeplog(run);
-  hostid_struct id;
-  if (!idof(f, dospath, &id)) return false;
-  const hostid_struct* s = idslot(run->own, ownbits, id);
-  const int kind = sameid(run->ownlist, id) ? int(ownlist) : sameid(*s, id) ? run->ownkind[s - run->own] : -1;
+  *id = {0, 0};
+  if (!idof(f, dospath, id)) return false;
+  const hostid_struct* s = idslot(run->own, ownbits, *id);
+  const int kind = sameid(run->ownlist, *id) ? int(ownlist) : sameid(*s, *id) ? run->ownkind[s - run->own] : -1;
   if (kind < 0) return false;
   static const char* const what[] = {"the board's main configuration file", "one of the board's conference files",
                                      "a directory list this run reads", "the log kez keeps its explanations in"};

@@ -17,7 +17,8 @@ bool keepboardfiles(run_struct* run, const char* cnames);
 // A directory list, just opened from dospath as f.
 void keepdirlst(run_struct* run, hostfile f, const char* dospath);
 // Whether the listing just opened from dospath as f is one of the board's
-// own files: true where it is (explained), and it gets no bar.
-bool boardsown(run_struct* run, hostfile f, const char* dospath);
+// own files: true where it is (explained), and it gets no bar. Its identity
+// goes to id, for the look's count ({0, 0} where the system cannot tell it).
+bool boardsown(run_struct* run, hostfile f, const char* dospath, hostid_struct* id);
 
 #endif

@@ -28,15 +28,6 @@ void showline(fileoff line, const char* tag, const unsigned char* text, size_t l
 
 namespace {
 
-// The identity of a listing just opened, {0, 0} being the table's free
-// slot. False where the system cannot tell the file apart: it is then
-// counted as if first seen.
-bool listingid(hostfile f, const char* dospath, hostid_struct* id) {
-  if (!hostfileid(f, dospath, id)) return false;
-  *id = idkept(*id);
-  return true;
-}
-
 bool countedbefore(run_struct* t, const hostid_struct& id) { return sameid(*idslot(t->seen, seenbits, id), id); }
 
 void remembercounted(run_struct* t, const hostid_struct& id) {
@@ -155,7 +146,8 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   // listing to repair: the record is to be corrected.
   const bool named = listingnamed(dirfile);
   hostfile pcb_f = !named ? hostnofile : run->look ? hostopenread(dirfile) : hostopenupdate(dirfile);
-  const bool own = pcb_f != hostnofile && boardsown(run, pcb_f, dirfile);
+  hostid_struct id;
+  const bool own = pcb_f != hostnofile && boardsown(run, pcb_f, dirfile, &id);
   if (own) hostclose(pcb_f);
   if (pcb_f == hostnofile || own) {
     explainsource(run, s, file, !named || own ? correctit : hostnotyet(dirfile) ? fixmissing : ".");
@@ -172,9 +164,9 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   if (!run->look || size < 0 || size > listblockmax) fflush(stdout);
   // A listing counted before in this look counts nothing more: the repair
   // bars it once, whatever names it. It is remembered once its scan has
-  // counted it.
-  hostid_struct id;
-  const bool told = run->look && listingid(pcb_f, dirfile, &id);
+  // counted it; one the system cannot tell apart is counted as if first
+  // seen.
+  const bool told = run->look && (id.a != 0 || id.b != 0);
   const bool again = told && countedbefore(run, id);
   fixed_struct got = {0, 0, false};
   const int how = run->look ? fixlook : run->show ? fixshow : 0;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "host.h"
 
@@ -79,7 +80,7 @@ constexpr int32_t ownfull = ownmax / 4 * 3;
 // quarters, a table always has one. An id of {0, 0} is taken as {0, 1}
 // (idkept).
 hostid_struct* idslot(hostid_struct* table, int bits, const hostid_struct& id);
-inline bool sameid(const hostid_struct& x, const hostid_struct& y) { return x.a == y.a && x.b == y.b; }
+inline bool sameid(const hostid_struct& x, const hostid_struct& y) { return memcmp(&x, &y, sizeof x) == 0; }
 inline hostid_struct idkept(hostid_struct id) {
   if (id.a == 0 && id.b == 0) id.b = 1;
   return id;
