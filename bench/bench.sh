@@ -4,7 +4,9 @@
 # side. Given a second kez (an older build, say), it runs that one too, in
 # turn with this one, and prints both. Then it sets each kind of run against
 # its floor, the least work that run needs (bench/floor.cc, dd): the two in
-# turn, which goes first alternating, and the ratio of each pair.
+# turn, which goes first alternating, and the ratio of each pair; and each
+# walk of many listings against the walk's floor (floor walk: the calls its
+# guarantees need) and the floor that reads each file once, side by side.
 #
 #   bench/bench.sh [MEGABYTES] [REFERENCE-KEZ]      (default 200, none)
 #

@@ -11,7 +11,9 @@
 //                           the walk of /a (/a /n, /a /u) over the board
 //                           whose drive C: is the directory ROOT, making
 //                           the calls its guarantees need and no more (below)
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -96,7 +99,10 @@ bool repair(const char* path) {
 // its listings are walked. Per listing: stat (no device is ever opened),
 // open, fstat (a swap to a device is caught), the reads of its bytes, a
 // block at a time to a short read, its record read again (one pread of
-// 96 bytes) before it, one write of its progress line, close; a listing is
+// 96 bytes) before it, one write of its progress line, close; and the
+// case check of its name, its directory read for names that differ from
+// it only in case, once a run for each directory (opendir, readdir,
+// closedir, each name compared ignoring case); a listing is
 // opened for writing, as the repair must, but for a look (/n). An upload
 // listing (/u) is a listing without a record. A list is read in one call:
 // a short read is its end. Names are taken as the board's files spell
@@ -130,7 +136,23 @@ std::string hostof(const char* root, std::string dos) {
   return host;
 }
 
+// The case check: the listing's directory read once a run, each name in
+// it held against the listing's.
+void casecheck(const std::string& path) {
+  static std::unordered_set<std::string> read;
+  const size_t slash = path.rfind('/');
+  const std::string dir = path.substr(0, slash), name = path.substr(slash + 1);
+  if (!read.insert(dir).second) return;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) exit(1);
+  int same = 0;
+  while (struct dirent* e = readdir(d)) same += strcasecmp(e->d_name, name.c_str()) == 0;
+  closedir(d);
+  if (same != 1) exit(1);
+}
+
 void walklisting(const std::string& path, int list, off_t record, int ordinal, int mode) {
+  casecheck(path);
   if (list >= 0) {
     unsigned char again[96];
     if (pread(list, again, sizeof again, record) != ssize_t(sizeof again)) exit(1);

@@ -28,11 +28,10 @@ void showline(fileoff line, const char* tag, const unsigned char* text, size_t l
 
 namespace {
 
-bool countedbefore(run_struct* t, const hostid_struct& id) { return sameid(*idslot(t->seen, seenbits, id), id); }
-
-void remembercounted(run_struct* t, const hostid_struct& id) {
-  hostid_struct* s = idslot(t->seen, seenbits, id);
-  if (s->a != 0 || s->b != 0 || t->seencount >= seenfull) return;
+// The listing id, counted by its scan: kept in the slot the table had for
+// it, which nothing took meanwhile, while the table has room.
+void remembercounted(run_struct* t, hostid_struct* s, const hostid_struct& id) {
+  if (t->seencount >= seenfull) return;
   *s = id;
   t->seencount++;
 }
@@ -167,7 +166,8 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   // counted it; one the system cannot tell apart is counted as if first
   // seen.
   const bool told = run->look && (id.a != 0 || id.b != 0);
-  const bool again = told && countedbefore(run, id);
+  hostid_struct* const seen = told ? idslot(run->seen, seenbits, id) : nullptr;
+  const bool again = told && sameid(*seen, id);
   fixed_struct got = {0, 0, false};
   const int how = run->look ? fixlook : run->show ? fixshow : 0;
   bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, how, &got);
@@ -180,7 +180,7 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
     ok = fixlisting(pcb_f, block, listblockmax, bars, fixlook | fixshow);
   }
   ok = hostclose(pcb_f) && ok;
-  if (told && !again && ok) remembercounted(run, id);
+  if (told && !again && ok) remembercounted(run, seen, id);
   if (run->look && !showlook) {
     if (ok && !again) {
       printcount(found);
