@@ -219,16 +219,17 @@ also 'sameboard "the sample board without its bars" "$B0/PCB15"'
 
 # Another node holds the files a while: three opens fail with a sharing
 # violation, and are tried again. Every file opens deny-none: the
-# configuration files and the list for reading (40h), the list three times
-# (once to check it whole, once for its run, once to read its record again
-# before the listing opens), the listing for reading and writing (42h).
+# configuration files and the list for reading (40h), the list twice (once
+# to check it whole, its one run taken from that read, once to read its
+# record again before the listing opens), the listing for reading and
+# writing (42h).
 fdboard
 broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /O:3
 fd "three sharing violations" 0 "" -- "$PCB" /c1
 seen
-also 'rec "the open modes" modes "64 64 64 64 64 64 64 64 66"'
+also 'rec "the open modes" modes "64 64 64 64 64 64 64 66"'
 fdboard
 broken >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
