@@ -444,7 +444,7 @@ broken >"$L/B"
 cp -a "$L" "$B/before"
 dirlist 'C:\PCB\LISTS\LF' 'C:\PCB\LISTS\B'
 misread() {  # misread NAME: the explanation of listing NAME
-  local w; w=$(whereat "$B/c" "PCB/LISTS/$1")
+  local w; w=$(whereat "$B/c" "PCB/LISTS/$1" spelled)
   case $1 in
     LF) printf 'kez: C:\\PCB\\LISTS\\LF%s: its lines end with LF alone, which PCBoard reads as one line; save it with CR LF line ends, then run kez again.\n' "$w" ;;
     MIX) printf 'kez: C:\\PCB\\LISTS\\MIX%s: some of its lines end with LF alone, which PCBoard reads as part of the line; save it with CR LF line ends, then run kez again.\n' "$w" ;;
