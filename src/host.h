@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "rule.h"
 
@@ -169,11 +170,11 @@ bool hostseek(hostfile f, int64_t off);
 // bars could not be written, the file having been cut short meanwhile
 // among them. back holds for each bar how far back from it its check
 // reads, as the scan found it (to the CR before its line before: see
-// readback in scan.h), for the host to read no more than that; window
-// (windowsize bytes, the block's buffer, which the bars no longer need) is
-// the host's to read the file back into.
+// readback in scan.h), for the host to read no more than that; block holds
+// the bytes the scan decided by, block[i] at off + i, its bars in
+// (decidedalike), blocksize bytes of buffer.
 bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t* back, size_t n,
-                 size_t* stored, unsigned char* window, long windowsize);
+                 size_t* stored, unsigned char* block, long blocksize);
 // Marks the file modified now, once bars were stored into it: a store into
 // a mapping does not mark it on every file system (tmpfs leaves the time
 // alone), and a backup that goes by the time would miss the repair.
@@ -194,15 +195,29 @@ int hostwantsbar(hostfile f, const unsigned char* w, size_t n, int64_t woff, siz
 // before its line before, and its piece's bytes after it.
 constexpr int readbackmax = storeback;
 constexpr int readaftermax = storeahead;
+// Bytes after a bar compared with the block's (decidedalike): its line's
+// first byte after its leading spaces is most often one or two on.
+constexpr size_t readafter = 2;
+// Whether the file's bytes now around a bar, now[0, back + 1 + after) from
+// back bytes before it, are those the scan decided it by, seen[] (the
+// block's, the bars before it in), the bar's own byte still a space: then
+// the decision stands, no check again. The bytes after must hold the
+// line's first one after its leading spaces, which decided it too; where
+// the spaces run on past them, the check decides (storecheck).
+inline bool decidedalike(const unsigned char* now, const unsigned char* seen, size_t back, size_t after) {
+  return now[back] == ' ' && ((after > 0 && seen[back + 1] != ' ') || (after > 1 && seen[back + 2] != ' ')) &&
+         memcmp(now, seen, back) == 0 && memcmp(now + back + 1, seen + back + 1, after) == 0;
+}
 // The stores of hostputbars, into the bytes of a mapped window, p standing
 // for offset off of the file, window bytes before it and len bytes from it
-// on readable (the block): each bar whose line still asks for it gets it,
-// in order, so a line sees the bar of the line before. Returns how many
+// on readable, block and back as hostputbars has them: each bar whose line
+// still asks for it gets it, in order, so a line sees the bar of the line
+// before. Returns how many
 // did; *failed is set to -1 when the file could not be read back, to
 // hostcutshort when another program cut it short (the caller explains
 // that), else to 0.
 size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, int64_t len, const uint32_t* bars,
-                     size_t n, int* failed);
+                     const uint16_t* back, size_t n, const unsigned char* block, int* failed);
 // What tells one file from another, whatever path led to it: its device
 // and inode on POSIX, its volume and file ID on Windows, and on DOS two
 // digests of the name DOS itself resolves for it (its true name, which

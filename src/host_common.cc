@@ -358,15 +358,18 @@ int hostwantsbar(hostfile f, const unsigned char* w, size_t n, int64_t woff, siz
 }
 
 size_t hoststorebars(hostfile f, unsigned char* p, int64_t off, int64_t window, int64_t len, const uint32_t* bars,
-                     size_t n, int* failed) {
+                     const uint16_t* back, size_t n, const unsigned char* block, int* failed) {
   size_t stored = 0;
   *failed = 0;
   unsigned char* const w = p - window;
   for (size_t k = 0; k < n; k++) {
     // Another program's byte stays, and so does a line it moved: the bar
     // goes only where the line still asks for it.
-    const size_t at = size_t(window) + bars[k];
-    const int wants = hostwantsbar(f, w, size_t(window + len), off - window, at);
+    const size_t b = bars[k], at = size_t(window) + b;
+    const int wants = b >= back[k] && b + 1 + readafter <= size_t(len) &&
+                              decidedalike(p + (b - back[k]), block + (b - back[k]), back[k], readafter)
+                          ? 1
+                          : hostwantsbar(f, w, size_t(window + len), off - window, at);
     if (wants < 0) {
       *failed = wants;
       break;

@@ -337,11 +337,6 @@ bool cutshort(hostfile f) {
 
 namespace {
 
-// Bytes read after a bar with it: its line's first byte after its leading
-// spaces is most often one or two on. Where the spaces run on, the most a
-// check reads is read.
-constexpr uint32_t readafter = 2;
-
 // Reads n bytes at from into buf, moving there first where the file does
 // not stand there (pos): the count read, -1 where DOS failed.
 long readat(hostfile f, uint32_t from, uint16_t n, unsigned char* buf, uint32_t* pos) {
@@ -388,10 +383,8 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
     long got = readat(f, from, uint16_t(to - from), around, &pos);
     if (got < 0) return writefailed(f, lasterror);
     if (pos <= where) return cutshort(f);
-    const unsigned char* seen = block + (from - base);
-    int wants = from >= base && pos == to && to <= end && around[where - winfrom] == ' ' &&
-                        memcmp(around + (from - winfrom), seen, where - from) == 0 &&
-                        memcmp(around + (where + 1 - winfrom), seen + (where + 1 - from), to - where - 1) == 0
+    int wants = from >= base && pos == to && to <= end &&
+                        decidedalike(around, block + (from - base), where - from, to - where - 1)
                     ? 1
                     : storemore;
     for (int tries = 0; wants == storemore && tries < 2; tries++) {

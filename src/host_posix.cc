@@ -810,8 +810,8 @@ bool hostseek(hostfile f, int64_t off) { return off >= 0 && lseek(f, off_t(off),
 // of it, which changes just those bytes of the pages every other reader and
 // writer of the file shares (a write() of a span would put back bytes read
 // before); any other block has them written one at a time.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t*, size_t n,
-                 size_t* stored, unsigned char*, long) {
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t* back, size_t n,
+                 size_t* stored, unsigned char* block, long) {
   *stored = 0;
   if (hostfaulted(&hostfaults.writes)) {
     explainio(f, "writing a bar into", faultreason);
@@ -850,7 +850,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
   }
   storing = 1;
   int failed;
-  *stored = hoststorebars(f, p, off, off - start, len, bars, n, &failed);
+  *stored = hoststorebars(f, p, off, off - start, len, bars, back, n, block, &failed);
   storing = 0;
   const bool unmapped = munmap(m, maplen) == 0;
   if (!unmapped) explainio(f, "writing a bar into", strerror(errno));

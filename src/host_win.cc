@@ -665,8 +665,8 @@ bool hostseek(hostfile f, int64_t off) {
 // the file's size as it is now, so a file cut short meanwhile makes the
 // view fail instead of growing the file again; while the view exists,
 // Windows refuses to cut the file.
-bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t*, size_t n,
-                 size_t* stored, unsigned char*, long) {
+bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const uint16_t* back, size_t n,
+                 size_t* stored, unsigned char* block, long) {
   *stored = 0;
   if (hostfaulted(&hostfaults.writes)) {
     explainio(f, "writing a bar into", reasonof(faulterror));
@@ -691,7 +691,7 @@ bool hostputbars(hostfile f, int64_t off, long len, const uint32_t* bars, const 
   if (ok) {
     unsigned char* p = static_cast<unsigned char*>(v) + (off - start);
     int failed;
-    *stored = hoststorebars(f, p, off, off - start, len, bars, n, &failed);
+    *stored = hoststorebars(f, p, off, off - start, len, bars, back, n, block, &failed);
     ok = UnmapViewOfFile(v) != 0 && failed == 0;
     if (failed == hostcutshort) {
       explainio(f, "writing a bar into", "another program cut it short meanwhile");

@@ -182,6 +182,9 @@ inline size_t decide(middle_struct* m, size_t at) {
   unsigned char* buf = m->f->buf;
   const size_t s = at + 1;
   if (!barcolspaces(buf + s)) return s;
+  // An LF with no CR before it makes the block no plain one, and the
+  // search's work is undone; the walk back needs a CR to start from.
+  if (buf[at] == lfbyte && buf[at - 1] != crbyte) return s;
   const size_t end = buf[at] == crbyte ? at : at - 1;
   const line_struct before = walkback(m, end);
   m->known = end;
@@ -252,14 +255,18 @@ __attribute__((target("avx2"))) inline __m256i load32(const unsigned char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// Of the 32 bytes at i, the line ends whose lines may start with 32 spaces,
-// given the 32 bytes 32 on.
-__attribute__((target("avx2"))) inline __m256i starts32(const unsigned char* buf, size_t i, __m256i v, __m256i after) {
+// Of the 32 bytes v at i, the line ends whose lines may start with 32
+// spaces, given the 32 bytes after i (next) and 32 on (after); and into odd,
+// what makes the lines no plain ones: a ^Z among v, an LF among next whose
+// byte before is no CR.
+__attribute__((target("avx2"))) inline __m256i starts32(__m256i v, __m256i next, __m256i after, __m256i* odd) {
   const __m256i sp = _mm256_set1_epi8(' ');
-  const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
-                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
-  __m256i m = _mm256_and_si256(ends, _mm256_cmpeq_epi8(after, sp));
-  return _mm256_and_si256(m, _mm256_cmpeq_epi8(load32(buf + i + 1), sp));
+  const __m256i cr = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'));
+  const __m256i lf = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
+  const __m256i loose = _mm256_andnot_si256(cr, _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n')));
+  *odd = _mm256_or_si256(*odd, _mm256_or_si256(loose, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(zbyte)))));
+  const __m256i m = _mm256_and_si256(_mm256_or_si256(cr, lf), _mm256_cmpeq_epi8(after, sp));
+  return _mm256_and_si256(m, _mm256_cmpeq_epi8(next, sp));
 }
 
 __attribute__((target("avx2"))) inline void decide32(size_t i, __m256i starts, middle_struct* m) {
@@ -268,16 +275,21 @@ __attribute__((target("avx2"))) inline void decide32(size_t i, __m256i starts, m
 }
 
 // 128 bytes a round, and one test for all of them: most rounds of a listing
-// have no line that may need a bar.
-__attribute__((target("avx2"))) void findavx2(unsigned char* buf, size_t i, size_t end, middle_struct* m) {
+// have no line that may need a bar. The test of plain lines rides along, so
+// the block is read once; what it finds undoes the search (fixblock).
+// Returns whether buf[i + 1, end) is plain as far as the vectors reach; the
+// rest is left to plainlines.
+__attribute__((target("avx2"))) size_t findavx2(unsigned char* buf, size_t i, size_t end, middle_struct* m,
+                                                bool* plain) {
   constexpr size_t round = 4 * 32;
+  __m256i odd = _mm256_setzero_si256();
   for (; i + round + barcol <= end; i += round) {
     const __m256i v0 = load32(buf + i), v1 = load32(buf + i + 32), v2 = load32(buf + i + 64),
                   v3 = load32(buf + i + 96), v4 = load32(buf + i + 128);
-    const __m256i m0 = starts32(buf, i, v0, v1);
-    const __m256i m1 = starts32(buf, i + 32, v1, v2);
-    const __m256i m2 = starts32(buf, i + 64, v2, v3);
-    const __m256i m3 = starts32(buf, i + 96, v3, v4);
+    const __m256i m0 = starts32(v0, load32(buf + i + 1), v1, &odd);
+    const __m256i m1 = starts32(v1, load32(buf + i + 33), v2, &odd);
+    const __m256i m2 = starts32(v2, load32(buf + i + 65), v3, &odd);
+    const __m256i m3 = starts32(v3, load32(buf + i + 97), v4, &odd);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m2, m3));
     if (_mm256_testz_si256(any, any)) continue;
     decide32(i, m0, m);
@@ -285,8 +297,11 @@ __attribute__((target("avx2"))) void findavx2(unsigned char* buf, size_t i, size
     decide32(i + 64, m2, m);
     decide32(i + 96, m3, m);
   }
-  for (; i + 2 * barcol <= end; i += 32) decide32(i, starts32(buf, i, load32(buf + i), load32(buf + i + 32)), m);
+  for (; i + 2 * barcol <= end; i += 32)
+    decide32(i, starts32(load32(buf + i), load32(buf + i + 1), load32(buf + i + 32), &odd), m);
+  *plain = _mm256_testz_si256(odd, odd);
   findmemchr(buf, i, end, m);
+  return i;
 }
 #endif
 
@@ -367,21 +382,32 @@ void findskip(unsigned char* buf, size_t i, size_t end, middle_struct* m) {
   }
 }
 
-void findlines(unsigned char* buf, size_t i, size_t end, middle_struct* m) {
-#ifdef KEZ_DOS
-  findskip(buf, i, end, m);
-#else
-  switch (searchkind) {
+bool plainlines(const unsigned char* buf, size_t from, size_t to);
+
+// The lines after the CR at first, to the CR at last, where they are plain
+// (plainlines); returns whether they were. Where they were not, what the
+// search found is for the caller to undo.
+bool findlines(unsigned char* buf, size_t first, size_t last, middle_struct* m) {
 #ifdef KEZ_AVX2
-    case searchavx2: findavx2(buf, i, end, m); break;
-#endif
-#ifdef KEZ_SSE2
-    case searchsse2: findsse2(buf, i, end, m); break;
-#endif
-    case searchskip: findskip(buf, i, end, m); break;
-    default: findmemchr(buf, i, end, m); break;
+  if (searchkind == searchavx2) {
+    bool plain;
+    const size_t rest = findavx2(buf, first, last, m, &plain);
+    return plain && plainlines(buf, rest > first ? rest : first + 1, last + 1);
   }
 #endif
+  if (!plainlines(buf, first + 1, last + 1)) return false;
+#ifdef KEZ_DOS
+  findskip(buf, first, last, m);
+#else
+  switch (searchkind) {
+#ifdef KEZ_SSE2
+    case searchsse2: findsse2(buf, first, last, m); break;
+#endif
+    case searchskip: findskip(buf, first, last, m); break;
+    default: findmemchr(buf, first, last, m); break;
+  }
+#endif
+  return true;
 }
 
 // Whether buf[from, to) holds no ^Z, and no LF but right after a CR: the
@@ -459,7 +485,7 @@ void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size
   const size_t first = size_t(static_cast<const unsigned char*>(firstcr) - buf);
   plainpart(&f, 0, first + 1);
   const unsigned char* lastcrp = lastcr(buf + first + 1, n - first - 1);
-  if (s->board.ended || lastcrp == nullptr || !plainlines(buf, first + 1, size_t(lastcrp - buf) + 1)) {
+  if (s->board.ended || lastcrp == nullptr) {
     plainpart(&f, first + 1, n);
     *nbars = f.nb;
     return;
@@ -467,7 +493,23 @@ void fixblock(unsigned char* buf, size_t n, scan_struct* s, uint32_t* bars, size
   const size_t last = size_t(lastcrp - buf);
   const board_struct* b = &s->board;
   middle_struct m = {&f, first, b->infile, b->cont, b->whole, b->crbefore};
-  findlines(buf, first, last, &m);
+#ifdef KEZ_AVX2
+  const size_t nb = f.nb;
+  const uint8_t told = s->board.told;
+#endif
+  if (!findlines(buf, first, last, &m)) {
+#ifdef KEZ_AVX2
+    // Lines the fast search may not take: what the vector search found as
+    // it tested them comes out again, bars and telling, and the reader
+    // takes the lines. The other searches test them first.
+    for (size_t k = nb; k < f.nb; k++) buf[bars[k]] = ' ';
+    f.nb = nb;
+    s->board.told = told;
+#endif
+    plainpart(&f, first + 1, n);
+    *nbars = f.nb;
+    return;
+  }
   const line_struct end = walkback(&m, last);
   boardaftercr(&s->board, f.base + fileoff(last), end.before, end.infile, end.cont, end.whole);
   plainpart(&f, last + 1, n);

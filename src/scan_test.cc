@@ -867,6 +867,8 @@ TEST_F(ConcurrentTest, AnotherProgramsChangeSurvives) {
       {at + 46 + 31, "X"},  // the bar's own byte: no bar there, nor in the line after, which follows text now
       {at + 92 + 20, "X"},  // among the spaces
       {at + 36, "|"},       // a bar in column 37 put in meanwhile: none at 32 beside it
+      {at + 46 + 36, "|"},  // the same in the second line, whose line before is in view
+      {at + 46 + 33, "|"},  // and right after the bytes beside the bar
       {0, " "},             // the file's line made text
       {at + 44, "\n"},      // an LF alone: the line after is this one's
   };

@@ -444,7 +444,7 @@ broken >"$L/B"
 cp -a "$L" "$B/before"
 dirlist 'C:\PCB\LISTS\LF' 'C:\PCB\LISTS\B'
 misread() {  # misread NAME: the explanation of listing NAME
-  local w; w=$(whereat "$B/c" "PCB/LISTS/$1")
+  local w; w=$(whereat "$B/c" "PCB/LISTS/$1" spelled)
   case $1 in
     LF) printf 'kez: C:\\PCB\\LISTS\\LF%s: its lines end with LF alone, which PCBoard reads as one line; save it with CR LF line ends, then run kez again.\n' "$w" ;;
     MIX) printf 'kez: C:\\PCB\\LISTS\\MIX%s: some of its lines end with LF alone, which PCBoard reads as part of the line; save it with CR LF line ends, then run kez again.\n' "$w" ;;
@@ -481,7 +481,7 @@ same "after the ^Z: no bar" "$L/Z" <"$B/before/Z"
 same "under the long line: no bar, the next file's line gets its" "$L/LONG" < <(
   fline LONG.ZIP 1 01-02-93 "$(printf 'd%.0s' $(seq 90))"; printf '\r\n'; sp 32; printf 'detached\r\n'; repaired)
 same "an LF inside a line: the bar before it" "$L/MIX" < <(fileline; bar; printf 'ab\ncd\r\n')
-if posix; then tr -d '\r' <"$B/c/PCB/KEZ.ERR"; else cat "$B/c/PCB/KEZ.ERR"; fi >"$B/log"
+tr -d '\r' <"$B/c/PCB/KEZ.ERR" >"$B/log"  # CR LF ended on every host
 cmp -s <(tail -n +2 "$B/log") <(misread Z; misread LONG; misread MIX; echo 'kez: wrote 2 bars in 2 listings.') ||
   fail "the log holds the explanations: $(cat "$B/log")"
 cases=$((cases + 1))

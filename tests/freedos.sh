@@ -340,15 +340,28 @@ dosonly
 also 'same "the listing" "$B0/PCB/LISTS/A" < <(fileline; bar; printf "\r\n"; sp 6; printf "x"; sp 25; printf "\r\n")'
 fault /O:0
 
-# The same with the second bar's line before made text, its first byte a
-# space, before the first bar: a file's line of 300 bytes, whose start
-# kez.exe reads back apart from its end.
+# The same past the bytes kez.exe reads back beside a bar: a bar put in at
+# column 37 of the third line, whose spaces run on to column 41, leaves no
+# bar at 32 beside it.
+fdboard
+{ fileline; sp 32; printf '\r\n'; sp 40; printf 'x\r\n'; } >"$L/A"
+fddirlist "$K\\PCB\\LISTS\\A"
+fault /X:1:111:124
+fd "a bar put in past the bytes read back" 0 "" -- "$PCB" /c1
+dosonly
+also 'same "the listing" "$B0/PCB/LISTS/A" < <(fileline; bar; printf "\r\n"; sp 36; printf "|"; sp 3; printf "x\r\n")'
+fault /O:0
+
+# The same with a file's line of 300 bytes, its first byte made a space
+# before the first bar: the board cuts that line at 120 bytes, so the
+# 32 spaces under it get no bar either way, and the listing is told as
+# misread (code 3); the only byte kez.exe writes is the first bar.
 fdboard
 long=$(fline FILE.ZIP 1234 01-02-93 "$(printf 'x%.0s' $(seq 300))")
 { fileline; sp 32; printf 'y\r\n%s\r\n' "$long"; sp 32; printf 'z\r\n'; } >"$L/A"
 fddirlist "$K\\PCB\\LISTS\\A"
 fault /X:1:76:32
-fd "a long line before made text between the read and the write" 0 "" -- "$PCB" /c1
+fd "a long line before made text between the read and the write" 3 "" -- "$PCB" /c1
 dosonly
 also 'same "the listing" "$B0/PCB/LISTS/A" < <(fileline; bar; printf "y\r\n %s\r\n" "${long:1}"; sp 32; printf "z\r\n")'
 fault /O:0
@@ -412,8 +425,10 @@ fault /O:0
 boot
 
 # --- boots 5 and 6: the board floppy ejected part way through a repair -----------
-# The listing needs 30,000 bars; once the first of them is on the floppy,
-# QEMU's monitor ejects it, then (in boot 6) a Ctrl-C is pressed. No prompt
+# The listing needs 30,210 bars; once the first of them is on the floppy,
+# QEMU's monitor ejects it, then (in boot 6) a Ctrl-C is pressed; fault.com
+# holds the 2,000th write for a second, so the eject comes mid-repair
+# however fast the repair. No prompt
 # may stop the batch file, not even at DOS's own closing of what kez.exe
 # held or writing what it left in DOS's buffers: the run ends with its
 # closing line, code 4, and the floppy holds whole bars only.
@@ -421,8 +436,10 @@ for key in "" ctrl-c; do
   newboot
   b 'BREAK ON'
   fdboard
-  { fileline; perl -e 'print(((" " x 32) . "x\r\n") x 30000)'; } >"$L/BIG"
+  # A file's line and the 57 continuation lines the board shows, 530 times.
+  perl -e 'print((sprintf("%-12s %8s  %s  %s\r\n", "FILE.ZIP", 1234, "01-02-93", "A file") . ((" " x 32) . "x\r\n") x 57) x 530)' >"$L/BIG"
   fddirlist "$K\\PCB\\LISTS\\BIG"
+  fault /W:2000:18
   fd "the board floppy ejected mid-repair${key:+, then a Ctrl-C}" 4 \
     <(failed 4 'b:\k1\pcb\lists\big' 'Error Reading or Writing File' '#  1  b:\k1\pcb\lists\big') -- "$PCB" /c1
   dosonly

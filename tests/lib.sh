@@ -111,11 +111,13 @@ EMU=${KEZ_EMULATOR:-}
 # posix: true where kez runs as a POSIX program, for the cases only such a
 # host has (FIFOs, /proc, users, a terminal).
 posix() { [ -z "$EMU" ]; }
-# whereat ROOT REL: the host path of drive ROOT's file REL as an
+# whereat ROOT REL [spelled]: the host path of drive ROOT's file REL as an
 # explanation shows it beside the DOS path. Windows finds a name in any
-# case, so kez shows it in the DOS path's, lowercased, as it holds it.
+# case, so kez shows it in the DOS path's: lowercased, as it holds the
+# board's files, or with spelled as a record spells it (a listing's).
 whereat() {
-  if posix; then printf ' (%s/%s here)' "$1" "$2"; else printf ' (%s\\%s here)' "$(drive "$1")" "$(printf '%s' "$2" | tr 'A-Z/' 'a-z\\')"; fi
+  local rel=$2; [ -n "${3:-}" ] || rel=$(printf '%s' "$rel" | tr 'A-Z' 'a-z')
+  if posix; then printf ' (%s/%s here)' "$1" "$2"; else printf ' (%s\\%s here)' "$(drive "$1")" "$(printf '%s' "$rel" | tr '/' '\\')"; fi
 }
 # What a help form prints: the banner, the help (the usage with each switch
 # on a line of its own), and on Linux and Windows how the host's shell takes

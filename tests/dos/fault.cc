@@ -1,7 +1,7 @@
 // fault.com: a resident program for the DOS tests that makes DOS misbehave
 // at chosen calls of the program run next, as a real board's DOS may:
 //
-//   FAULT [/O:n[:err]] [/E:call:nth[:times[:allowed]]] [/C:nth] [/X:nth:off:byte] [/A]
+//   FAULT [/O:n[:err]] [/E:call:nth[:times[:allowed]]] [/C:nth] [/X:nth:off:byte] [/W:nth:ticks] [/A]
 //         [/D:major:minor] [/M:nth,from,to]
 //   FAULT /R     what the resident copy saw, one line each
 //   FAULT /T     the BIOS timer's ticks since midnight
@@ -37,6 +37,9 @@
 //   /X:nth:off:byte  before its nth write to a file, the byte at offset off
 //               of that file becomes byte (both decimal): another node's change
 //               between the program's read and its write;
+//   /W:nth:ticks  before its nth write to a file, a wait of ticks BIOS ticks
+//               (18.2 a second): a moment the test can count on to act in,
+//               however fast the program is;
 //   /M:nth,from,to  before its nth open (3Dh) that DOS lets through, the file
 //               to gets the bytes of the file from in place of its own (made
 //               or cut to their length): another program's save of a file
@@ -60,6 +63,8 @@ __attribute__((section(".faultcfg"))) uint16_t f_breaknth = 0;
 __attribute__((section(".faultcfg"))) uint16_t f_xnth = 0;
 __attribute__((section(".faultcfg"))) uint32_t f_xoff = 0;
 __attribute__((section(".faultcfg"))) uint8_t f_xbyte = 0;
+__attribute__((section(".faultcfg"))) uint16_t f_waitnth = 0;
+__attribute__((section(".faultcfg"))) uint16_t f_waitticks = 0;
 __attribute__((section(".faultcfg"))) uint8_t f_abort = 0;
 __attribute__((section(".faultcfg"))) uint16_t f_holdseg = 0;  // the block /H holds
 __attribute__((section(".faultcfg"))) uint16_t f_dosver = 0;  // AL the major version, AH the minor; 0: DOS's own
@@ -363,7 +368,27 @@ onopen:
 
 onwrite:
     incw %cs:f_writes
-    cmpw $0, %cs:f_xnth
+    cmpw $0, %cs:f_waitnth
+    je 11f
+    pushw %ax
+    movw %cs:f_writes, %ax
+    cmpw %cs:f_waitnth, %ax
+    jne 13f
+    pushw %cx
+    pushw %es
+    movw $0x40, %ax
+    movw %ax, %es
+    movw %cs:f_waitticks, %cx
+    jcxz 15f
+    sti
+12: movw %es:0x6c, %ax
+14: cmpw %es:0x6c, %ax
+    je 14b
+    loop 12b
+15: popw %es
+    popw %cx
+13: popw %ax
+11: cmpw $0, %cs:f_xnth
     je 7f
     pushw %ax
     movw %cs:f_writes, %ax
@@ -640,6 +665,11 @@ void faultmain() {
       f_xnth = uint16_t(a);
       f_xoff = b;
       f_xbyte = uint8_t(c);
+    } else if (option == 'W') {
+      field(&a);
+      field(&b);
+      f_waitnth = uint16_t(a);
+      f_waitticks = uint16_t(b);
     } else if (option == 'M') {
       field(&a);
       f_copynth = uint16_t(a);
