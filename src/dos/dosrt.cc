@@ -201,19 +201,14 @@ int fflush(FILE* f) {
   return 0;
 }
 
-static void put(char c) {
-  if (out.n == int(sizeof out.buf)) fflush(&out);
-  out.buf[out.n++] = c;
-}
-
-static void putline(char c) {
-  if (c == '\n') put('\r');
-  put(c);
-}
-
-// No caller looks at what fputs returns: 0 stands for it.
+// No caller looks at what fputs returns: 0 stands for it. One loop, no
+// call a byte: the walk's progress lines are a share of a night's time.
 int fputs(const char* s, FILE*) {
-  for (; *s != '\0'; s++) putline(*s);
+  for (; *s != '\0'; s++) {
+    if (out.n >= int(sizeof out.buf) - 1) fflush(&out);  // room for a CR and its LF
+    if (*s == '\n') out.buf[out.n++] = '\r';
+    out.buf[out.n++] = *s;
+  }
   return 0;
 }
 
