@@ -651,7 +651,10 @@ bool everypagebarred(int64_t off, long len, const uint32_t* bars, size_t n, int6
 }  // namespace
 
 void hostspelled(const char* spelledpath) {
-  if (strlen(spelledpath) >= spelledlenmax || spellingof(spelledpath) != spelledpath) return;
+  // A spelling in lower case is the path kez holds: nothing to keep.
+  bool capitals = false;
+  for (const char* c = spelledpath; *c != '\0' && !capitals; c++) capitals = *c >= 'A' && *c <= 'Z';
+  if (!capitals || strlen(spelledpath) >= spelledlenmax || spellingof(spelledpath) != spelledpath) return;
   strcpy(spelled[spellednext], spelledpath);
   spellednext = (spellednext + 1) % spelledmax;
 }
