@@ -111,14 +111,20 @@ uint64_t pathdigest(const char* path) {
 }
 
 // Gives each name of directory dir to each(name), from the names kept
-// where they are, else from a read of it, which keeps them where they fit
-// and the digests of its twins by case (twinsof) too. False where it
-// cannot be read.
+// where they are (*kept true), else from a read of it, which keeps them
+// where they fit and the digests of its twins by case (twinsof) too. False
+// where it cannot be read. With fresh, the names kept are let go and the
+// directory read as it is now.
 template <class F>
-bool eachname(const char* dir, F each) {
+bool eachname(const char* dir, F each, bool* kept = nullptr, bool fresh = false) {
   const uint64_t key = pathdigest(dir);
   for (int k = 0; k < nameddircount; k++) {
     if (nameddirs[k].dir != key) continue;
+    if (fresh) {
+      nameddirs[k--] = nameddirs[--nameddircount];
+      continue;
+    }
+    if (kept != nullptr) *kept = true;
     size_t n = 0;
     for (size_t at = nameddirs[k].from; at < nameddirs[k].to; at += strlen(namepool + at) + 1) {
       each(namepool + at);
@@ -234,20 +240,27 @@ bool appendname(char* out, size_t* len, size_t outsize, const char* name, const 
   static spellings_struct s;  // a few KiB: kept off the stack
   spell(name, namelen, &s);
   static char best[4][namemax];
-  bool exact[4] = {false, false, false, false};
-  for (int k = 0; k < s.count; k++) best[k][0] = '\0';
-  out[dirlen] = '\0';
-  eachname(dirlen == 0 ? "/" : out, [&](const char* entry) {
+  bool exact[4];
+  auto match = [&](const char* entry) {
     for (int k = 0; k < s.count; k++) {
       if (!sameignoringcase(entry, s.text[k]) || strlen(entry) >= namemax) continue;
       if (strcmp(entry, s.text[k]) == 0) exact[k] = true;
       if (best[k][0] == '\0' || strcmp(entry, best[k]) < 0) strcpy(best[k], entry);
     }
-  });
-  for (int k = 0; k < s.count; k++) {
-    if (!exact[k] && best[k][0] == '\0') continue;
-    namesused = true;
-    return (exact[k] ? put(s.text[k], s.len[k]) : put(best[k], strlen(best[k]))) && found();
+  };
+  // The names kept from earlier in the run may miss a file made since (a
+  // log, an upload listing): a name they do not hold is looked for in the
+  // directory as it is now.
+  bool kept = false;
+  for (int pass = 0; pass < (kept ? 2 : 1); pass++) {
+    for (int k = 0; k < s.count; k++) best[k][0] = '\0', exact[k] = false;
+    out[dirlen] = '\0';
+    eachname(dirlen == 0 ? "/" : out, match, &kept, pass > 0);
+    for (int k = 0; k < s.count; k++) {
+      if (!exact[k] && best[k][0] == '\0') continue;
+      namesused = true;
+      return (exact[k] ? put(s.text[k], s.len[k]) : put(best[k], strlen(best[k]))) && found();
+    }
   }
   return put(shown, namelen);
 }

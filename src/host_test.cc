@@ -321,6 +321,17 @@ TEST_F(HostPathTest, ADirectoryRenamedDuringTheRun) {
   if (f != hostnofile) hostclose(f);
 }
 
+// A file made in a directory after its names were read for the run is
+// found all the same, spelled in a case of its own.
+TEST_F(HostPathTest, AFileMadeDuringTheRun) {
+  std::filesystem::create_directories(path("PCB/Lists"));
+  writefile(path("PCB/Lists/Aa"), "");
+  EXPECT_EQ(resolve("c:\\pcb\\lists\\aa"), "/PCB/Lists/Aa");
+  writefile(path("PCB/Lists/Bb"), "");
+  EXPECT_EQ(resolve("c:\\pcb\\lists\\bb"), "/PCB/Lists/Bb");
+  EXPECT_EQ(resolve("c:\\pcb\\lists\\cc"), "/PCB/Lists/cc");
+}
+
 // Where the name as written is missing, the name DOS would open: trailing
 // spaces and dots dropped, 8.3 cuts, for directories too; bytes past 127 raw
 // first, then as the UTF-8 of their code page 437 characters. No third guess.

@@ -171,6 +171,11 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   fixed_struct got = {0, 0, false};
   const int how = run->look ? fixlook : run->show ? fixshow : 0;
   bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, how, &got);
+  if (ok && got.told != 0) {
+    fixed_struct twice;
+    ok = fixlisting(pcb_f, block, listblockmax, bars, fixlook | got.told * fixagain, &twice);
+    got.told &= twice.told;
+  }
   const int64_t found = got.found;
   // With /l a look shows its lines after the count, from a second pass:
   // the bars it would write, and those already where no file is.

@@ -127,6 +127,47 @@ TEST_F(RepairTest, ListChangedDuringTheRun) {
   }
 }
 
+// A listing saved in place by another program, a new file's line in front
+// and every byte moved along, between kez's read of its first block and
+// the next: where the blocks join, an LF of the saved listing follows a
+// byte of the old one that is no CR, which the board would misread. The
+// join is in neither listing: nothing is told, and every bar written is
+// one the saved listing asks for.
+string saving;  // the listing the other program saves, once
+void saveinplace() {
+  if (!saving.empty()) writefile(saving, readfile(saving + ".new"));
+  saving.clear();
+}
+TEST_F(RepairTest, ListingSavedInPlaceDuringItsRead) {
+  const string more = string(40, ' ') + "more\r\n";
+  string old;
+  while (old.size() < 3 * size_t(listblockmax)) old += first + more + more;
+  const size_t lf = old.rfind('\n', size_t(listblockmax) - 40);  // the saved listing's LF where the old block ends
+  const size_t moved = size_t(listblockmax) - lf;
+  const string saved = "NEW.ZIP          1234  01-02-93  New" + string(moved - 38, ' ') + "\r\n" + old.substr(0, old.size() - moved);
+  ASSERT_EQ(saved.size(), old.size());
+  ASSERT_NE(old[size_t(listblockmax) - 1], '\r');
+  ASSERT_EQ(saved[size_t(listblockmax)], '\n');
+  writefile("l", old);
+  writefile("l.new", saved);
+  saving = "l";
+  hostfaults.beforebars = saveinplace;
+  const Result got = repair(record("l"));
+  hostfaults.beforebars = nullptr;
+  EXPECT_TRUE(saving.empty()) << "the first block needs bars";
+  EXPECT_EQ(got.code, exitok);
+  EXPECT_EQ(got.out, "#  1  l\n");
+  const string out = readfile("l");
+  ASSERT_EQ(out.size(), saved.size());
+  size_t bars = 0;
+  for (size_t i = 32; i < out.size(); i++) {
+    if (out[i] == saved[i]) continue;
+    ASSERT_TRUE(out[i] == '|' && saved[i - 32] == '\n' && saved.compare(i - 31, 32, string(32, ' ')) == 0) << "at " << i;
+    bars++;
+  }
+  EXPECT_GT(bars, 1000u);
+}
+
 // Records that name a file of the board's own, by another spelling or
 // through another path: each is refused, with /a the conference going on,
 // and not a byte of it changes, though each has lines a bar would go into.

@@ -573,6 +573,7 @@ void showevent(void* ctx, int what, uint8_t told, fileoff at, fileoff line) {
 
 bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, int how, fixed_struct* got) {
   const bool look = (how & fixlook) != 0, show = (how & fixshow) != 0;
+  const uint8_t sought = how >= fixagain ? uint8_t(how / fixagain) : 0xff;  // 0xff: no told bits are
   // How far back each bar's check reads, which the host may go by.
   static uint16_t back[barsmax(listblockmax)];
   static scan_struct scan;
@@ -638,7 +639,7 @@ bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, in
     // A short read is the end of the file as it is now: one more read could
     // only meet bytes appended since, which a run a moment earlier would
     // not have seen either.
-    if (read < want) break;
+    if (read < want || (scan.board.told & sought) == sought) break;
     off += read;
     if (off == read) hole = hostnexthole(f, off);
   }

@@ -72,6 +72,7 @@ extern int searchkind;
 // What fixlisting does besides repairing.
 constexpr int fixlook = 1;  // write nothing: the file may be open for reading only
 constexpr int fixshow = 2;  // print each line that gets a bar, and each the reader tells of (showline)
+constexpr int fixagain = 16;  // times told bits, with fixlook: read only until they are all found again
 
 // What a listing's scan found.
 struct fixed_struct {
@@ -83,8 +84,11 @@ struct fixed_struct {
 // Repairs an open listing in place, block by block through buf (with room
 // for barsmax(bufsize) offsets in bars). Of a block that needs bars, only
 // the bytes that become bars are written; a listing that needs none is
-// never written. What it found goes to *got where given. False when a read
-// or a write failed; the scan stops there.
+// never written. What it found goes to *got where given, and what it tells
+// only where a second read finds it too: a listing another program saves
+// while kez reads it can be read torn, old bytes up to a block's end and
+// new ones after, and the join can look like a line the board misreads.
+// False when a read or a write failed; the scan stops there.
 bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, int how = 0, fixed_struct* got = nullptr);
 
 // Provided by the program, not the scan: prints one line for /l, "  line
