@@ -28,7 +28,9 @@
 # 2 KB each, and a public upload listing each, none of them needing a bar,
 # walked by KEZ.EXE /a /u and /a /u /n against doswalk.com
 # (bench/doswalk.cc), the same walk in the DOS calls its guarantees need and
-# no more, and not a byte of any listing looked at.
+# no more, and not a byte of any listing looked at; and beside it against
+# doswalk.com /S, which also searches each listing's bytes as the look's
+# floor does.
 #
 # DOSBox counts a cycle for each instruction and each pass of a string
 # instruction, and for a read of n bytes 4n more (to the end of its
@@ -122,6 +124,7 @@ for i in "${!kezes[@]}"; do
 done
 # The walk: nothing to copy, nothing to repair.
 cases+=("WFA::DOSWALK.COM C:\\W\\PCB\\PCBOARD.DAT" "WFN::DOSWALK.COM C:\\W\\PCB\\PCBOARD.DAT /N")
+cases+=("WSA::DOSWALK.COM C:\\W\\PCB\\PCBOARD.DAT /S" "WSN::DOSWALK.COM C:\\W\\PCB\\PCBOARD.DAT /N /S")
 for i in "${!kezes[@]}"; do
   cases+=("W${i}A::KEZ$i.EXE /pC:\\W\\PCB\\PCBOARD.DAT /a /u" "W${i}N::KEZ$i.EXE /pC:\\W\\PCB\\PCBOARD.DAT /a /u /n")
 done
@@ -205,9 +208,16 @@ done
 echo
 listings=$(grep -c '^#' "$w/e/W0A.O1" || true)
 printf '%-34s %8s %8s %7s   the walk: 200 conferences, %s listings of 2 KB\n' '' 'KEZ.EXE' 'floor' 'ratio' "$listings"
+# Each beside the floor that also searches every listing's bytes as the
+# look's floor does, the least a walk that tells a listing of LF line ends
+# or with a ^Z looks at; held to no target.
 for i in "${!kezes[@]}"; do
-  line "KEZ$i.EXE /a /u" "$(seconds "W${i}A")" "$(seconds WFA)" 1.3
-  line "KEZ$i.EXE /a /u /n" "$(seconds "W${i}N")" "$(seconds WFN)" 1.3
+  for r in A N; do
+    args="/a /u"; [ $r = A ] || args="/a /u /n"
+    line "KEZ$i.EXE $args" "$(seconds "W$i$r")" "$(seconds "WF$r")" 1.3
+    printf '%-34s %7ss %7ss %6sx\n' "  against the floor searching too" "$(seconds "W$i$r")" "$(seconds "WS$r")" \
+      "$(ratio "$(seconds "W$i$r")" "$(seconds "WS$r")")"
+  done
 done
 echo
 # Every repair of the same listing leaves the same bytes.

@@ -2,7 +2,7 @@
 // calls its guarantees need and no more, for bench/dosbench.sh to set
 // KEZ.EXE's walk against:
 //
-//   DOSWALK PCBOARD.DAT [/N]
+//   DOSWALK PCBOARD.DAT [/N] [/S]
 //
 // Per run: PCBOARD.DAT read to its line 31, and the conference file from
 // its start (a text one has no header: its blocks are read as they come,
@@ -14,7 +14,11 @@
 // read, its record read again before it (4200h and 3Fh), 40h for its
 // progress line, 3Eh. An upload listing (lines 15 and 18 of the block) is
 // a listing without a record. Nothing of any listing is looked at: no
-// scan, no check, none of kez's guarantees but for those calls.
+// scan, no check, none of kez's guarantees but for those calls. With /S,
+// each listing's bytes are searched as dosfloor.com's look searches them
+// (REPNE SCASB to each line feed, REPE SCASB over the 32 bytes after it,
+// and REPNE SCASB over every byte for 1Ah): the least a walk that tells a
+// listing of LF line ends or with a ^Z, as KEZ.EXE does, looks at.
 #include <cstdint>
 
 extern "C" void walkmain();
@@ -69,6 +73,20 @@ void put(const char* s, uint16_t n) {
 }
 
 bool failed = false;
+bool searched = false;  // /S
+
+// The n bytes of block searched as dosfloor.com's look searches them.
+void search(uint16_t n) {
+  uint16_t di = uint16_t(uintptr_t(block)), left = n;
+  asm volatile("repne scasb" : "+D"(di), "+c"(left) : "a"(uint8_t(0x1a)) : "cc", "memory");
+  di = uint16_t(uintptr_t(block)), left = n;
+  for (;;) {
+    asm volatile("repne scasb" : "+D"(di), "+c"(left) : "a"(uint8_t('\n')) : "cc", "memory");
+    if (left < 32) return;
+    uint16_t at = di, cx = 32;
+    asm volatile("repe scasb" : "+D"(at), "+c"(cx) : "a"(uint8_t(' ')) : "cc", "memory");
+  }
+}
 
 void fail(const char* what) {
   put(what, length(what));
@@ -166,6 +184,7 @@ void walklisting(const char* path, uint16_t dirlist, uint32_t record, int ordina
   for (;;) {
     regs rd = {0x3f00, f, blockmax, uint16_t(uintptr_t(block)), false};
     int21(&rd);
+    if (searched && !rd.carry) search(rd.ax);
     if (rd.carry || rd.ax < blockmax) break;
   }
   regs cl = {0x3e00, f, 0, 0, false};
@@ -184,7 +203,10 @@ void walkmain() {
   while (len > 0 && *p != ' ' && *p != '\r' && k < 127) pcbdat[k++] = char(*p++), len--;
   pcbdat[k] = '\0';
   bool look = false;
-  for (; len > 0; p++, len--) look = look || (p[0] == '/' && (p[1] == 'N' || p[1] == 'n'));
+  for (; len > 0; p++, len--) {
+    look = look || (p[0] == '/' && (p[1] == 'N' || p[1] == 'n'));
+    searched = searched || (p[0] == '/' && (p[1] == 'S' || p[1] == 's'));
+  }
   const uint16_t mode = look ? 0x3d40 : 0x3d42;
   static text_struct t;
   static char cnames[128];
