@@ -97,7 +97,13 @@ constexpr int nameddirsmax = 64;
 struct nameddir_struct {
   uint64_t dir;  // its host path's digest, as the twin check's
   size_t from, to;  // its names in namepool
+  // Its modification time when read, which a name made or removed since
+  // changes; settled: that time was some seconds past when it was read, so
+  // that a change in the same tick of the file system's clock cannot hide.
+  struct timespec changed;
+  bool settled;
 };
+constexpr time_t settledafter = 2;  // seconds: FAT's clock ticks in 2
 nameddir_struct nameddirs[nameddirsmax];
 int nameddircount = 0;
 char namepool[namepoolmax];
@@ -113,14 +119,20 @@ uint64_t pathdigest(const char* path) {
 // Gives each name of directory dir to each(name), from the names kept
 // where they are (*kept true), else from a read of it, which keeps them
 // where they fit and the digests of its twins by case (twinsof) too. False
-// where it cannot be read. With fresh, the names kept are let go and the
-// directory read as it is now.
+// where it cannot be read. With fresh, names kept are let go where the
+// directory has changed since they were read, and it is read as it is now;
+// where it has not, each is given nothing: the names it was given stand.
 template <class F>
 bool eachname(const char* dir, F each, bool* kept = nullptr, bool fresh = false) {
   const uint64_t key = pathdigest(dir);
   for (int k = 0; k < nameddircount; k++) {
     if (nameddirs[k].dir != key) continue;
     if (fresh) {
+      struct stat st;
+      hostlookups.looks++;
+      if (nameddirs[k].settled && stat(dir, &st) == 0 && st.st_mtim.tv_sec == nameddirs[k].changed.tv_sec &&
+          st.st_mtim.tv_nsec == nameddirs[k].changed.tv_nsec)
+        return true;
       nameddirs[k--] = nameddirs[--nameddircount];
       continue;
     }
@@ -136,6 +148,8 @@ bool eachname(const char* dir, F each, bool* kept = nullptr, bool fresh = false)
   DIR* d = opendir(dir);
   hostlookups.dirreads++;
   if (d == nullptr) return false;
+  struct stat st;
+  const bool dated = fstat(dirfd(d), &st) == 0;
   if (nameddircount == nameddirsmax) nameddircount = 0, namepoolused = 0;
   const size_t from = namepoolused;
   size_t at = from, n = 0;
@@ -148,8 +162,8 @@ bool eachname(const char* dir, F each, bool* kept = nullptr, bool fresh = false)
     if (whole) memcpy(namepool + at, e->d_name, len + 1), at += len + 1;
   }
   closedir(d);
-  if (whole) {
-    nameddirs[nameddircount++] = {key, from, at};
+  if (whole && dated) {
+    nameddirs[nameddircount++] = {key, from, at, st.st_mtim, st.st_mtim.tv_sec + settledafter <= time(nullptr)};
     namepoolused = at;
   } else if (from > 0) {
     nameddircount = 0, namepoolused = 0;  // the next read of it may fit a pool of its own
@@ -402,7 +416,7 @@ bool findpath(const char* dospath, char* out, size_t outsize, struct stat* st, b
   // A directory kept from earlier in the run may since have gone or been
   // renamed, and a name kept too: the path is looked up afresh, with
   // nothing kept.
-  lookedcount = 0;
+  lookedcount = lookednext = 0;
   if (namesused) nameddircount = 0, namepoolused = 0;
   tried[0] = '\0';
   if (!buildpath(as, dospath, out, outsize, lookedup)) return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -321,15 +322,41 @@ TEST_F(HostPathTest, ADirectoryRenamedDuringTheRun) {
   if (f != hostnofile) hostclose(f);
 }
 
+// Directories found stay kept for the run, however many were found before
+// and after a path that is not there had them looked up afresh: a path
+// through them is then one look again.
+TEST_F(HostPathTest, DirectoriesKeptAfterAMissingPath) {
+  for (int k = 0; k < 20; k++) {
+    std::filesystem::create_directories(path("D" + std::to_string(k) + "/SUB"));
+    writefile(path("D" + std::to_string(k) + "/SUB/F"), "");
+    EXPECT_EQ(resolve("c:\\d" + std::to_string(k) + "\\sub\\F"), "/D" + std::to_string(k) + "/SUB/F");
+  }
+  EXPECT_EQ(resolve("c:\\d19\\sub\\missing"), "/D19/SUB/missing");
+  EXPECT_EQ(resolve("c:\\d2\\sub\\F"), "/D2/SUB/F");
+  hostlookups = {0, 0};
+  EXPECT_EQ(resolve("c:\\d2\\sub\\F"), "/D2/SUB/F");
+  EXPECT_EQ(hostlookups.looks, 1);
+}
+
 // A file made in a directory after its names were read for the run is
-// found all the same, spelled in a case of its own.
+// found all the same, spelled in a case of its own; a name not there yet
+// (an upload listing the board makes at its first upload) costs no read of
+// a directory that has not changed, nor of one changed just now.
 TEST_F(HostPathTest, AFileMadeDuringTheRun) {
   std::filesystem::create_directories(path("PCB/Lists"));
   writefile(path("PCB/Lists/Aa"), "");
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(path("PCB/Lists"), now - std::chrono::hours(1));
   EXPECT_EQ(resolve("c:\\pcb\\lists\\aa"), "/PCB/Lists/Aa");
+  hostlookups = {0, 0};
+  EXPECT_EQ(resolve("c:\\pcb\\lists\\up.dir"), "/PCB/Lists/up.dir");
+  EXPECT_EQ(hostlookups.dirreads, 0);
   writefile(path("PCB/Lists/Bb"), "");
   EXPECT_EQ(resolve("c:\\pcb\\lists\\bb"), "/PCB/Lists/Bb");
-  EXPECT_EQ(resolve("c:\\pcb\\lists\\cc"), "/PCB/Lists/cc");
+  EXPECT_EQ(hostlookups.dirreads, 1);
+  writefile(path("PCB/Lists/Cc"), "");
+  EXPECT_EQ(resolve("c:\\pcb\\lists\\cc"), "/PCB/Lists/Cc");
+  EXPECT_EQ(hostlookups.dirreads, 2);
 }
 
 // Where the name as written is missing, the name DOS would open: trailing
