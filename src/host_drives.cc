@@ -87,9 +87,12 @@ int twinsof(uint64_t dir) {
 }
 
 int keeptwins(uint64_t dir, uint64_t* names, size_t n) {
-  int k = twindircount < twindirsmax ? twindircount++ : 0;
-  for (int i = 1; twindircount == twindirsmax && i < twindirsmax; i++)
-    if (twindirs[i].used < twindirs[k].used) k = i;
+  int k = twinsof(dir);  // a directory read again keeps its place
+  if (k < 0) {
+    k = twindircount < twindirsmax ? twindircount++ : 0;
+    for (int i = 1; twindircount == twindirsmax && i < twindirsmax; i++)
+      if (twindirs[i].used < twindirs[k].used) k = i;
+  }
   twindir_struct* t = &twindirs[k];
   *t = {dir, ++twinclock, 0, n >= twinreadmax, {}};
   std::sort(names, names + n);

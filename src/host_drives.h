@@ -62,7 +62,8 @@ inline uint64_t namedigest(const char* name, size_t n) {
 // The directory whose path's digest is dir, as kept: -1 where it is not.
 int twinsof(uint64_t dir);
 // Keeps directory dir, the digests of its names (n of them, which may be
-// sorted in place) given: its index.
+// sorted in place) given, in its own place where it is kept already: its
+// index.
 int keeptwins(uint64_t dir, uint64_t* names, size_t n);
 // Whether a name of that digest may have a twin in kept directory k.
 bool hastwin(int k, uint64_t name);

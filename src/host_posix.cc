@@ -98,12 +98,16 @@ struct nameddir_struct {
   uint64_t dir;  // its host path's digest, as the twin check's
   size_t from, to;  // its names in namepool
   // Its modification time when read, which a name made or removed since
-  // changes; settled: that time was some seconds past when it was read, so
-  // that a change in the same tick of the file system's clock cannot hide.
+  // changes; settled: that time was not within a tick of the file system's
+  // clock of the read, where a change in the same tick could hide. A time
+  // ahead of the clock (a tree copied with its stamps) is settled: a change
+  // now stamps another.
   struct timespec changed;
   bool settled;
+  unsigned lookup;  // the lookup that read it (lookups)
 };
 constexpr time_t settledafter = 2;  // seconds: FAT's clock ticks in 2
+unsigned lookups = 0;  // findpath's calls so far: a directory is read afresh once a lookup at most
 nameddir_struct nameddirs[nameddirsmax];
 int nameddircount = 0;
 char namepool[namepoolmax];
@@ -128,11 +132,14 @@ bool eachname(const char* dir, F each, bool* kept = nullptr, bool fresh = false)
   for (int k = 0; k < nameddircount; k++) {
     if (nameddirs[k].dir != key) continue;
     if (fresh) {
+      const nameddir_struct& e = nameddirs[k];
+      if (e.lookup == lookups) return true;
       struct stat st;
       hostlookups.looks++;
-      if (nameddirs[k].settled && stat(dir, &st) == 0 && st.st_mtim.tv_sec == nameddirs[k].changed.tv_sec &&
-          st.st_mtim.tv_nsec == nameddirs[k].changed.tv_nsec)
+      if (e.settled && stat(dir, &st) == 0 && st.st_mtim.tv_sec == e.changed.tv_sec &&
+          st.st_mtim.tv_nsec == e.changed.tv_nsec)
         return true;
+      if (e.to == namepoolused) namepoolused = e.from;  // its names' room, given back
       nameddirs[k--] = nameddirs[--nameddircount];
       continue;
     }
@@ -145,6 +152,7 @@ bool eachname(const char* dir, F each, bool* kept = nullptr, bool fresh = false)
     if (twinsof(key) < 0) keeptwins(key, twinread, n);
     return true;
   }
+  const time_t readat = time(nullptr);  // before the read: a change during it is in its tick
   DIR* d = opendir(dir);
   hostlookups.dirreads++;
   if (d == nullptr) return false;
@@ -163,12 +171,14 @@ bool eachname(const char* dir, F each, bool* kept = nullptr, bool fresh = false)
   }
   closedir(d);
   if (whole && dated) {
-    nameddirs[nameddircount++] = {key, from, at, st.st_mtim, st.st_mtim.tv_sec + settledafter <= time(nullptr)};
+    const bool settled = st.st_mtim.tv_sec + settledafter <= readat || st.st_mtim.tv_sec > readat + settledafter;
+    nameddirs[nameddircount++] = {key, from, at, st.st_mtim, settled, lookups};
     namepoolused = at;
   } else if (from > 0) {
     nameddircount = 0, namepoolused = 0;  // the next read of it may fit a pool of its own
   }
-  if (twinsof(key) < 0) keeptwins(key, twinread, n);
+  // Read afresh, its twins are as it is now.
+  if (fresh || twinsof(key) < 0) keeptwins(key, twinread, n);
   return true;
 }
 
@@ -400,6 +410,7 @@ bool buildpath(const char* as, const char* shown, char* out, size_t outsize, spe
 // call instead of one a name. Then name by name.
 bool findpath(const char* dospath, char* out, size_t outsize, struct stat* st, bool* found) {
   *found = false;
+  lookups++;
   const char* as = spellingof(dospath);
   tried[0] = '\0';
   lookedused = namesused = false;

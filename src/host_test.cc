@@ -357,6 +357,12 @@ TEST_F(HostPathTest, AFileMadeDuringTheRun) {
   writefile(path("PCB/Lists/Cc"), "");
   EXPECT_EQ(resolve("c:\\pcb\\lists\\cc"), "/PCB/Lists/Cc");
   EXPECT_EQ(hostlookups.dirreads, 2);
+  // A name made in the tick of the clock the directory was read in leaves
+  // its time as it was: it is found all the same.
+  const auto read = std::filesystem::last_write_time(path("PCB/Lists"));
+  writefile(path("PCB/Lists/Dd"), "");
+  std::filesystem::last_write_time(path("PCB/Lists"), read);
+  EXPECT_EQ(resolve("c:\\pcb\\lists\\dd"), "/PCB/Lists/Dd");
 }
 
 // Where the name as written is missing, the name DOS would open: trailing

@@ -171,6 +171,10 @@ bool fixrecord(run_struct* run, const char* file, int32_t ordinal, const source_
   fixed_struct got = {0, 0, false};
   const int how = run->look ? fixlook : run->show ? fixshow : 0;
   bool ok = again || fixlisting(pcb_f, block, listblockmax, bars, how, &got);
+  // A listing another program saves in place while it is read can be read
+  // torn, old bytes up to a block's end and new ones after, and the join
+  // look like a line the board misreads: what is told is what a second
+  // read finds too, which stops once it has.
   if (ok && got.told != 0) {
     fixed_struct twice;
     ok = fixlisting(pcb_f, block, listblockmax, bars, fixlook | got.told * fixagain, &twice);

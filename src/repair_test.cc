@@ -54,6 +54,7 @@ class RepairTest : public TempDirTest {
   struct Result {
     int16_t code;
     string out;
+    string misread;  // the listing the run names as misread by the board
   };
   Result repair(const string& list) {
     writefile("dir1.lst", list);
@@ -68,7 +69,7 @@ class RepairTest : public TempDirTest {
     hostbeforeopen = change;
     testing::internal::CaptureStdout();
     const bool ok = fixpcbdir(&run, &e);
-    Result r = {run.worst.code, testing::internal::GetCapturedStdout()};
+    Result r = {run.worst.code, testing::internal::GetCapturedStdout(), run.misread};
     hostbeforeopen = nullptr;
     EXPECT_EQ(ok, r.code == exitok);
     return r;
@@ -156,6 +157,7 @@ TEST_F(RepairTest, ListingSavedInPlaceDuringItsRead) {
   hostfaults.beforebars = nullptr;
   EXPECT_TRUE(saving.empty()) << "the first block needs bars";
   EXPECT_EQ(got.code, exitok);
+  EXPECT_EQ(got.misread, "");
   EXPECT_EQ(got.out, "#  1  l\n");
   const string out = readfile("l");
   ASSERT_EQ(out.size(), saved.size());
@@ -166,6 +168,12 @@ TEST_F(RepairTest, ListingSavedInPlaceDuringItsRead) {
     bars++;
   }
   EXPECT_GT(bars, 1000u);
+  // A line ended by LF alone in the listing's last block, with nothing
+  // saved meanwhile: the second read goes on to it, and it is told.
+  string lfalone = old;
+  lfalone.erase(lfalone.rfind('\r', lfalone.size() - 3), 1);
+  writefile("l", lfalone);
+  EXPECT_EQ(repair(record("l")).misread, "l");
 }
 
 // Records that name a file of the board's own, by another spelling or

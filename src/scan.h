@@ -84,11 +84,8 @@ struct fixed_struct {
 // Repairs an open listing in place, block by block through buf (with room
 // for barsmax(bufsize) offsets in bars). Of a block that needs bars, only
 // the bytes that become bars are written; a listing that needs none is
-// never written. What it found goes to *got where given, and what it tells
-// only where a second read finds it too: a listing another program saves
-// while kez reads it can be read torn, old bytes up to a block's end and
-// new ones after, and the join can look like a line the board misreads.
-// False when a read or a write failed; the scan stops there.
+// never written. What it found goes to *got where given. False when a
+// read or a write failed; the scan stops there.
 bool fixlisting(hostfile f, unsigned char* buf, long bufsize, uint32_t* bars, int how = 0, fixed_struct* got = nullptr);
 
 // Provided by the program, not the scan: prints one line for /l, "  line
