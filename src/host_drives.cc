@@ -7,6 +7,12 @@ dosboxmap_struct drivemap;
 bool drivemapset = false;
 char drivemapconf[hostpathmax];
 
+void explaintwins(const char* dospath, const char* list) {
+  explain(dospath, " is more than one file here, names that differ only in case: ", list,
+          "; DOS would open one of them.");
+  explain("keep one of those names and rename the others, so that the board and kez open the same file.");
+}
+
 void explainwhere(const char* dospath) {
   // A relative path's stage tells where it was looked for, and what mends it.
   if (!startsdrive(dospath) && !isseparator(dospath[0])) return;

@@ -38,6 +38,9 @@ extern const char* const nativehint;
 // What mends a DOS path that names nothing: the name, or where its drive is;
 // nothing for a relative path, whose stage says where it was looked for.
 void explainwhere(const char* dospath);
+// A DOS path whose name here means more than one file, list naming them:
+// why it is refused, and its mend.
+void explaintwins(const char* dospath, const char* list);
 // A DOS path on a drive that the configuration leaves without a mapping:
 // why, and what to set instead. False where that is not its case.
 bool explainunmounted(const char* dospath);

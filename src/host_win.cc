@@ -407,9 +407,7 @@ bool twinned(wchar_t* path, char* list, size_t listsize) {
 bool refusedtwins(const char* dospath, wchar_t* path) {
   static char list[hostexplainmax / 2];
   if (!twinned(path, list, sizeof list)) return false;
-  explain(dospath, " is more than one file here, names that differ only in case: ", list,
-          "; DOS would open one of them.");
-  explain("keep one of those names and rename the others, so that the board and kez open the same file.");
+  explaintwins(dospath, list);
   return true;
 }
 
