@@ -39,6 +39,12 @@ string oflength(string s, size_t n) {
   s.resize(n, '.');
   return s;
 }
+// A file's line and n continuation lines with their bars.
+string continued(int n) {
+  string s = fl;
+  for (int i = 0; i < n; i++) s += bar31 + " c" + E;
+  return s;
+}
 // Lines of text up to offset at, so that what follows stands there.
 string padto(size_t at) {
   string s;
@@ -204,28 +210,8 @@ const std::vector<ScanCase>& cases() {
        fileline("01-02-43").substr(0, 30) + E + sp(32) + "x" + E, 0},
       {"a date in 31 bytes", fileline().substr(0, 31) + E + sp(32) + "x" + E, fileline().substr(0, 31) + E + bar31 + "x" + E, 0},
       // The board shows 58 continuation lines of a file.
-      {"the 58th continuation line", [] {
-         string s = fl;
-         for (int i = 0; i < 57; i++) s += bar31 + " c" + E;
-         return s + sp(32) + "x" + E;
-       }(),
-       [] {
-         string s = fl;
-         for (int i = 0; i < 57; i++) s += bar31 + " c" + E;
-         return s + bar31 + "x" + E;
-       }(),
-       0},
-      {"the 59th continuation line", [] {
-         string s = fl;
-         for (int i = 0; i < 58; i++) s += bar31 + " c" + E;
-         return s + sp(32) + "x" + E;
-       }(),
-       [] {
-         string s = fl;
-         for (int i = 0; i < 58; i++) s += bar31 + " c" + E;
-         return s + sp(32) + "x" + E;
-       }(),
-       0},
+      {"the 58th continuation line", continued(57) + sp(32) + "x" + E, continued(57) + bar31 + "x" + E, 0},
+      {"the 59th continuation line", continued(58) + sp(32) + "x" + E, continued(58) + sp(32) + "x" + E, 0},
       // The edges of the board's disk buffer, every 8,192 bytes.
       {"an LF at a disk buffer's edge, inside a file's line, is dropped",
        padto(8192 - 5) + fileline().insert(5, "\n") + E + sp(32) + "x" + E,
