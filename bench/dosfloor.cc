@@ -19,26 +19,7 @@
 // way is one more REPNE SCASB over every byte, for 1Ah.
 #include <cstdint>
 
-extern "C" void floormain();
-
-asm(R"(
-    .section .text.start, "ax"
-    .code16
-    .globl _start
-_start:
-    cld
-    movw $__bss_start, %di
-    movw $__bss_end, %cx
-    subw %di, %cx
-    xorb %al, %al
-    rep stosb
-    movw $_stacktop, %sp
-    calll floormain
-    movw $0x4c00, %ax
-    int $0x21
-    .code16gcc
-    .text
-)");
+#include "doscom.h"
 
 namespace {
 
@@ -49,24 +30,6 @@ unsigned char block[blockmax];
 // bytes after the bar.
 constexpr uint16_t readback = 1 + 31 + 1 + 80 + 1, readafter = 2;
 unsigned char back[readback + readafter];
-
-struct regs {
-  uint16_t ax, bx, cx, dx;
-  bool carry;
-};
-
-void int21(regs* r) {
-  uint8_t carry;
-  asm volatile("int $0x21\n\tsetc %4" : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "=qm"(carry) : : "memory", "cc");
-  r->carry = carry != 0;
-}
-
-void put(const char* s) {
-  uint16_t n = 0;
-  while (s[n]) n++;
-  regs r = {0x4000, 1, n, uint16_t(uintptr_t(s)), false};
-  int21(&r);
-}
 
 void putnumber(uint32_t v) {
   char digits[12];
@@ -102,7 +65,7 @@ uint32_t scan(uint16_t n, F found) {
 
 }  // namespace
 
-void floormain() {
+void commain() {
   static char name[128];
   const unsigned char* tail;
   asm("" : "=r"(tail) : "0"(uintptr_t(0x80)));

@@ -21,26 +21,7 @@
 // listing of LF line ends or with a ^Z, as KEZ.EXE does, looks at.
 #include <cstdint>
 
-extern "C" void walkmain();
-
-asm(R"(
-    .section .text.start, "ax"
-    .code16
-    .globl _start
-_start:
-    cld
-    movw $__bss_start, %di
-    movw $__bss_end, %cx
-    subw %di, %cx
-    xorb %al, %al
-    rep stosb
-    movw $_stacktop, %sp
-    calll walkmain
-    movw $0x4c00, %ax
-    int $0x21
-    .code16gcc
-    .text
-)");
+#include "doscom.h"
 
 namespace {
 
@@ -49,28 +30,6 @@ unsigned char block[blockmax];
 constexpr uint16_t listmax = 16 * 1024;  // the bench's lists are far shorter
 unsigned char list[listmax];
 constexpr int recordsize = 96;
-
-struct regs {
-  uint16_t ax, bx, cx, dx;
-  bool carry;
-};
-
-void int21(regs* r) {
-  uint8_t carry;
-  asm volatile("int $0x21\n\tsetc %4" : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "=qm"(carry) : : "memory", "cc");
-  r->carry = carry != 0;
-}
-
-uint16_t length(const char* s) {
-  uint16_t n = 0;
-  while (s[n]) n++;
-  return n;
-}
-
-void put(const char* s, uint16_t n) {
-  regs r = {0x4000, 1, n, uint16_t(uintptr_t(s)), false};
-  int21(&r);
-}
 
 bool failed = false;
 bool searched = false;  // /S
@@ -193,7 +152,7 @@ void walklisting(const char* path, uint16_t dirlist, uint32_t record, int ordina
 
 }  // namespace
 
-void walkmain() {
+void commain() {
   static char pcbdat[128], line[128], dirlst[128], uploads[2][128];
   const unsigned char* tail;
   asm("" : "=r"(tail) : "0"(uintptr_t(0x80)));
